@@ -1,0 +1,24 @@
+# kv_add_qtest(NAME name SOURCES ... [LIBS ...] [XCB])
+# A QtTest suite run by CTest. Suites run offscreen unless XCB is given (pixels of web
+# content need a real X server; the test script runs CTest under Xvfb).
+function(kv_add_qtest)
+    cmake_parse_arguments(T "XCB" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    target_compile_definitions(${T_NAME} PRIVATE
+        KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_PROGRAM_DIR="${KV_PROGRAM_DIR}"
+        KV_BIN_DIR="${KV_BIN_DIR}" KV_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/swf-corpus")
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(T_XCB)
+        set(platform "")
+    else()
+        set(platform "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${platform};QT_LOGGING_RULES=qt.webenginecontext.debug=false")
+endfunction()
+
+# kv_add_tool(name sources...): a command-line tool put in B/bin/.
+function(kv_add_tool name)
+    add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_BIN_DIR})
+endfunction()

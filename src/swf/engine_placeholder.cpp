@@ -1,0 +1,2 @@
+// Replaced by the engine sources.
+namespace swf { int engineVersion() { return 1; } }
