@@ -1,2 +1,0 @@
-// Replaced by the engine sources.
-namespace swf { int engineVersion() { return 1; } }

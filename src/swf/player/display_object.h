@@ -1,0 +1,129 @@
+#pragma once
+// One entry of a display list: a placed shape, text, button or clip.
+#include "swf/format/types.h"
+
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <cstdint>
+#include <vector>
+
+namespace swf {
+
+class Player;
+class MovieClip;
+struct Character;
+
+// Colour transform in the form the renderer applies: c' = c * mul + add, channels 0..255.
+struct ColorTransform {
+    double rMul = 1, gMul = 1, bMul = 1, aMul = 1;
+    double rAdd = 0, gAdd = 0, bAdd = 0, aAdd = 0;
+    static ColorTransform fromCxForm(const CxForm&);
+    // The transform of a child seen through its parent's: parent applied after this.
+    ColorTransform then(const ColorTransform& outer) const;
+    bool isIdentity() const;
+    bool operator==(const ColorTransform&) const = default;
+};
+
+class DisplayObject {
+public:
+    enum class Kind { Shape, MorphShape, MovieClip, Button, StaticText, EditText, Bitmap };
+
+    virtual ~DisplayObject();
+    DisplayObject(const DisplayObject&) = delete;
+    DisplayObject& operator=(const DisplayObject&) = delete;
+
+    Kind kind() const { return m_kind; }
+    Player& player() const { return *m_player; }
+    MovieClip* parent() const { return m_parent; }
+    MovieClip* root() const;
+    int depth() const { return m_depth; }
+    uint16_t characterId() const { return m_characterId; }
+    const Character* character() const { return m_character; }
+    // A number unique to this instance for the life of the player; never reused.
+    uint64_t id() const { return m_id; }
+
+    const QString& name() const { return m_name; }
+    void setName(const QString& name) { m_name = name; }
+    // Slash form as ActionScript's _target shows it: "/" for the root, "/a/b" below it.
+    QString targetPath() const;
+    // Dot form: "_level0", "_level0.a.b".
+    QString dotPath() const;
+
+    // Placement, in the parent's coordinates (twips).
+    const QTransform& matrix() const { return m_matrix; }
+    void setMatrix(const QTransform& m);
+    const ColorTransform& colorTransform() const { return m_cxform; }
+    void setColorTransform(const ColorTransform& c);
+    int clipDepth() const { return m_clipDepth; } // > 0: this object masks depths up to it
+    void setClipDepth(int d) { m_clipDepth = d; }
+    uint16_t ratio() const { return m_ratio; }
+    void setRatio(uint16_t r);
+    bool isVisible() const { return m_visible; }
+
+    // Properties in ActionScript's units: pixels, percent, degrees, 0..100 alpha.
+    double x() const;
+    double y() const;
+    double xScale() const;
+    double yScale() const;
+    double rotation() const;
+    double alpha() const;
+    bool visible() const { return m_visible; }
+    double width() const;
+    double height() const;
+    void setX(double);
+    void setY(double);
+    void setXScale(double);
+    void setYScale(double);
+    void setRotation(double);
+    void setAlpha(double);
+    void setVisible(bool);
+    void setWidth(double);
+    void setHeight(double);
+    // Once a script moved the object, the timeline no longer moves it.
+    bool isScriptTransformed() const { return m_scriptTransformed; }
+
+    // Bounds of the content in its own coordinates (twips), and in the parent's.
+    virtual QRectF localBounds() const;
+    QRectF boundsInParent() const;
+    // Matrix from this object's coordinates to the root's.
+    QTransform worldMatrix() const;
+
+    // Hook for the interpreter: its object for this instance. The player never reads it.
+    void* scriptObject() const { return m_scriptObject; }
+    void setScriptObject(void* o) { m_scriptObject = o; }
+
+    // Part of the player's bookkeeping, set when the instance is placed.
+    void attach(MovieClip* parent, int depth) { m_parent = parent; m_depth = depth; }
+    bool placedByTimeline() const { return m_placedByTimeline; }
+    void setPlacedByTimeline(bool b) { m_placedByTimeline = b; }
+    // Content changed since the last render (used to repaint only when needed).
+    void markDirty();
+
+protected:
+    DisplayObject(Kind kind, Player& player, const Character* character);
+    void decompose() const;
+
+    Kind m_kind;
+    Player* m_player;
+    const Character* m_character;
+    uint16_t m_characterId = 0;
+    uint64_t m_id = 0;
+    MovieClip* m_parent = nullptr;
+    int m_depth = 0;
+    QString m_name;
+    QTransform m_matrix;
+    ColorTransform m_cxform;
+    int m_clipDepth = 0;
+    uint16_t m_ratio = 0;
+    bool m_visible = true;
+    bool m_scriptTransformed = false;
+    bool m_placedByTimeline = false;
+    void* m_scriptObject = nullptr;
+    // Scale and rotation as a script last saw or set them; kept apart from the matrix so
+    // that setting _rotation twice does not drift, as ActionScript expects.
+    mutable bool m_decomposed = false;
+    mutable double m_xScale = 1, m_yScale = 1, m_rotation = 0;
+};
+
+} // namespace swf

@@ -1,0 +1,129 @@
+#pragma once
+// A movie and everything that plays it, without any widget: load, advance frame by frame,
+// render into an image. The widget and the command-line tool both drive this class.
+#include "swf/player/movie_clip.h"
+#include "swf/player/script_engine.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace swf {
+
+class Movie;       // the parsed file: header, dictionary, root timeline
+class Button;
+
+class Player {
+public:
+    Player();
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Replaces the movie. On failure the player is left empty (no movie) and `error` says why.
+    bool loadFile(const QString& path, QString* error = nullptr);
+    bool loadBytes(const QByteArray& bytes, QString* error = nullptr);
+    void unload();
+    bool hasMovie() const { return m_root != nullptr; }
+    const Movie* movie() const { return m_movie.get(); }
+
+    // Movie facts (defaults when nothing is loaded).
+    int swfVersion() const;
+    double frameRate() const;   // frames per second, never below 1
+    QRectF stageRect() const;   // twips
+    QColor backgroundColor() const;
+    int frameCount() const;
+
+    // Playback. The first advance after loading shows frame 1; each further one moves every
+    // playing timeline on by a frame, looping the root when `loop` is set.
+    void advance();
+    bool loop() const { return m_loop; }
+    void setLoop(bool l) { m_loop = l; }
+    // Total advances since loading.
+    int ticks() const { return m_ticks; }
+
+    // Draws the movie into `size`, scaled to show all of it with its aspect kept, centred,
+    // the background colour around it.
+    QImage render(const QSize& size);
+    void render(QPainter& painter, const QSize& size);
+    // Where the stage lies inside a target of that size (pixels).
+    QTransform stageToDevice(const QSize& size) const;
+    // Whether anything visible changed since the last render.
+    bool needsRepaint() const { return m_dirty; }
+    void markDirty() { m_dirty = true; }
+
+    // The display tree.
+    MovieClip* root() const { return m_root.get(); }
+    // Resolves a target path ("_root.a.b", "/a/b", "a.b", "../x", "_parent", "this") from
+    // `relativeTo` (the root when null). Null when nothing is there.
+    DisplayObject* findTarget(const QString& path, MovieClip* relativeTo = nullptr) const;
+    // Character id of an exported name (attachMovie), 0 when none.
+    uint16_t exportedCharacter(const QString& name) const;
+
+    // Runs the actions of the frame with that label in the clip named by target without
+    // moving its playhead. False when the clip or the label is missing.
+    bool callLabel(const QString& target, const QString& label, QString* error = nullptr);
+    // Runs the actions of one frame of a clip (ActionScript's call()).
+    void callFrame(MovieClip& clip, int frame);
+
+    // Mouse in stage pixels (the widget maps its coordinates first).
+    void mouseMove(const QPointF& stagePixels);
+    void mouseDown(const QPointF& stagePixels);
+    void mouseUp(const QPointF& stagePixels);
+    QPointF mousePosition() const { return m_mouse; } // stage pixels
+    bool isMouseDown() const { return m_mouseDown; }
+    // Whether the cursor is over an enabled button (the widget shows a hand then).
+    bool overButton() const { return m_hover != nullptr; }
+
+    // Interpreter. The player creates one per loaded movie with createScriptEngine(); a test
+    // or a host may set its own instead (null disables scripts).
+    ScriptEngine* scriptEngine() const { return m_script.get(); }
+    void setScriptEngine(std::unique_ptr<ScriptEngine> e) { m_script = std::move(e); }
+    // Milliseconds since the movie was loaded (getTimer).
+    qint64 elapsedMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
+
+    // Host hooks. trace() output; getURL requests ("FSCommand:name" URLs included).
+    std::function<void(const QString&)> traceSink;
+    std::function<void(const QString& url, const QString& target)> urlHandler;
+    void trace(const QString& line) { if (traceSink) traceSink(line); }
+    void getUrl(const QString& url, const QString& target) { if (urlHandler) urlHandler(url, target); }
+
+    // Internals shared with the display objects.
+    uint64_t nextInstanceId() { return ++m_lastId; }
+    void queueFrameActions(MovieClip& clip, int frame);
+    void queueInitActions(int frame, const Timeline& timeline);
+    void instanceRemoved(DisplayObject& object);
+    void instanceConstructed(MovieClip& clip);
+    void runQueuedActions();
+    std::unique_ptr<DisplayObject> instantiate(uint16_t characterId);
+    MovieClip* pressedClipTarget() const;
+
+private:
+    struct QueuedAction;
+    void updateHover(bool fireEvents);
+    Button* buttonAt(const QPointF& stageTwips) const;
+    void dispatchToAll(ClipEvent e);
+
+    std::shared_ptr<Movie> m_movie;
+    std::unique_ptr<MovieClip> m_root;
+    std::unique_ptr<ScriptEngine> m_script;
+    std::vector<QueuedAction>* m_queue = nullptr;
+    std::vector<uint16_t> m_initDone;
+    bool m_loop = true;
+    bool m_dirty = true;
+    int m_ticks = 0;
+    uint64_t m_lastId = 0;
+    QPointF m_mouse;
+    bool m_mouseDown = false;
+    Button* m_hover = nullptr;
+    Button* m_pressed = nullptr;
+    QElapsedTimer m_clock;
+};
+
+} // namespace swf
