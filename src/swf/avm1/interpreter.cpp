@@ -52,6 +52,7 @@ class Interpreter {
 public:
     Interpreter(Vm &vm, Act &a) : vm(vm), a(a) {}
     void run();
+    Value getVariablePublic(const QString &n) { return getVariable(n); }
 
 private:
     Vm &vm;
@@ -114,6 +115,54 @@ void Vm::execute(Activation &act)
         ~Restore() { vm.current = prev; }
     } restore{*this, act.parent};
     Interpreter(*this, act).run();
+}
+
+Value Vm::readVariable(DisplayNode *scope, const QString &name)
+{
+    if (!scope || current)
+        return Value();
+    Activation act;
+    act.version = m_version;
+    act.target = act.baseTarget = scope;
+    act.scope = {global, clipObject(scope)};
+    act.thisVal = clipValue(scope);
+    act.pool = std::make_shared<ConstantPool>();
+    try {
+        current = &act;
+        Value v = Interpreter(*this, act).getVariablePublic(name);
+        current = nullptr;
+        return v;
+    } catch (...) {
+        current = nullptr;
+        return Value();
+    }
+}
+
+void Vm::callHandler(Object *obj, const QString &name)
+{
+    if (!obj || m_budgetHit)
+        return;
+    Value fn = obj->get(*this, name);
+    Object *f = fn.asObject();
+    if (!f || !f->isCallable())
+        return;
+    try {
+        callValue(fn, Value(obj), {});
+    } catch (const ScriptAbort &a) {
+        callDepth = 0;
+        if (!a.budget || current)
+            return;
+        m_budgetHit = true;
+        if (!m_abortReported) {
+            m_abortReported = true;
+            if (onAbort)
+                onAbort(a.reason);
+        }
+    } catch (const ScriptThrow &) {
+        callDepth = 0;
+    } catch (const std::bad_alloc &) {
+        callDepth = 0;
+    }
 }
 
 bool Interpreter::handleThrow(const Value &v)

@@ -110,6 +110,11 @@ public:
     DisplayNode *root() const { return m_root; }
     Value clipValue(DisplayNode *node);
     ClipObject *clipObject(DisplayNode *node);
+    ClipObject *existingClipObject(DisplayNode *node) const { return m_clips.value(node, nullptr); }
+    // Runs obj[name]() as an event handler, if the movie set one.
+    void callHandler(Object *obj, const QString &name);
+    // A variable or path as a frame script on `scope` would read it.
+    Value readVariable(DisplayNode *scope, const QString &name);
     void nodeRemoved(DisplayNode *node);
     DisplayNode *resolveTarget(DisplayNode *from, const QString &path);
     QString targetPath(DisplayNode *node, bool slash) const;
