@@ -1,0 +1,673 @@
+// The built-in classes and global functions a timeline script can count on.
+#include "swf/avm1/clip_object.h"
+#include "swf/avm1/vm.h"
+
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace swf::avm1 {
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+Value arg(const Args &a, int i) { return i < a.size() ? a[i] : Value(); }
+
+double toIntegerish(Vm &vm, const Value &v, double dflt)
+{
+    if (v.isUndefined())
+        return dflt;
+    const double d = vm.toNumber(v);
+    return std::isnan(d) ? 0 : std::trunc(d);
+}
+
+QString thisString(Vm &vm, const Value &t)
+{
+    if (Object *o = t.asObject(); o && o->kind() == Object::Kind::String)
+        return vm.toString(o->primitive);
+    return vm.toString(t);
+}
+
+ArrayObject *asArray(const Value &v) { return dynamic_cast<ArrayObject *>(v.asObject()); }
+
+DisplayNode *thisNode(const Value &t)
+{
+    if (auto *c = dynamic_cast<ClipObject *>(t.asObject()))
+        return c->node;
+    return nullptr;
+}
+
+QString radixString(double d, int radix)
+{
+    if (radix == 10 || radix < 2 || radix > 36 || std::isnan(d) || std::isinf(d))
+        return numberToString(d);
+    qint64 n = qint64(std::trunc(d));
+    const bool neg = n < 0;
+    quint64 u = neg ? quint64(-n) : quint64(n);
+    QString s;
+    do {
+        const int dig = int(u % quint64(radix));
+        s.prepend(QChar(dig < 10 ? '0' + dig : 'a' + dig - 10));
+        u /= quint64(radix);
+    } while (u);
+    return neg ? QLatin1Char('-') + s : s;
+}
+
+int compareDefault(Vm &vm, const Value &x, const Value &y)
+{
+    const QString a = vm.toString(x), b = vm.toString(y);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+void Vm::initBuiltins()
+{
+    Vm &vm = *this;
+    objectProto = make<Object>(nullptr);
+    functionProto = make<Object>(objectProto);
+    global = make<Object>(objectProto);
+    auto ctorFor = [&](const QString &name, Object *proto, NativeFunction::Fn fn, NativeFunction::Fn construct) {
+        NativeFunction *f = newNative(std::move(fn), std::move(construct));
+        f->defineOwn(vm, QStringLiteral("prototype"), Value(proto), DontEnum | DontDelete);
+        proto->defineOwn(vm, QStringLiteral("constructor"), Value(static_cast<Object *>(f)), DontEnum);
+        proto->defineOwn(vm, QStringLiteral("__constructor__"), Value(static_cast<Object *>(f)), DontEnum);
+        global->defineOwn(vm, name, Value(static_cast<Object *>(f)), DontEnum);
+        return f;
+    };
+
+    // ---- Object
+    ctorFor(QStringLiteral("Object"), objectProto,
+            [](Vm &vm, Value, const Args &a) {
+                Object *o = a.isEmpty() ? nullptr : vm.toObject(a[0]);
+                return Value(o ? o : vm.newObject());
+            },
+            [](Vm &vm, Value, const Args &a) {
+                Object *o = a.isEmpty() ? nullptr : vm.toObject(a[0]);
+                return Value(o ? o : vm.newObject());
+            });
+    objectProto->defineNative(vm, QStringLiteral("toString"), [](Vm &vm, Value t, const Args &) {
+        Object *o = t.asObject();
+        if (o && o->isCallable())
+            return Value(QStringLiteral("[type Function]"));
+        (void)vm;
+        return Value(QStringLiteral("[object Object]"));
+    });
+    objectProto->defineNative(vm, QStringLiteral("valueOf"), [](Vm &, Value t, const Args &) { return t; });
+    objectProto->defineNative(vm, QStringLiteral("hasOwnProperty"), [](Vm &vm, Value t, const Args &a) {
+        Object *o = t.asObject();
+        if (!o || a.isEmpty())
+            return Value(false);
+        const QString n = vm.toString(a[0]);
+        if (auto *arr = dynamic_cast<ArrayObject *>(o))
+            return Value(arr->hasProperty(vm, n) && (arr->findOwn(vm, n) || n.toInt() < arr->length()));
+        return Value(o->findOwn(vm, n) != nullptr);
+    });
+    objectProto->defineNative(vm, QStringLiteral("isPropertyEnumerable"), [](Vm &vm, Value t, const Args &a) {
+        Object *o = t.asObject();
+        Property *p = o && !a.isEmpty() ? o->findOwn(vm, vm.toString(a[0])) : nullptr;
+        return Value(p && !(p->flags & DontEnum));
+    });
+    objectProto->defineNative(vm, QStringLiteral("isPrototypeOf"), [](Vm &, Value t, const Args &a) {
+        Object *self = t.asObject();
+        Object *o = arg(a, 0).asObject();
+        for (Object *p = o ? o->proto() : nullptr; p && self; p = p->proto())
+            if (p == self)
+                return Value(true);
+        return Value(false);
+    });
+    objectProto->defineNative(vm, QStringLiteral("addProperty"), [](Vm &vm, Value t, const Args &a) {
+        Object *o = t.asObject();
+        const QString name = vm.toString(arg(a, 0));
+        Object *getter = arg(a, 1).asObject();
+        Object *setter = arg(a, 2).asObject();
+        if (!o || name.isEmpty() || !getter || !getter->isCallable())
+            return Value(false);
+        o->defineOwn(vm, name, Value());
+        Property *p = o->findOwn(vm, name);
+        p->getter = getter;
+        p->setter = setter && setter->isCallable() ? setter : nullptr;
+        return Value(true);
+    });
+    objectProto->defineNative(vm, QStringLiteral("registerClass"), [](Vm &, Value, const Args &) { return Value(false); });
+    for (const char *n : {"toString", "valueOf", "hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf", "addProperty", "registerClass"})
+        objectProto->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
+
+    // ---- Function
+    ctorFor(QStringLiteral("Function"), functionProto,
+            [](Vm &vm, Value, const Args &) { return Value(vm.newObject()); }, {});
+    functionProto->defineNative(vm, QStringLiteral("call"), [](Vm &vm, Value t, const Args &a) {
+        Args rest = a.mid(1);
+        return vm.callValue(t, arg(a, 0), rest);
+    });
+    functionProto->defineNative(vm, QStringLiteral("apply"), [](Vm &vm, Value t, const Args &a) {
+        Args rest;
+        if (ArrayObject *arr = asArray(arg(a, 1)))
+            for (int i = 0; i < arr->length() && i < 100000; ++i)
+                rest.append(arr->at(i));
+        return vm.callValue(t, arg(a, 0), rest);
+    });
+
+    // ---- Array
+    arrayProto = make<ArrayObject>(objectProto);
+    auto makeArray = [](Vm &vm, Value, const Args &a) {
+        ArrayObject *arr = vm.newArray();
+        if (a.size() == 1 && a[0].isNumber()) {
+            const double n = a[0].asNumber();
+            if (n >= 0 && n == std::trunc(n))
+                arr->setLength(int(std::min(n, 4'000'000.0)));
+        } else {
+            for (const Value &v : a)
+                arr->push(v);
+        }
+        return Value(static_cast<Object *>(arr));
+    };
+    ctorFor(QStringLiteral("Array"), arrayProto, makeArray, makeArray);
+    auto join = [](Vm &vm, ArrayObject *arr, const QString &sep) {
+        QStringList parts;
+        for (int i = 0; i < arr->length(); ++i) {
+            Value v = arr->get(vm, QString::number(i));
+            parts.append(v.isNullish() && vm.swfVersion() < 7 ? (v.isNull() ? QStringLiteral("null") : QStringLiteral("undefined"))
+                                                              : vm.toString(v.isUndefined() ? Value(QStringLiteral("undefined")) : v));
+        }
+        return parts.join(sep);
+    };
+    arrayProto->defineNative(vm, QStringLiteral("push"), [](Vm &vm, Value t, const Args &a) {
+        ArrayObject *arr = asArray(t);
+        if (!arr) return Value();
+        for (const Value &v : a) arr->push(v);
+        (void)vm;
+        return Value(double(arr->length()));
+    });
+    arrayProto->defineNative(vm, QStringLiteral("pop"), [](Vm &, Value t, const Args &) {
+        ArrayObject *arr = asArray(t);
+        if (!arr || arr->length() == 0) return Value();
+        Value v = arr->at(arr->length() - 1);
+        arr->setLength(arr->length() - 1);
+        return v;
+    });
+    arrayProto->defineNative(vm, QStringLiteral("shift"), [](Vm &, Value t, const Args &) {
+        ArrayObject *arr = asArray(t);
+        if (!arr || arr->length() == 0) return Value();
+        Value v = arr->at(0);
+        arr->items().erase(arr->items().begin());
+        std::vector<Value> keep = arr->items();
+        arr->setLength(0);
+        for (const Value &x : keep) arr->push(x);
+        return v;
+    });
+    arrayProto->defineNative(vm, QStringLiteral("unshift"), [](Vm &, Value t, const Args &a) {
+        ArrayObject *arr = asArray(t);
+        if (!arr) return Value();
+        std::vector<Value> keep = arr->items();
+        arr->setLength(0);
+        for (const Value &x : a) arr->push(x);
+        for (const Value &x : keep) arr->push(x);
+        return Value(double(arr->length()));
+    });
+    arrayProto->defineNative(vm, QStringLiteral("join"), [join](Vm &vm, Value t, const Args &a) {
+        ArrayObject *arr = asArray(t);
+        if (!arr) return Value();
+        return Value(join(vm, arr, a.isEmpty() || a[0].isUndefined() ? QStringLiteral(",") : vm.toString(a[0])));
+    });
+    arrayProto->defineNative(vm, QStringLiteral("toString"), [join](Vm &vm, Value t, const Args &) {
+        ArrayObject *arr = asArray(t);
+        if (!arr) return Value(QStringLiteral("[object Object]"));
+        return Value(join(vm, arr, QStringLiteral(",")));
+    });
+    arrayProto->defineNative(vm, QStringLiteral("reverse"), [](Vm &, Value t, const Args &) {
+        ArrayObject *arr = asArray(t);
+        if (arr) std::reverse(arr->items().begin(), arr->items().end());
+        if (arr) { std::vector<Value> keep = arr->items(); arr->setLength(0); for (auto &x : keep) arr->push(x); }
+        return t;
+    });
+    arrayProto->defineNative(vm, QStringLiteral("concat"), [](Vm &vm, Value t, const Args &a) {
+        ArrayObject *out = vm.newArray();
+        if (ArrayObject *arr = asArray(t))
+            for (int i = 0; i < arr->length(); ++i) out->push(arr->at(i));
+        for (const Value &v : a) {
+            if (ArrayObject *o = asArray(v))
+                for (int i = 0; i < o->length(); ++i) out->push(o->at(i));
+            else
+                out->push(v);
+        }
+        return Value(static_cast<Object *>(out));
+    });
+    arrayProto->defineNative(vm, QStringLiteral("slice"), [](Vm &vm, Value t, const Args &a) {
+        ArrayObject *out = vm.newArray();
+        ArrayObject *arr = asArray(t);
+        if (!arr) return Value(static_cast<Object *>(out));
+        const int len = arr->length();
+        double s = toIntegerish(vm, arg(a, 0), 0), e = toIntegerish(vm, arg(a, 1), len);
+        if (s < 0) s = std::max(0.0, len + s);
+        if (e < 0) e = std::max(0.0, len + e);
+        s = std::min<double>(s, len); e = std::min<double>(e, len);
+        for (int i = int(s); i < int(e); ++i) out->push(arr->at(i));
+        return Value(static_cast<Object *>(out));
+    });
+    arrayProto->defineNative(vm, QStringLiteral("splice"), [](Vm &vm, Value t, const Args &a) {
+        ArrayObject *arr = asArray(t);
+        if (!arr || a.isEmpty()) return Value();
+        const int len = arr->length();
+        double s = toIntegerish(vm, a[0], 0);
+        if (s < 0) s = std::max(0.0, len + s);
+        s = std::min<double>(s, len);
+        double c = a.size() > 1 ? toIntegerish(vm, a[1], 0) : len - s;
+        c = std::clamp<double>(c, 0, len - s);
+        ArrayObject *removed = vm.newArray();
+        std::vector<Value> items = arr->items();
+        for (int i = 0; i < int(c); ++i) removed->push(items[size_t(s) + i]);
+        std::vector<Value> out(items.begin(), items.begin() + int(s));
+        for (int i = 2; i < a.size(); ++i) out.push_back(a[i]);
+        out.insert(out.end(), items.begin() + int(s) + int(c), items.end());
+        arr->setLength(0);
+        for (auto &x : out) arr->push(x);
+        return Value(static_cast<Object *>(removed));
+    });
+    arrayProto->defineNative(vm, QStringLiteral("sort"), [](Vm &vm, Value t, const Args &a) {
+        ArrayObject *arr = asArray(t);
+        if (!arr) return Value();
+        Value cmp;
+        int flags = 0;
+        if (!a.isEmpty() && a[0].isObject() && a[0].asObject()->isCallable()) {
+            cmp = a[0];
+            flags = int(vm.toNumber(arg(a, 1)));
+        } else if (!a.isEmpty()) {
+            flags = int(vm.toNumber(a[0]));
+        }
+        std::vector<Value> items = arr->items();
+        auto compare = [&](const Value &x, const Value &y) -> int {
+            if (cmp.isObject()) {
+                const double r = vm.toNumber(vm.callValue(cmp, Value(), {x, y}));
+                return r < 0 ? -1 : (r > 0 ? 1 : 0);
+            }
+            if (flags & 16) { // numeric
+                const double p = vm.toNumber(x), q = vm.toNumber(y);
+                return p < q ? -1 : (p > q ? 1 : 0);
+            }
+            if (flags & 1) { // case-insensitive
+                const QString p = vm.toString(x).toLower(), q = vm.toString(y).toLower();
+                return p < q ? -1 : (p > q ? 1 : 0);
+            }
+            return compareDefault(vm, x, y);
+        };
+        std::stable_sort(items.begin(), items.end(), [&](const Value &x, const Value &y) {
+            const int c = compare(x, y);
+            return (flags & 2) ? c > 0 : c < 0;
+        });
+        arr->setLength(0);
+        for (auto &x : items) arr->push(x);
+        return t;
+    });
+    for (const char *n : {"push", "pop", "shift", "unshift", "join", "toString", "reverse", "concat", "slice", "splice", "sort"})
+        arrayProto->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
+    for (auto [name, val] : {std::pair{"CASEINSENSITIVE", 1}, {"DESCENDING", 2}, {"UNIQUESORT", 4}, {"RETURNINDEXEDARRAY", 8}, {"NUMERIC", 16}})
+        global->get(vm, QStringLiteral("Array")).asObject()->defineOwn(vm, QString::fromLatin1(name), Value(double(val)), DontEnum);
+
+    // ---- String
+    stringProto = make<Object>(objectProto, Object::Kind::String);
+    stringProto->primitive = Value(QString());
+    NativeFunction *stringCtor = ctorFor(QStringLiteral("String"), stringProto,
+        [](Vm &vm, Value, const Args &a) { return Value(a.isEmpty() ? QString() : vm.toString(a[0])); },
+        [](Vm &vm, Value, const Args &a) {
+            Object *o = vm.toObject(Value(a.isEmpty() ? QString() : vm.toString(a[0])));
+            return Value(o);
+        });
+    stringCtor->defineNative(vm, QStringLiteral("fromCharCode"), [](Vm &vm, Value, const Args &a) {
+        QString s;
+        for (const Value &v : a) {
+            const int c = toInt32(vm.toNumber(v)) & 0xFFFF;
+            if (c == 0) break;
+            s.append(QChar(c));
+        }
+        return Value(s);
+    });
+    stringProto->defineNative(vm, QStringLiteral("toString"), [](Vm &vm, Value t, const Args &) { return Value(thisString(vm, t)); });
+    stringProto->defineNative(vm, QStringLiteral("valueOf"), [](Vm &vm, Value t, const Args &) { return Value(thisString(vm, t)); });
+    stringProto->defineNative(vm, QStringLiteral("charAt"), [](Vm &vm, Value t, const Args &a) {
+        const QString s = thisString(vm, t);
+        const double i = toIntegerish(vm, arg(a, 0), 0);
+        return Value(i >= 0 && i < s.size() ? QString(s[int(i)]) : QString());
+    });
+    stringProto->defineNative(vm, QStringLiteral("charCodeAt"), [](Vm &vm, Value t, const Args &a) {
+        const QString s = thisString(vm, t);
+        const double i = toIntegerish(vm, arg(a, 0), 0);
+        return Value(i >= 0 && i < s.size() ? double(s[int(i)].unicode()) : kNaN);
+    });
+    stringProto->defineNative(vm, QStringLiteral("indexOf"), [](Vm &vm, Value t, const Args &a) {
+        const QString s = thisString(vm, t);
+        double from = toIntegerish(vm, arg(a, 1), 0);
+        from = std::clamp<double>(from, 0, s.size());
+        return Value(double(s.indexOf(vm.toString(arg(a, 0)), int(from))));
+    });
+    stringProto->defineNative(vm, QStringLiteral("lastIndexOf"), [](Vm &vm, Value t, const Args &a) {
+        const QString s = thisString(vm, t);
+        double from = toIntegerish(vm, arg(a, 1), s.size());
+        if (from < 0) return Value(-1.0);
+        from = std::min<double>(from, s.size());
+        return Value(double(s.lastIndexOf(vm.toString(arg(a, 0)), int(from))));
+    });
+    stringProto->defineNative(vm, QStringLiteral("substr"), [](Vm &vm, Value t, const Args &a) {
+        const QString s = thisString(vm, t);
+        double st = toIntegerish(vm, arg(a, 0), 0);
+        if (st < 0) st = std::max(0.0, s.size() + st);
+        st = std::min<double>(st, s.size());
+        double len = toIntegerish(vm, arg(a, 1), s.size());
+        if (len < 0) len = std::max(0.0, s.size() - st + len);
+        return Value(s.mid(int(st), int(std::min<double>(len, s.size()))));
+    });
+    stringProto->defineNative(vm, QStringLiteral("substring"), [](Vm &vm, Value t, const Args &a) {
+        const QString s = thisString(vm, t);
+        double st = std::clamp<double>(toIntegerish(vm, arg(a, 0), 0), 0, s.size());
+        double en = std::clamp<double>(toIntegerish(vm, arg(a, 1), s.size()), 0, s.size());
+        if (st > en) std::swap(st, en);
+        return Value(s.mid(int(st), int(en - st)));
+    });
+    stringProto->defineNative(vm, QStringLiteral("slice"), [](Vm &vm, Value t, const Args &a) {
+        const QString s = thisString(vm, t);
+        double st = toIntegerish(vm, arg(a, 0), 0), en = toIntegerish(vm, arg(a, 1), s.size());
+        if (st < 0) st = std::max(0.0, s.size() + st);
+        if (en < 0) en = std::max(0.0, s.size() + en);
+        st = std::min<double>(st, s.size()); en = std::min<double>(en, s.size());
+        return Value(en > st ? s.mid(int(st), int(en - st)) : QString());
+    });
+    stringProto->defineNative(vm, QStringLiteral("split"), [](Vm &vm, Value t, const Args &a) {
+        const QString s = thisString(vm, t);
+        ArrayObject *out = vm.newArray();
+        if (a.isEmpty() || a[0].isUndefined()) {
+            out->push(Value(s));
+        } else {
+            const QString sep = vm.toString(a[0]);
+            const double lim = a.size() > 1 && !a[1].isUndefined() ? vm.toNumber(a[1]) : 1e9;
+            QStringList parts;
+            if (sep.isEmpty()) {
+                for (QChar c : s) parts.append(QString(c));
+            } else {
+                parts = s.split(sep);
+            }
+            for (int i = 0; i < parts.size() && i < lim; ++i) out->push(Value(parts[i]));
+        }
+        return Value(static_cast<Object *>(out));
+    });
+    stringProto->defineNative(vm, QStringLiteral("toUpperCase"), [](Vm &vm, Value t, const Args &) { return Value(thisString(vm, t).toUpper()); });
+    stringProto->defineNative(vm, QStringLiteral("toLowerCase"), [](Vm &vm, Value t, const Args &) { return Value(thisString(vm, t).toLower()); });
+    stringProto->defineNative(vm, QStringLiteral("concat"), [](Vm &vm, Value t, const Args &a) {
+        QString s = thisString(vm, t);
+        for (const Value &v : a) s += vm.toString(v);
+        return Value(s);
+    });
+
+    // ---- Number
+    numberProto = make<Object>(objectProto, Object::Kind::Number);
+    numberProto->primitive = Value(0.0);
+    NativeFunction *numberCtor = ctorFor(QStringLiteral("Number"), numberProto,
+        [](Vm &vm, Value, const Args &a) { return Value(a.isEmpty() ? 0.0 : vm.toNumber(a[0])); },
+        [](Vm &vm, Value, const Args &a) { return Value(vm.toObject(Value(a.isEmpty() ? 0.0 : vm.toNumber(a[0])))); });
+    numberCtor->defineOwn(vm, QStringLiteral("MAX_VALUE"), Value(std::numeric_limits<double>::max()), DontEnum | DontDelete | ReadOnly);
+    numberCtor->defineOwn(vm, QStringLiteral("MIN_VALUE"), Value(std::numeric_limits<double>::denorm_min()), DontEnum | DontDelete | ReadOnly);
+    numberCtor->defineOwn(vm, QStringLiteral("NaN"), Value(kNaN), DontEnum | DontDelete | ReadOnly);
+    numberCtor->defineOwn(vm, QStringLiteral("POSITIVE_INFINITY"), Value(std::numeric_limits<double>::infinity()), DontEnum | DontDelete | ReadOnly);
+    numberCtor->defineOwn(vm, QStringLiteral("NEGATIVE_INFINITY"), Value(-std::numeric_limits<double>::infinity()), DontEnum | DontDelete | ReadOnly);
+    auto numberOf = [](Vm &vm, const Value &t) {
+        if (Object *o = t.asObject(); o && o->kind() == Object::Kind::Number)
+            return vm.toNumber(o->primitive);
+        return vm.toNumber(t);
+    };
+    numberProto->defineNative(vm, QStringLiteral("toString"), [numberOf](Vm &vm, Value t, const Args &a) {
+        const int radix = a.isEmpty() || a[0].isUndefined() ? 10 : int(vm.toNumber(a[0]));
+        return Value(radixString(numberOf(vm, t), radix));
+    });
+    numberProto->defineNative(vm, QStringLiteral("valueOf"), [numberOf](Vm &vm, Value t, const Args &) { return Value(numberOf(vm, t)); });
+
+    // ---- Boolean
+    booleanProto = make<Object>(objectProto, Object::Kind::Boolean);
+    booleanProto->primitive = Value(false);
+    ctorFor(QStringLiteral("Boolean"), booleanProto,
+        [](Vm &vm, Value, const Args &a) { return Value(a.isEmpty() ? false : vm.toBool(a[0])); },
+        [](Vm &vm, Value, const Args &a) { return Value(vm.toObject(Value(a.isEmpty() ? false : vm.toBool(a[0])))); });
+    auto boolOf = [](Vm &vm, const Value &t) {
+        if (Object *o = t.asObject(); o && o->kind() == Object::Kind::Boolean)
+            return vm.toBool(o->primitive);
+        return vm.toBool(t);
+    };
+    booleanProto->defineNative(vm, QStringLiteral("toString"), [boolOf](Vm &vm, Value t, const Args &) { return Value(boolOf(vm, t) ? QStringLiteral("true") : QStringLiteral("false")); });
+    booleanProto->defineNative(vm, QStringLiteral("valueOf"), [boolOf](Vm &vm, Value t, const Args &) { return Value(boolOf(vm, t)); });
+
+    // ---- Error
+    errorProto = make<Object>(objectProto);
+    ctorFor(QStringLiteral("Error"), errorProto, {}, [](Vm &vm, Value, const Args &a) {
+        Object *e = vm.make<Object>(vm.errorProto);
+        if (!a.isEmpty() && !a[0].isUndefined())
+            e->set(vm, QStringLiteral("message"), a[0]);
+        return Value(e);
+    });
+    global->get(vm, QStringLiteral("Error")).asObject()->setFlags(vm, QStringLiteral("prototype"), 0, 0);
+    errorProto->defineOwn(vm, QStringLiteral("message"), Value(QStringLiteral("Error")), DontEnum);
+    errorProto->defineOwn(vm, QStringLiteral("name"), Value(QStringLiteral("Error")), DontEnum);
+    errorProto->defineNative(vm, QStringLiteral("toString"), [](Vm &vm, Value t, const Args &) {
+        return Value(vm.toString(vm.getMember(t, QStringLiteral("message"))));
+    });
+
+    // ---- Math
+    Object *math = newObject();
+    global->defineOwn(vm, QStringLiteral("Math"), Value(math), DontEnum);
+    auto unary = [&](const char *name, double (*f)(double)) {
+        math->defineNative(vm, QString::fromLatin1(name), [f](Vm &vm, Value, const Args &a) {
+            return Value(a.isEmpty() ? kNaN : f(vm.toNumber(a[0])));
+        });
+    };
+    unary("abs", [](double x) { return std::fabs(x); });
+    unary("acos", [](double x) { return std::acos(x); });
+    unary("asin", [](double x) { return std::asin(x); });
+    unary("atan", [](double x) { return std::atan(x); });
+    unary("ceil", [](double x) { return std::ceil(x); });
+    unary("cos", [](double x) { return std::cos(x); });
+    unary("exp", [](double x) { return std::exp(x); });
+    unary("floor", [](double x) { return std::floor(x); });
+    unary("log", [](double x) { return std::log(x); });
+    unary("round", [](double x) { return std::floor(x + 0.5); });
+    unary("sin", [](double x) { return std::sin(x); });
+    unary("sqrt", [](double x) { return std::sqrt(x); });
+    unary("tan", [](double x) { return std::tan(x); });
+    math->defineNative(vm, QStringLiteral("atan2"), [](Vm &vm, Value, const Args &a) {
+        return Value(std::atan2(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    });
+    math->defineNative(vm, QStringLiteral("pow"), [](Vm &vm, Value, const Args &a) {
+        return Value(std::pow(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    });
+    math->defineNative(vm, QStringLiteral("max"), [](Vm &vm, Value, const Args &a) {
+        if (a.isEmpty()) return Value(-std::numeric_limits<double>::infinity());
+        double r = -std::numeric_limits<double>::infinity();
+        for (const Value &v : a) { const double d = vm.toNumber(v); if (std::isnan(d)) return Value(kNaN); r = std::max(r, d); }
+        return Value(r);
+    });
+    math->defineNative(vm, QStringLiteral("min"), [](Vm &vm, Value, const Args &a) {
+        if (a.isEmpty()) return Value(std::numeric_limits<double>::infinity());
+        double r = std::numeric_limits<double>::infinity();
+        for (const Value &v : a) { const double d = vm.toNumber(v); if (std::isnan(d)) return Value(kNaN); r = std::min(r, d); }
+        return Value(r);
+    });
+    math->defineNative(vm, QStringLiteral("random"), [](Vm &, Value, const Args &) {
+        return Value(QRandomGenerator::global()->generateDouble());
+    });
+    for (auto [name, val] : {std::pair{"E", M_E}, {"LN10", M_LN10}, {"LN2", M_LN2}, {"LOG10E", M_LOG10E},
+                             {"LOG2E", M_LOG2E}, {"PI", M_PI}, {"SQRT1_2", M_SQRT1_2}, {"SQRT2", M_SQRT2}})
+        math->defineOwn(vm, QString::fromLatin1(name), Value(val), DontEnum | DontDelete | ReadOnly);
+
+    // ---- global functions
+    global->defineNative(vm, QStringLiteral("isNaN"), [](Vm &vm, Value, const Args &a) { return Value(std::isnan(vm.toNumber(arg(a, 0)))); });
+    global->defineNative(vm, QStringLiteral("isFinite"), [](Vm &vm, Value, const Args &a) { return Value(std::isfinite(vm.toNumber(arg(a, 0)))); });
+    global->defineNative(vm, QStringLiteral("parseFloat"), [](Vm &vm, Value, const Args &a) {
+        const QString s = vm.toString(arg(a, 0)).trimmed();
+        // The longest leading piece that reads as a number.
+        int k = 0;
+        if (k < s.size() && (s[k] == u'-' || s[k] == u'+')) ++k;
+        int digitsStart = k;
+        while (k < s.size() && s[k].isDigit()) ++k;
+        if (k < s.size() && s[k] == u'.') { ++k; while (k < s.size() && s[k].isDigit()) ++k; }
+        if (k == digitsStart || (k == digitsStart + 1 && s[digitsStart] == u'.')) return Value(kNaN);
+        if (k < s.size() && (s[k] == u'e' || s[k] == u'E')) {
+            int e = k + 1;
+            if (e < s.size() && (s[e] == u'-' || s[e] == u'+')) ++e;
+            int ds = e;
+            while (e < s.size() && s[e].isDigit()) ++e;
+            if (e > ds) k = e;
+        }
+        return Value(s.left(k).toDouble());
+    });
+    global->defineNative(vm, QStringLiteral("parseInt"), [](Vm &vm, Value, const Args &a) {
+        QString s = vm.toString(arg(a, 0)).trimmed();
+        int radix = a.size() > 1 && !a[1].isUndefined() ? int(vm.toNumber(a[1])) : 0;
+        bool neg = false;
+        if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+')) { neg = s[0] == u'-'; s.remove(0, 1); }
+        if ((radix == 0 || radix == 16) && (s.startsWith(QLatin1String("0x")) || s.startsWith(QLatin1String("0X")))) { radix = 16; s.remove(0, 2); }
+        else if (radix == 0 && s.startsWith(u'0') && s.size() > 1) radix = 8;
+        if (radix == 0) radix = 10;
+        if (radix < 2 || radix > 36) return Value(kNaN);
+        double v = 0; bool any = false;
+        for (QChar c : s) {
+            int d = c.isDigit() ? c.unicode() - '0' : (c.toLower() >= u'a' && c.toLower() <= u'z') ? c.toLower().unicode() - 'a' + 10 : 99;
+            if (d >= radix) break;
+            v = v * radix + d; any = true;
+        }
+        return Value(any ? (neg ? -v : v) : kNaN);
+    });
+    global->defineNative(vm, QStringLiteral("escape"), [](Vm &vm, Value, const Args &a) {
+        const QByteArray utf = vm.swfVersion() >= 6 ? vm.toString(arg(a, 0)).toUtf8() : vm.toString(arg(a, 0)).toLatin1();
+        QString out;
+        for (uchar c : utf) {
+            if (std::isalnum(c)) out.append(QChar(c));
+            else out.append(QStringLiteral("%%1").arg(int(c), 2, 16, QLatin1Char('0')).toUpper());
+        }
+        return Value(out);
+    });
+    global->defineNative(vm, QStringLiteral("unescape"), [](Vm &vm, Value, const Args &a) {
+        const QString s = vm.toString(arg(a, 0));
+        QByteArray b;
+        for (int i = 0; i < s.size(); ++i) {
+            if (s[i] == u'%' && i + 2 < s.size() + 0 && i + 2 <= s.size() - 1) {
+                bool ok; const int v = s.mid(i + 1, 2).toInt(&ok, 16);
+                if (ok) { b.append(char(v)); i += 2; continue; }
+            }
+            b.append(s.mid(i, 1).toUtf8());
+        }
+        return Value(vm.swfVersion() >= 6 ? QString::fromUtf8(b) : QString::fromLatin1(b));
+    });
+    global->defineNative(vm, QStringLiteral("getTimer"), [](Vm &vm, Value, const Args &) { return Value(double(vm.msSinceStart())); });
+    global->defineNative(vm, QStringLiteral("ASSetPropFlags"), [](Vm &vm, Value, const Args &a) {
+        Object *o = arg(a, 0).asObject();
+        if (!o) return Value();
+        const int set = toInt32(vm.toNumber(arg(a, 2)));
+        const int clear = a.size() > 3 ? toInt32(vm.toNumber(a[3])) : 0;
+        QStringList names;
+        if (arg(a, 1).isNull()) {
+            for (const Property &p : o->ownProperties()) names.append(p.name);
+        } else if (ArrayObject *arr = asArray(arg(a, 1))) {
+            for (int i = 0; i < arr->length(); ++i) names.append(vm.toString(arr->at(i)));
+        } else {
+            names = vm.toString(arg(a, 1)).split(u',');
+        }
+        for (const QString &n : names) o->setFlags(vm, n, set & 7, clear & 7);
+        return Value();
+    });
+    for (const char *n : {"isNaN", "isFinite", "parseFloat", "parseInt", "escape", "unescape", "getTimer", "ASSetPropFlags"})
+        global->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
+    global->defineOwn(vm, QStringLiteral("NaN"), Value(kNaN), DontEnum);
+    global->defineOwn(vm, QStringLiteral("Infinity"), Value(std::numeric_limits<double>::infinity()), DontEnum);
+
+    initClipBuiltins();
+}
+
+void Vm::initClipBuiltins()
+{
+    Vm &vm = *this;
+    clipProto = make<Object>(objectProto);
+    NativeFunction *mcCtor = newNative([](Vm &, Value, const Args &) { return Value(); });
+    mcCtor->defineOwn(vm, QStringLiteral("prototype"), Value(clipProto), DontEnum | DontDelete);
+    clipProto->defineOwn(vm, QStringLiteral("constructor"), Value(static_cast<Object *>(mcCtor)), DontEnum);
+    clipProto->defineOwn(vm, QStringLiteral("__constructor__"), Value(static_cast<Object *>(mcCtor)), DontEnum);
+    global->defineOwn(vm, QStringLiteral("MovieClip"), Value(static_cast<Object *>(mcCtor)), DontEnum);
+
+    auto gotoArg = [](Vm &vm, DisplayNode *n, const Value &f, bool play) {
+        if (!n) return;
+        if (f.isString()) {
+            bool isNum = false;
+            const double d = f.asString().toDouble(&isNum);
+            const int frame = isNum ? int(d) : n->frameOfLabel(f.asString());
+            if (frame > 0) n->gotoFrame(frame, play);
+            return;
+        }
+        const double d = vm.toNumber(f);
+        if (!std::isnan(d)) n->gotoFrame(std::max(1, int(d)), play);
+    };
+    clipProto->defineNative(vm, QStringLiteral("play"), [](Vm &, Value t, const Args &) { if (auto *n = thisNode(t)) n->play(); return Value(); });
+    clipProto->defineNative(vm, QStringLiteral("stop"), [](Vm &, Value t, const Args &) { if (auto *n = thisNode(t)) n->stop(); return Value(); });
+    clipProto->defineNative(vm, QStringLiteral("nextFrame"), [](Vm &, Value t, const Args &) { if (auto *n = thisNode(t)) n->gotoFrame(n->currentFrame() + 1, false); return Value(); });
+    clipProto->defineNative(vm, QStringLiteral("prevFrame"), [](Vm &, Value t, const Args &) { if (auto *n = thisNode(t); n && n->currentFrame() > 1) n->gotoFrame(n->currentFrame() - 1, false); return Value(); });
+    clipProto->defineNative(vm, QStringLiteral("gotoAndPlay"), [gotoArg](Vm &vm, Value t, const Args &a) { gotoArg(vm, thisNode(t), arg(a, 0), true); return Value(); });
+    clipProto->defineNative(vm, QStringLiteral("gotoAndStop"), [gotoArg](Vm &vm, Value t, const Args &a) { gotoArg(vm, thisNode(t), arg(a, 0), false); return Value(); });
+    clipProto->defineNative(vm, QStringLiteral("getBytesLoaded"), [](Vm &, Value t, const Args &) { auto *n = thisNode(t); return n ? Value(double(n->bytesTotal())) : Value(); });
+    clipProto->defineNative(vm, QStringLiteral("getBytesTotal"), [](Vm &, Value t, const Args &) { auto *n = thisNode(t); return n ? Value(double(n->bytesTotal())) : Value(); });
+    clipProto->defineNative(vm, QStringLiteral("getDepth"), [](Vm &, Value t, const Args &) { auto *n = thisNode(t); return n ? Value(double(n->depth() - 16384)) : Value(); });
+    clipProto->defineNative(vm, QStringLiteral("swapDepths"), [](Vm &vm, Value t, const Args &a) {
+        auto *n = thisNode(t);
+        if (!n || a.isEmpty()) return Value();
+        if (auto *other = dynamic_cast<ClipObject *>(a[0].asObject())) {
+            if (other->node) n->swapDepths(other->node->depth());
+        } else {
+            const double d = vm.toNumber(a[0]);
+            if (!std::isnan(d)) n->swapDepths(int(d) + 16384);
+        }
+        return Value();
+    });
+    clipProto->defineNative(vm, QStringLiteral("getNextHighestDepth"), [](Vm &, Value t, const Args &) {
+        auto *n = thisNode(t);
+        if (!n) return Value();
+        int highest = -1;
+        for (DisplayNode *c : n->children()) highest = std::max(highest, c->depth() - 16384);
+        return Value(double(std::max(0, highest + 1)));
+    });
+    clipProto->defineNative(vm, QStringLiteral("getInstanceAtDepth"), [](Vm &vm, Value t, const Args &a) {
+        auto *n = thisNode(t);
+        if (!n || a.isEmpty()) return Value();
+        const double d = vm.toNumber(a[0]);
+        if (std::isnan(d)) return Value();
+        DisplayNode *c = n->childAtDepth(int(d) + 16384);
+        return c ? vm.clipValue(c) : Value();
+    });
+    clipProto->defineNative(vm, QStringLiteral("createEmptyMovieClip"), [](Vm &vm, Value t, const Args &a) {
+        auto *n = thisNode(t);
+        if (!n || a.size() < 2) return Value();
+        const double d = vm.toNumber(a[1]);
+        DisplayNode *c = n->createEmptyChild(vm.toString(a[0]), std::isnan(d) ? 16384 : int(d) + 16384);
+        return c ? vm.clipValue(c) : Value();
+    });
+    clipProto->defineNative(vm, QStringLiteral("attachMovie"), [](Vm &vm, Value t, const Args &a) {
+        auto *n = thisNode(t);
+        if (!n || a.size() < 3) return Value();
+        const double d = vm.toNumber(a[2]);
+        DisplayNode *c = n->attachChild(vm.toString(a[0]), vm.toString(a[1]), std::isnan(d) ? 16384 : int(d) + 16384);
+        if (c && a.size() > 3)
+            if (Object *init = a[3].asObject(); init)
+                for (const QString &k : init->enumerate(vm))
+                    vm.clipObject(c)->set(vm, k, init->get(vm, k));
+        return c ? vm.clipValue(c) : Value();
+    });
+    clipProto->defineNative(vm, QStringLiteral("duplicateMovieClip"), [](Vm &vm, Value t, const Args &a) {
+        auto *n = thisNode(t);
+        if (!n || a.size() < 2 || !n->parent()) return Value();
+        const double d = vm.toNumber(a[1]);
+        DisplayNode *c = n->duplicate(vm.toString(a[0]), std::isnan(d) ? 16384 : int(d) + 16384);
+        return c ? vm.clipValue(c) : Value();
+    });
+    clipProto->defineNative(vm, QStringLiteral("removeMovieClip"), [](Vm &, Value t, const Args &) {
+        if (auto *n = thisNode(t); n && n->parent()) n->removeByScript();
+        return Value();
+    });
+    for (const Property &p : clipProto->ownProperties())
+        clipProto->setFlags(vm, p.name, DontEnum, 0);
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,136 @@
+#include "swf/avm1/clip_object.h"
+#include "swf/avm1/display.h"
+#include "swf/avm1/vm.h"
+
+#include <cmath>
+
+namespace swf::avm1 {
+
+static const char *const kPropNames[] = {
+    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
+    "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget",
+    "_url", "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
+};
+
+int clipPropIndex(const QString &name)
+{
+    if (name.size() < 2 || name[0] != u'_')
+        return -1;
+    for (int i = 0; i < int(ClipProp::Count); ++i)
+        if (name.compare(QLatin1String(kPropNames[i]), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Value getClipProperty(Vm &vm, DisplayNode *node, int prop)
+{
+    if (!node || prop < 0 || prop >= int(ClipProp::Count))
+        return Value();
+    switch (ClipProp(prop)) {
+    case ClipProp::CurrentFrame: return Value(double(node->currentFrame()));
+    case ClipProp::TotalFrames: return Value(double(node->totalFrames()));
+    case ClipProp::FramesLoaded: return Value(double(node->framesLoaded()));
+    case ClipProp::Visible: return Value(node->number(ClipProp::Visible) != 0);
+    case ClipProp::Target: return Value(vm.targetPath(node, true));
+    case ClipProp::Name: return Value(node->name());
+    case ClipProp::DropTarget: return Value(QString());
+    case ClipProp::Url: return Value(node->url());
+    case ClipProp::HighQuality: return Value(1.0);
+    case ClipProp::FocusRect: return Value(true);
+    case ClipProp::SoundBufTime: return Value(5.0);
+    case ClipProp::Quality: return Value(QStringLiteral("HIGH"));
+    default: {
+        // Positions and sizes come back in whole twentieths of a pixel.
+        double d = node->number(ClipProp(prop));
+        return Value(d);
+    }
+    }
+}
+
+void setClipProperty(Vm &vm, DisplayNode *node, int prop, const Value &v)
+{
+    if (!node || prop < 0 || prop >= int(ClipProp::Count))
+        return;
+    switch (ClipProp(prop)) {
+    case ClipProp::Name:
+        node->setName(vm.toString(v));
+        return;
+    case ClipProp::Visible:
+        node->setNumber(ClipProp::Visible, vm.toBool(v) ? 1 : 0);
+        return;
+    case ClipProp::X: case ClipProp::Y: case ClipProp::XScale: case ClipProp::YScale:
+    case ClipProp::Alpha: case ClipProp::Width: case ClipProp::Height: case ClipProp::Rotation: {
+        const double d = vm.toNumber(v);
+        if (std::isnan(d) || std::isinf(d))
+            return; // the player keeps the old value
+        node->setNumber(ClipProp(prop), d);
+        return;
+    }
+    default:
+        return; // read-only
+    }
+}
+
+Value ClipObject::get(Vm &vm, const QString &name)
+{
+    if (node) {
+        const int p = clipPropIndex(name);
+        if (p >= 0)
+            return getClipProperty(vm, node, p);
+        if (vm.sameName(name, QStringLiteral("_parent"))) {
+            DisplayNode *par = node->parent();
+            return par ? vm.clipValue(par) : Value();
+        }
+        if (vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
+            return vm.clipValue(vm.root());
+    }
+    if (findOwn(vm, name))
+        return Object::get(vm, name);
+    if (node) {
+        const auto kids = node->children();
+        for (DisplayNode *c : kids)
+            if (!c->name().isEmpty() && vm.sameName(c->name(), name))
+                return vm.clipValue(c);
+    }
+    return Object::get(vm, name);
+}
+
+void ClipObject::set(Vm &vm, const QString &name, const Value &v)
+{
+    if (node) {
+        const int p = clipPropIndex(name);
+        if (p >= 0) {
+            setClipProperty(vm, node, p, v);
+            return;
+        }
+    }
+    Object::set(vm, name, v);
+}
+
+bool ClipObject::hasProperty(Vm &vm, const QString &name)
+{
+    if (node) {
+        if (clipPropIndex(name) >= 0 || vm.sameName(name, QStringLiteral("_parent"))
+            || vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
+            return true;
+        const auto kids = node->children();
+        for (DisplayNode *c : kids)
+            if (!c->name().isEmpty() && vm.sameName(c->name(), name))
+                return true;
+    }
+    return Object::hasProperty(vm, name);
+}
+
+QStringList ClipObject::enumerate(Vm &vm)
+{
+    QStringList names = Object::enumerate(vm);
+    if (node) {
+        const auto kids = node->children();
+        for (DisplayNode *c : kids)
+            if (!c->name().isEmpty() && c->isTimeline() && !names.contains(c->name()))
+                names.append(c->name());
+    }
+    return names;
+}
+
+} // namespace swf::avm1

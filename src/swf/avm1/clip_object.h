@@ -1,0 +1,30 @@
+#pragma once
+// The script face of a timeline clip (or any named display object): its variables, the
+// underscore properties that read and write the display object, and its children by name.
+#include "swf/avm1/object.h"
+
+namespace swf::avm1 {
+
+class DisplayNode;
+enum class ClipProp;
+
+class ClipObject : public Object {
+public:
+    ClipObject(Object *proto, DisplayNode *node) : Object(proto, Kind::Clip), node(node) {}
+    Value get(Vm &vm, const QString &name) override;
+    void set(Vm &vm, const QString &name, const Value &v) override;
+    bool hasProperty(Vm &vm, const QString &name) override;
+    QStringList enumerate(Vm &vm) override;
+
+    // Null once the display object has left the stage.
+    DisplayNode *node;
+    // Kept so a removed clip still prints and compares as what it was.
+    QString lastPath;
+};
+
+// The underscore property of that name (any letter case), or -1.
+int clipPropIndex(const QString &name);
+Value getClipProperty(Vm &vm, DisplayNode *node, int prop);
+void setClipProperty(Vm &vm, DisplayNode *node, int prop, const Value &v);
+
+} // namespace swf::avm1

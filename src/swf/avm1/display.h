@@ -1,0 +1,71 @@
+#pragma once
+// What scripts see of the display list. The player's clips are reached through this small
+// interface so the interpreter does not depend on how the player keeps its display list.
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace swf::avm1 {
+
+// Numbered as GetProperty/SetProperty number them in the byte code.
+enum class ClipProp {
+    X = 0, Y, XScale, YScale, CurrentFrame, TotalFrames, Alpha, Visible, Width, Height,
+    Rotation, Target, FramesLoaded, Name, DropTarget, Url, HighQuality, FocusRect,
+    SoundBufTime, Quality, XMouse, YMouse, Count
+};
+
+// One block of byte code: the bytes are shared, the block is [start, start + length).
+struct Code {
+    QByteArray bytes;
+    int start = 0;
+    int length = 0;
+};
+
+class DisplayNode {
+public:
+    virtual ~DisplayNode() = default;
+
+    virtual QString name() const = 0;
+    virtual void setName(const QString &) {}
+    virtual DisplayNode *parent() const = 0;
+    virtual QVector<DisplayNode *> children() const = 0;
+    virtual int depth() const { return 0; }
+    // A timeline (sprite or the main movie) as opposed to a shape, text or button.
+    virtual bool isTimeline() const = 0;
+
+    virtual int currentFrame() const { return 1; }
+    virtual int totalFrames() const { return 1; }
+    virtual int framesLoaded() const { return totalFrames(); }
+    virtual bool isPlaying() const { return false; }
+    virtual void play() {}
+    virtual void stop() {}
+    // Frames are 1-based; out-of-range frames are clamped by the player.
+    virtual void gotoFrame(int frame, bool andPlay) { (void)frame; (void)andPlay; }
+    // 0 when the timeline has no such label.
+    virtual int frameOfLabel(const QString &label) const { (void)label; return 0; }
+    // The actions of one frame of this timeline, in the order the movie lists them.
+    virtual QVector<Code> frameActions(int frame) const { (void)frame; return {}; }
+
+    virtual double number(ClipProp p) const { (void)p; return 0; }
+    virtual void setNumber(ClipProp p, double v) { (void)p; (void)v; }
+    virtual QString url() const { return QString(); }
+    virtual int bytesTotal() const { return 0; }
+
+    // Display list changes scripts may ask for; each returns the new node or null.
+    virtual DisplayNode *duplicate(const QString &name, int depth) { (void)name; (void)depth; return nullptr; }
+    virtual DisplayNode *createEmptyChild(const QString &name, int depth) { (void)name; (void)depth; return nullptr; }
+    virtual DisplayNode *attachChild(const QString &exportName, const QString &name, int depth)
+    { (void)exportName; (void)name; (void)depth; return nullptr; }
+    // Only clips made by scripts (or moved to a script depth) can be removed.
+    virtual bool removeByScript() { return false; }
+    virtual bool swapDepths(int depth) { (void)depth; return false; }
+    virtual DisplayNode *childAtDepth(int depth) const
+    {
+        for (DisplayNode *c : children())
+            if (c->depth() == depth)
+                return c;
+        return nullptr;
+    }
+};
+
+} // namespace swf::avm1

@@ -1,0 +1,295 @@
+#include "swf/avm1/engine.h"
+#include "swf/avm1/clip_object.h"
+#include "swf/avm1/vm.h"
+#include "swf/player/movie_clip.h"
+#include "swf/player/player.h"
+
+#include <cmath>
+
+namespace swf {
+std::unique_ptr<ScriptEngine> createScriptEngine() { return std::make_unique<avm1::Avm1Engine>(); }
+}
+
+namespace swf::avm1 {
+
+// One display object as scripts see it. Clips are held directly (the player tells us when
+// one goes); other objects are found again through their parent and depth each time, so a
+// shape the timeline removed is never touched after it is gone.
+class NodeAdapter : public DisplayNode {
+public:
+    NodeAdapter(Avm1Engine &e, DisplayObject *o) : m_engine(e), m_id(o->id()), m_depth(o->depth())
+    {
+        if (o->kind() == DisplayObject::Kind::MovieClip)
+            m_clip = static_cast<MovieClip *>(o);
+        else
+            m_parent = o->parent() ? m_engine.adapterFor(o->parent()) : nullptr;
+    }
+
+    DisplayObject *object() const
+    {
+        if (m_clip)
+            return m_clip;
+        if (m_dead || !m_parent)
+            return nullptr;
+        MovieClip *p = m_parent->clip();
+        if (!p)
+            return nullptr;
+        DisplayObject *o = p->childAtDepth(m_depth);
+        return o && o->id() == m_id ? o : nullptr;
+    }
+    MovieClip *clip() const { return m_clip; }
+    void kill() { m_clip = nullptr; m_dead = true; }
+    quint64 id() const { return m_id; }
+
+    QString name() const override { auto *o = object(); return o ? o->name() : QString(); }
+    void setName(const QString &n) override { if (auto *o = object()) o->setName(n); }
+    DisplayNode *parent() const override
+    {
+        auto *o = object();
+        return o && o->parent() ? m_engine.adapterFor(o->parent()) : nullptr;
+    }
+    QVector<DisplayNode *> children() const override
+    {
+        QVector<DisplayNode *> out;
+        if (m_clip)
+            for (DisplayObject *c : m_clip->children())
+                out.append(m_engine.adapterFor(c));
+        return out;
+    }
+    int depth() const override { auto *o = object(); return o ? o->depth() : 0; }
+    bool isTimeline() const override { return m_clip != nullptr; }
+    int currentFrame() const override { return m_clip ? m_clip->currentFrame() : 1; }
+    int totalFrames() const override { return m_clip ? m_clip->totalFrames() : 1; }
+    int framesLoaded() const override { return m_clip ? m_clip->framesLoaded() : 1; }
+    bool isPlaying() const override { return m_clip && m_clip->isPlaying(); }
+    void play() override { if (m_clip) m_clip->play(); }
+    void stop() override { if (m_clip) m_clip->stop(); }
+    void gotoFrame(int f, bool andPlay) override { if (m_clip) m_clip->gotoFrame(f, andPlay); }
+    int frameOfLabel(const QString &l) const override { return m_clip ? m_clip->frameOfLabel(l) : 0; }
+    QVector<Code> frameActions(int frame) const override
+    {
+        QVector<Code> out;
+        if (m_clip)
+            for (const ActionBlock &b : m_clip->frameActions(frame))
+                out.append(codeOf(b));
+        return out;
+    }
+    static Code codeOf(const ActionBlock &b)
+    {
+        Code c;
+        // No copy: the movie keeps its bytes while it is loaded, and so does this engine.
+        c.bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(b.data), qsizetype(b.size));
+        c.start = 0;
+        c.length = int(b.size);
+        return c;
+    }
+
+    double number(ClipProp p) const override
+    {
+        auto *o = object();
+        if (!o)
+            return 0;
+        switch (p) {
+        case ClipProp::X: return o->x();
+        case ClipProp::Y: return o->y();
+        case ClipProp::XScale: return o->xScale();
+        case ClipProp::YScale: return o->yScale();
+        case ClipProp::Alpha: return o->alpha();
+        case ClipProp::Visible: return o->visible() ? 1 : 0;
+        case ClipProp::Width: return o->width();
+        case ClipProp::Height: return o->height();
+        case ClipProp::Rotation: return o->rotation();
+        case ClipProp::XMouse: {
+            const QPointF m = o->player().mousePosition() * 20.0;
+            bool inv = false;
+            const QPointF l = o->worldMatrix().inverted(&inv).map(m);
+            return std::round(l.x() / 20.0);
+        }
+        case ClipProp::YMouse: {
+            const QPointF m = o->player().mousePosition() * 20.0;
+            bool inv = false;
+            const QPointF l = o->worldMatrix().inverted(&inv).map(m);
+            return std::round(l.y() / 20.0);
+        }
+        default: return 0;
+        }
+    }
+    void setNumber(ClipProp p, double v) override
+    {
+        auto *o = object();
+        if (!o)
+            return;
+        switch (p) {
+        case ClipProp::X: o->setX(v); break;
+        case ClipProp::Y: o->setY(v); break;
+        case ClipProp::XScale: o->setXScale(v); break;
+        case ClipProp::YScale: o->setYScale(v); break;
+        case ClipProp::Alpha: o->setAlpha(v); break;
+        case ClipProp::Visible: o->setVisible(v != 0); break;
+        case ClipProp::Width: o->setWidth(v); break;
+        case ClipProp::Height: o->setHeight(v); break;
+        case ClipProp::Rotation: o->setRotation(v); break;
+        default: break;
+        }
+    }
+    int bytesTotal() const override
+    {
+        // The whole movie is in memory: what is loaded is all there is.
+        return m_clip ? 1 : 0;
+    }
+
+    DisplayNode *duplicate(const QString &name, int depth) override
+    {
+        MovieClip *c = m_clip ? m_clip->duplicate(name, depth) : nullptr;
+        return c ? m_engine.adapterFor(c) : nullptr;
+    }
+    DisplayNode *createEmptyChild(const QString &name, int depth) override
+    {
+        MovieClip *c = m_clip ? m_clip->createEmptyMovieClip(name, depth) : nullptr;
+        return c ? m_engine.adapterFor(c) : nullptr;
+    }
+    DisplayNode *attachChild(const QString &exportName, const QString &name, int depth) override
+    {
+        if (!m_clip)
+            return nullptr;
+        const uint16_t id = m_clip->player().exportedCharacter(exportName);
+        MovieClip *c = id ? m_clip->attachSprite(id, name, depth) : nullptr;
+        return c ? m_engine.adapterFor(c) : nullptr;
+    }
+    bool removeByScript() override { return m_clip && m_clip->removeMovieClip(); }
+    bool swapDepths(int depth) override { return m_clip && m_clip->swapDepths(depth); }
+    DisplayNode *childAtDepth(int depth) const override
+    {
+        DisplayObject *c = m_clip ? m_clip->childAtDepth(depth) : nullptr;
+        return c ? m_engine.adapterFor(c) : nullptr;
+    }
+
+private:
+    Avm1Engine &m_engine;
+    quint64 m_id;
+    int m_depth;
+    MovieClip *m_clip = nullptr;
+    NodeAdapter *m_parent = nullptr;
+    bool m_dead = false;
+};
+
+Avm1Engine::Avm1Engine() = default;
+Avm1Engine::~Avm1Engine() = default;
+
+NodeAdapter *Avm1Engine::adapterFor(DisplayObject *o)
+{
+    if (!o)
+        return nullptr;
+    auto it = m_adapters.constFind(o->id());
+    if (it != m_adapters.constEnd())
+        return it.value();
+    auto owned = std::make_unique<NodeAdapter>(*this, o);
+    NodeAdapter *a = owned.get();
+    m_owned.push_back(std::move(owned));
+    m_adapters.insert(o->id(), a);
+    return a;
+}
+
+void Avm1Engine::setBudget(const Budget &b)
+{
+    m_budget = std::make_unique<Budget>(b);
+    if (m_vm)
+        m_vm->setBudget(b);
+}
+
+int Avm1Engine::unsupportedActions() const { return m_vm ? m_vm->unsupportedActions() : 0; }
+
+void Avm1Engine::ensureVm(Player &p)
+{
+    if (m_vm)
+        return;
+    m_player = &p;
+    m_vm = std::make_unique<Vm>(p.swfVersion());
+    if (m_budget)
+        m_vm->setBudget(*m_budget);
+    m_vm->setRoot(adapterFor(p.root()));
+    m_vm->onTrace = [this](const QString &s) { if (m_player) m_player->trace(s); };
+    m_vm->onGetUrl = [this](const QString &url, const QString &target, int) {
+        if (m_player)
+            m_player->getUrl(url, target);
+    };
+    m_vm->onAbort = [this](const QString &why) {
+        if (onScriptStopped)
+            onScriptStopped(why);
+    };
+}
+
+void Avm1Engine::frameCheck(Player &p)
+{
+    ensureVm(p);
+    if (p.ticks() != m_lastTick) {
+        m_lastTick = p.ticks();
+        m_vm->beginFrame();
+    }
+}
+
+void Avm1Engine::runInitActions(Player &p, const ActionBlock &b)
+{
+    frameCheck(p);
+    m_vm->runBlock(NodeAdapter::codeOf(b), adapterFor(p.root()));
+}
+
+void Avm1Engine::runFrameActions(Player &p, MovieClip &clip, const ActionBlock &b)
+{
+    frameCheck(p);
+    m_vm->runBlock(NodeAdapter::codeOf(b), adapterFor(&clip));
+}
+
+void Avm1Engine::clipRemoved(MovieClip &clip)
+{
+    auto it = m_adapters.find(clip.id());
+    if (it == m_adapters.end())
+        return;
+    if (m_vm)
+        m_vm->nodeRemoved(it.value());
+    it.value()->kill();
+    m_adapters.erase(it);
+}
+
+void Avm1Engine::clipConstructed(MovieClip &) {}
+
+void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
+{
+    if (!m_vm)
+        return;
+    auto it = m_adapters.constFind(o.id());
+    if (it == m_adapters.constEnd())
+        return; // no script has touched it, so no handler can be set on it
+    ClipObject *c = m_vm->existingClipObject(it.value());
+    if (!c)
+        return;
+    const char *name = nullptr;
+    switch (e) {
+    case ClipEvent::EnterFrame: name = "onEnterFrame"; break;
+    case ClipEvent::Load: name = "onLoad"; break;
+    case ClipEvent::Unload: name = "onUnload"; break;
+    case ClipEvent::MouseMove: name = "onMouseMove"; break;
+    case ClipEvent::MouseDown: name = "onMouseDown"; break;
+    case ClipEvent::MouseUp: name = "onMouseUp"; break;
+    case ClipEvent::Press: name = "onPress"; break;
+    case ClipEvent::Release: name = "onRelease"; break;
+    case ClipEvent::ReleaseOutside: name = "onReleaseOutside"; break;
+    case ClipEvent::RollOver: name = "onRollOver"; break;
+    case ClipEvent::RollOut: name = "onRollOut"; break;
+    case ClipEvent::Data: name = "onData"; break;
+    default: return;
+    }
+    frameCheck(p);
+    m_vm->callHandler(c, QString::fromLatin1(name));
+}
+
+std::optional<QString> Avm1Engine::variableValue(Player &p, MovieClip &scope, const QString &name)
+{
+    ensureVm(p);
+    Value v = m_vm->readVariable(adapterFor(&scope), name);
+    if (v.isUndefined())
+        return std::nullopt;
+    return m_vm->toString(v);
+}
+
+} // namespace swf::avm1

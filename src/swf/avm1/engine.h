@@ -1,0 +1,48 @@
+#pragma once
+// The interpreter as the player's script engine: adapts the player's display objects to what
+// scripts see and runs the action lists the player hands over.
+#include "swf/player/script_engine.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+
+namespace swf::avm1 {
+
+class Vm;
+class NodeAdapter;
+struct Budget;
+
+class Avm1Engine : public ScriptEngine {
+public:
+    Avm1Engine();
+    ~Avm1Engine() override;
+
+    void runInitActions(Player &, const ActionBlock &) override;
+    void runFrameActions(Player &, MovieClip &clip, const ActionBlock &) override;
+    void clipRemoved(MovieClip &) override;
+    void clipConstructed(MovieClip &) override;
+    void dispatchEvent(Player &, DisplayObject &, ClipEvent) override;
+    std::optional<QString> variableValue(Player &, MovieClip &scope, const QString &name) override;
+
+    // Told once per movie when a script ran past its budget and was stopped.
+    std::function<void(const QString &)> onScriptStopped;
+    void setBudget(const Budget &b);
+    // Actions the interpreter met and does not carry out (skipped, never fatal).
+    int unsupportedActions() const;
+    Vm *vm() const { return m_vm.get(); }
+    NodeAdapter *adapterFor(DisplayObject *o);
+
+private:
+    void ensureVm(Player &p);
+    void frameCheck(Player &p);
+
+    std::unique_ptr<Vm> m_vm;
+    Player *m_player = nullptr;
+    QHash<quint64, NodeAdapter *> m_adapters; // by the instance's id
+    std::vector<std::unique_ptr<NodeAdapter>> m_owned;
+    int m_lastTick = -1;
+    std::unique_ptr<Budget> m_budget;
+};
+
+} // namespace swf::avm1

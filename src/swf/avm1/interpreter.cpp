@@ -1,0 +1,995 @@
+// The byte-code loop: decodes one action at a time straight from the movie's bytes (every
+// read is bounds-checked against the block) and carries it out.
+#include "swf/avm1/clip_object.h"
+#include "swf/avm1/vm.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <cmath>
+#include <limits>
+
+namespace swf::avm1 {
+
+namespace {
+
+using Act = Vm::Activation;
+
+struct Reader {
+    const uchar *p;
+    int pos;
+    int end;
+    bool ok = true;
+    quint8 u8() { if (pos + 1 > end) { ok = false; return 0; } return p[pos++]; }
+    quint16 u16() { if (pos + 2 > end) { ok = false; pos = end; return 0; } quint16 v = quint16(p[pos] | (p[pos + 1] << 8)); pos += 2; return v; }
+    quint32 u32() { if (pos + 4 > end) { ok = false; pos = end; return 0; } quint32 v = quint32(p[pos]) | (quint32(p[pos + 1]) << 8) | (quint32(p[pos + 2]) << 16) | (quint32(p[pos + 3]) << 24); pos += 4; return v; }
+    float f32() { quint32 v = u32(); float f; std::memcpy(&f, &v, 4); return f; }
+    double f64()
+    {
+        // Stored as two little-endian 32-bit halves, high half first.
+        quint64 hi = u32(), lo = u32();
+        quint64 v = (hi << 32) | lo;
+        double d;
+        std::memcpy(&d, &v, 8);
+        return d;
+    }
+    QByteArray cstr()
+    {
+        int s = pos;
+        while (pos < end && p[pos] != 0)
+            ++pos;
+        QByteArray r(reinterpret_cast<const char *>(p + s), pos - s);
+        if (pos < end)
+            ++pos;
+        else
+            ok = false;
+        return r;
+    }
+};
+
+} // namespace
+
+class Interpreter {
+public:
+    Interpreter(Vm &vm, Act &a) : vm(vm), a(a) {}
+    void run();
+    Value getVariablePublic(const QString &n) { return getVariable(n); }
+
+private:
+    Vm &vm;
+    Act &a;
+
+    Value pop()
+    {
+        if (a.stack.empty())
+            return Value();
+        Value v = std::move(a.stack.back());
+        a.stack.pop_back();
+        return v;
+    }
+    void push(const Value &v)
+    {
+        // A runaway push loop is stopped by the action budget; this caps memory in between.
+        if (a.stack.size() > 1'000'000)
+            throw ScriptAbort{QStringLiteral("A script in this movie used too much memory and was stopped.")};
+        a.stack.push_back(v);
+    }
+    QString str(const QByteArray &b) const
+    {
+        return a.version >= 6 ? QString::fromUtf8(b) : QString::fromLatin1(b);
+    }
+    Value boolResult(bool b) const { return a.version >= 5 ? Value(b) : Value(b ? 1.0 : 0.0); }
+    Args popArgs()
+    {
+        double n = vm.toNumber(pop());
+        int count = (std::isnan(n) || n < 0) ? 0 : int(std::min(n, double(a.stack.size())));
+        Args args;
+        args.reserve(count);
+        for (int i = 0; i < count; ++i)
+            args.append(pop());
+        return args;
+    }
+
+    Value getVariable(const QString &name);
+    void setVariable(const QString &name, const Value &v);
+    Value resolvePath(const QString &path, bool *ok);
+    bool splitPath(const QString &name, QString *target, QString *var) const;
+    DisplayNode *targetNode(const Value &v);
+    ScriptFunction *defineFunction(Reader &r, bool v2, int *bodyStart, int *bodyLen);
+    void gotoFrameValue(DisplayNode *clip, const Value &frame, bool play, int bias);
+    void callFrame(const Value &frame);
+    void getUrl(const QString &url, const QString &target, int method);
+    void enumerateInto(const Value &obj);
+    void throwValue(const Value &v);
+    bool handleThrow(const Value &v);
+    void doStep(int op, Reader &r, int next);
+    void setTargetTo(DisplayNode *n);
+};
+
+void Vm::execute(Activation &act)
+{
+    act.parent = current;
+    current = &act;
+    struct Restore {
+        Vm &vm;
+        Activation *prev;
+        ~Restore() { vm.current = prev; }
+    } restore{*this, act.parent};
+    Interpreter(*this, act).run();
+}
+
+Value Vm::readVariable(DisplayNode *scope, const QString &name)
+{
+    if (!scope || current)
+        return Value();
+    Activation act;
+    act.version = m_version;
+    act.target = act.baseTarget = scope;
+    act.scope = {global, clipObject(scope)};
+    act.thisVal = clipValue(scope);
+    act.pool = std::make_shared<ConstantPool>();
+    try {
+        current = &act;
+        Value v = Interpreter(*this, act).getVariablePublic(name);
+        current = nullptr;
+        return v;
+    } catch (...) {
+        current = nullptr;
+        return Value();
+    }
+}
+
+void Vm::callHandler(Object *obj, const QString &name)
+{
+    if (!obj || m_budgetHit)
+        return;
+    Value fn = obj->get(*this, name);
+    Object *f = fn.asObject();
+    if (!f || !f->isCallable())
+        return;
+    try {
+        callValue(fn, Value(obj), {});
+    } catch (const ScriptAbort &a) {
+        callDepth = 0;
+        if (!a.budget || current)
+            return;
+        m_budgetHit = true;
+        if (!m_abortReported) {
+            m_abortReported = true;
+            if (onAbort)
+                onAbort(a.reason);
+        }
+    } catch (const ScriptThrow &) {
+        callDepth = 0;
+    } catch (const std::bad_alloc &) {
+        callDepth = 0;
+    }
+}
+
+bool Interpreter::handleThrow(const Value &v)
+{
+    // Innermost try whose range is still active takes it.
+    while (!a.tries.empty()) {
+        Act::Try &t = a.tries.back();
+        if (t.state == 0 && t.hasCatch) {
+            a.scope.resize(t.scopeSize);
+            a.withs.resize(std::min(a.withs.size(), t.withCount));
+            t.state = 1;
+            if (t.catchInRegister) {
+                if (t.catchReg < int(a.regs.size()))
+                    a.regs[size_t(t.catchReg)] = v;
+            } else {
+                setVariable(t.catchName, v);
+                if (a.locals)
+                    a.locals->set(vm, t.catchName, v);
+            }
+            a.pc = t.catchStart;
+            return true;
+        }
+        if (t.state <= 1 && t.hasFinally) {
+            a.scope.resize(t.scopeSize);
+            a.withs.resize(std::min(a.withs.size(), t.withCount));
+            t.state = 2;
+            t.pending = true;
+            t.pendingValue = v;
+            a.pc = t.finallyStart;
+            return true;
+        }
+        a.tries.pop_back();
+    }
+    return false;
+}
+
+void Interpreter::run()
+{
+    const uchar *bytes = reinterpret_cast<const uchar *>(a.code.bytes.constData());
+    while (!a.returned) {
+        // Leave with-blocks and try-sections whose end has been reached.
+        while (!a.withs.empty() && (a.pc >= a.withs.back().end || a.pc < 0)) {
+            a.scope.resize(std::min(a.scope.size(), a.withs.back().scopeSize));
+            a.withs.pop_back();
+        }
+        if (!a.tries.empty()) {
+            Act::Try &t = a.tries.back();
+            if (t.state == 0 && a.pc >= t.tryEnd) {
+                t.state = 2;
+                if (t.hasFinally) {
+                    if (a.pc == t.tryEnd)
+                        a.pc = t.finallyStart;
+                } else {
+                    a.tries.pop_back();
+                }
+                continue;
+            }
+            if (t.state == 1 && a.pc >= t.catchEnd) {
+                t.state = 2;
+                if (!t.hasFinally)
+                    a.tries.pop_back();
+                continue;
+            }
+            if (t.state == 2 && a.pc >= t.finallyEnd) {
+                const bool pending = t.pending;
+                const Value pv = t.pendingValue;
+                a.tries.pop_back();
+                if (pending && !handleThrow(pv))
+                    throw ScriptThrow{pv};
+                continue;
+            }
+        }
+        if (a.pc < a.code.start || a.pc >= a.end)
+            break;
+        Reader r{bytes, a.pc, a.end};
+        const int op = r.u8();
+        if (op == 0)
+            break;
+        int next;
+        if (op >= 0x80) {
+            const int len = r.u16();
+            if (!r.ok || r.pos + len > a.end)
+                break; // truncated action: the block ends here
+            next = r.pos + len;
+            r.end = next;
+        } else {
+            next = r.pos;
+        }
+        vm.tick();
+        a.pc = next;
+        try {
+            doStep(op, r, next);
+        } catch (const ScriptThrow &t) {
+            if (!handleThrow(t.value))
+                throw;
+        }
+    }
+}
+
+void Interpreter::throwValue(const Value &v) { throw ScriptThrow{v}; }
+
+// ---------------------------------------------------------------- variables
+
+bool Interpreter::splitPath(const QString &name, QString *target, QString *var) const
+{
+    const int colon = name.lastIndexOf(u':');
+    if (colon >= 0) {
+        *target = name.left(colon);
+        *var = name.mid(colon + 1);
+        return true;
+    }
+    const int dot = name.lastIndexOf(u'.');
+    if (dot >= 0 && name != QLatin1String("..")) {
+        if (dot > 0 && name[dot - 1] == u'.') { // "../x" style without colon: a target only
+            *target = name;
+            var->clear();
+            return true;
+        }
+        *target = name.left(dot);
+        *var = name.mid(dot + 1);
+        return true;
+    }
+    if (name.contains(u'/')) {
+        *target = name;
+        var->clear();
+        return true;
+    }
+    return false;
+}
+
+Value Interpreter::resolvePath(const QString &path, bool *ok)
+{
+    *ok = true;
+    if (path.isEmpty())
+        return vm.clipValue(a.target);
+    Value cur;
+    bool first = true;
+    QString rest = path;
+    if (rest.startsWith(u'/')) {
+        cur = vm.clipValue(vm.root());
+        rest.remove(0, 1);
+        first = false;
+    }
+    // Slash pieces, each of which may hold dot pieces; ".." is one piece meaning the parent.
+    QStringList segs;
+    for (const QString &piece : rest.split(u'/')) {
+        if (piece == QLatin1String("..")) {
+            segs.append(piece);
+            continue;
+        }
+        for (const QString &d : piece.split(u'.'))
+            if (!d.isEmpty())
+                segs.append(d);
+    }
+    for (const QString &seg : std::as_const(segs)) {
+        if (seg == QLatin1String("..")) {
+            DisplayNode *base = first ? a.target : targetNode(cur);
+            cur = base && base->parent() ? vm.clipValue(base->parent()) : Value();
+        } else if (first) {
+            if (vm.sameName(seg, QStringLiteral("_root")) || vm.sameName(seg, QStringLiteral("_level0")))
+                cur = vm.clipValue(vm.root());
+            else if (vm.sameName(seg, QStringLiteral("this")))
+                cur = a.thisVal.isObject() ? a.thisVal : vm.clipValue(a.target);
+            else if (vm.sameName(seg, QStringLiteral("_global")) && a.version >= 6)
+                cur = Value(vm.global);
+            else if (vm.sameName(seg, QStringLiteral("_parent")))
+                cur = a.target && a.target->parent() ? vm.clipValue(a.target->parent()) : Value();
+            else
+                cur = getVariable(seg);
+        } else {
+            cur = vm.getMember(cur, seg);
+        }
+        first = false;
+        if (!cur.isObject()) {
+            *ok = false;
+            return Value();
+        }
+    }
+    return cur;
+}
+
+Value Interpreter::getVariable(const QString &name)
+{
+    QString target, var;
+    if (splitPath(name, &target, &var)) {
+        bool ok = false;
+        Value obj = resolvePath(target, &ok);
+        if (!ok)
+            return Value();
+        if (var.isEmpty())
+            return obj;
+        return vm.getMember(obj, var);
+    }
+    if (vm.sameName(name, QStringLiteral("this")))
+        return a.thisVal;
+    if (vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
+        return vm.clipValue(vm.root());
+    if (a.version >= 6 && vm.sameName(name, QStringLiteral("_global")))
+        return Value(vm.global);
+    for (size_t i = a.scope.size(); i-- > 0;) {
+        Object *s = a.scope[i];
+        if (s && s->hasProperty(vm, name))
+            return s->get(vm, name);
+    }
+    return Value();
+}
+
+void Interpreter::setVariable(const QString &name, const Value &v)
+{
+    QString target, var;
+    if (splitPath(name, &target, &var)) {
+        bool ok = false;
+        Value obj = resolvePath(target, &ok);
+        if (ok && !var.isEmpty())
+            vm.setMember(obj, var, v);
+        return;
+    }
+    for (size_t i = a.scope.size(); i-- > 1;) {
+        Object *s = a.scope[i];
+        if (s && s->hasProperty(vm, name)) {
+            s->set(vm, name, v);
+            return;
+        }
+    }
+    if (a.scope.size() > 1 && a.scope[1])
+        a.scope[1]->set(vm, name, v);
+}
+
+DisplayNode *Interpreter::targetNode(const Value &v)
+{
+    Object *o = v.asObject();
+    if (o && o->kind() == Object::Kind::Clip)
+        return static_cast<ClipObject *>(o)->node;
+    return nullptr;
+}
+
+void Interpreter::setTargetTo(DisplayNode *n)
+{
+    a.target = n;
+    if (a.scope.size() > 1 && !a.locals)
+        a.scope[1] = n ? static_cast<Object *>(vm.clipObject(n)) : nullptr;
+}
+
+// ---------------------------------------------------------------- timeline helpers
+
+void Interpreter::gotoFrameValue(DisplayNode *clip, const Value &frame, bool play, int bias)
+{
+    if (!clip)
+        return;
+    if (frame.isString()) {
+        QString s = frame.asString();
+        const int colon = s.lastIndexOf(u':');
+        if (colon >= 0) {
+            bool ok;
+            clip = targetNode(resolvePath(s.left(colon), &ok));
+            if (!clip)
+                return;
+            s = s.mid(colon + 1);
+        }
+        bool isNum = false;
+        const double d = s.toDouble(&isNum);
+        int f = isNum ? int(d) : clip->frameOfLabel(s);
+        if (f <= 0 && isNum)
+            return;
+        if (f <= 0)
+            return;
+        clip->gotoFrame(f + (isNum ? bias : 0), play);
+        return;
+    }
+    const double d = vm.toNumber(frame);
+    if (std::isnan(d))
+        return;
+    clip->gotoFrame(std::max(1, int(d) + bias), play);
+}
+
+void Interpreter::callFrame(const Value &frame)
+{
+    DisplayNode *clip = a.target;
+    int f = 0;
+    if (frame.isString()) {
+        QString s = frame.asString();
+        const int colon = s.lastIndexOf(u':');
+        if (colon >= 0) {
+            bool ok;
+            clip = targetNode(resolvePath(s.left(colon), &ok));
+            s = s.mid(colon + 1);
+        } else if (s.contains(u'/')) {
+            // A target without a frame names nothing to call.
+            return;
+        }
+        if (!clip)
+            return;
+        bool isNum = false;
+        const double d = s.toDouble(&isNum);
+        f = isNum ? int(d) : clip->frameOfLabel(s);
+    } else {
+        const double d = vm.toNumber(frame);
+        f = std::isnan(d) ? 0 : int(d);
+    }
+    if (!clip || f <= 0 || f > clip->totalFrames())
+        return;
+    for (const Code &c : clip->frameActions(f)) {
+        Vm::Activation sub;
+        sub.code = c;
+        sub.pc = c.start;
+        sub.end = std::min<qsizetype>(c.start + c.length, c.bytes.size());
+        sub.version = a.version;
+        sub.regs.resize(4);
+        sub.target = sub.baseTarget = clip;
+        sub.scope = {vm.global, vm.clipObject(clip)};
+        sub.thisVal = vm.clipValue(clip);
+        sub.pool = std::make_shared<ConstantPool>();
+        if (++vm.callDepth > 64) {
+            --vm.callDepth;
+            throw ScriptAbort{QStringLiteral("Frame calls nest too deeply."), false};
+        }
+        try {
+            vm.execute(sub);
+        } catch (...) {
+            --vm.callDepth;
+            throw;
+        }
+        --vm.callDepth;
+    }
+}
+
+void Interpreter::getUrl(const QString &url, const QString &target, int method)
+{
+    if (vm.onGetUrl)
+        vm.onGetUrl(url, target, method);
+}
+
+void Interpreter::enumerateInto(const Value &objVal)
+{
+    push(Value::null()); // end marker
+    Object *o = objVal.asObject();
+    if (!o)
+        return;
+    const QStringList names = o->enumerate(vm);
+    for (const QString &n : names)
+        push(Value(n));
+}
+
+ScriptFunction *Interpreter::defineFunction(Reader &r, bool v2, int *bodyStart, int *bodyLen)
+{
+    auto *f = vm.make<ScriptFunction>(vm.functionProto);
+    f->name = str(r.cstr());
+    const int nparams = r.u16();
+    if (v2) {
+        f->isFunction2 = true;
+        f->registerCount = r.u8();
+        f->flags = r.u16();
+    }
+    for (int i = 0; i < nparams && r.ok; ++i) {
+        ScriptFunction::Param p;
+        p.reg = v2 ? r.u8() : 0;
+        p.name = str(r.cstr());
+        f->params.append(p);
+    }
+    const int codeSize = r.u16();
+    *bodyStart = r.pos;
+    *bodyLen = r.ok ? codeSize : 0;
+    f->code = a.code.bytes;
+    f->start = r.pos;
+    // A body running past the enclosing block is cut at its end.
+    f->length = std::max(0, std::min(codeSize, a.end - r.pos));
+    f->swfVersion = a.version;
+    f->scope = a.scope;
+    f->baseClip = a.target;
+    f->baseClipObject = vm.clipObject(a.target);
+    f->pool = a.pool;
+    Object *proto = vm.newObject();
+    proto->defineOwn(vm, QStringLiteral("constructor"), Value(static_cast<Object *>(f)), DontEnum);
+    f->defineOwn(vm, QStringLiteral("prototype"), Value(proto), DontEnum);
+    return f;
+}
+
+// ---------------------------------------------------------------- one action
+
+void Interpreter::doStep(int op, Reader &r, int next)
+{
+    switch (op) {
+    // ---- timeline
+    case 0x04: if (a.target) a.target->gotoFrame(a.target->currentFrame() + 1, false); break;
+    case 0x05: if (a.target && a.target->currentFrame() > 1) a.target->gotoFrame(a.target->currentFrame() - 1, false); break;
+    case 0x06: if (a.target) a.target->play(); break;
+    case 0x07: if (a.target) a.target->stop(); break;
+    case 0x08: case 0x09: case 0x27: case 0x28: break; // quality, sounds, dragging: nothing to do here
+    case 0x81: { const int f = r.u16(); if (a.target) a.target->gotoFrame(f + 1, false); break; }
+    case 0x8C: { const QString label = str(r.cstr()); if (a.target) { int f = a.target->frameOfLabel(label); if (f > 0) a.target->gotoFrame(f, false); } break; }
+    case 0x9F: {
+        const int flags = r.u8();
+        const int bias = (flags & 2) ? r.u16() : 0;
+        gotoFrameValue(a.target, pop(), flags & 1, bias);
+        break;
+    }
+    case 0x8A: { r.u16(); r.u8(); break; } // every frame is loaded: never skips
+    case 0x8D: { r.u8(); pop(); break; }
+    case 0x8B: {
+        const QString t = str(r.cstr());
+        if (t.isEmpty()) {
+            setTargetTo(a.baseTarget);
+        } else {
+            bool ok;
+            Value v = resolvePath(t, &ok);
+            DisplayNode *n = targetNode(v);
+            setTargetTo(n ? n : a.baseTarget);
+            if (!n)
+                a.target = nullptr; // a bad target silences timeline actions until reset
+        }
+        break;
+    }
+    case 0x20: {
+        Value v = pop();
+        DisplayNode *n = nullptr;
+        if (v.isObject()) {
+            n = targetNode(v);
+        } else {
+            const QString t = vm.toString(v);
+            if (t.isEmpty()) {
+                setTargetTo(a.baseTarget);
+                break;
+            }
+            bool ok;
+            n = targetNode(resolvePath(t, &ok));
+        }
+        setTargetTo(n ? n : a.baseTarget);
+        if (!n)
+            a.target = nullptr;
+        break;
+    }
+    case 0x9E: callFrame(pop()); break;
+    case 0x83: {
+        const QString url = str(r.cstr());
+        const QString target = str(r.cstr());
+        getUrl(url, target, 0);
+        break;
+    }
+    case 0x9A: {
+        const int flags = r.u8();
+        const QString target = vm.toString(pop());
+        const QString url = vm.toString(pop());
+        getUrl(url, target, flags & 3);
+        break;
+    }
+
+    // ---- stack and constants
+    case 0x96: {
+        while (r.pos < r.end && r.ok) {
+            const int type = r.u8();
+            switch (type) {
+            case 0: push(Value(str(r.cstr()))); break;
+            case 1: push(Value(double(r.f32()))); break;
+            case 2: push(Value::null()); break;
+            case 3: push(Value()); break;
+            case 4: { const int reg = r.u8(); push(reg < int(a.regs.size()) ? a.regs[size_t(reg)] : Value()); break; }
+            case 5: push(Value(r.u8() != 0)); break;
+            case 6: push(Value(r.f64())); break;
+            case 7: push(Value(double(qint32(r.u32())))); break;
+            case 8: case 9: {
+                const int idx = type == 8 ? r.u8() : r.u16();
+                push(a.pool && idx < a.pool->strings.size() ? Value(a.pool->strings[idx]) : Value());
+                break;
+            }
+            default:
+                r.pos = r.end; // unknown type: the rest of the record is unreadable
+                vm.countUnsupported();
+                break;
+            }
+        }
+        break;
+    }
+    case 0x17: pop(); break;
+    case 0x4C: { Value v = a.stack.empty() ? Value() : a.stack.back(); push(v); break; }
+    case 0x4D: { Value x = pop(), y = pop(); push(x); push(y); break; }
+    case 0x88: {
+        auto pool = std::make_shared<ConstantPool>();
+        const int count = r.u16();
+        for (int i = 0; i < count && r.ok; ++i)
+            pool->strings.append(str(r.cstr()));
+        a.pool = pool;
+        break;
+    }
+    case 0x87: {
+        const int reg = r.u8();
+        if (reg < int(a.regs.size()))
+            a.regs[size_t(reg)] = a.stack.empty() ? Value() : a.stack.back();
+        break;
+    }
+
+    // ---- SWF 4 arithmetic, comparison and logic (numbers only)
+    case 0x0A: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(Value(x + b)); break; }
+    case 0x0B: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(Value(x - b)); break; }
+    case 0x0C: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(Value(x * b)); break; }
+    case 0x0D: {
+        double b = vm.toNumber(pop()), x = vm.toNumber(pop());
+        if (b == 0 && a.version < 5)
+            push(Value(QStringLiteral("#ERROR#")));
+        else
+            push(Value(x / b));
+        break;
+    }
+    case 0x0E: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(boolResult(x == b)); break; }
+    case 0x0F: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(boolResult(x < b)); break; }
+    case 0x10: { bool b = vm.toBool(pop()), x = vm.toBool(pop()); push(boolResult(x && b)); break; }
+    case 0x11: { bool b = vm.toBool(pop()), x = vm.toBool(pop()); push(boolResult(x || b)); break; }
+    case 0x12: push(boolResult(!vm.toBool(pop()))); break;
+    case 0x13: { QString b = vm.toString(pop()), x = vm.toString(pop()); push(boolResult(x == b)); break; }
+    case 0x29: { QString b = vm.toString(pop()), x = vm.toString(pop()); push(boolResult(x < b)); break; }
+    case 0x68: { QString b = vm.toString(pop()), x = vm.toString(pop()); push(boolResult(x > b)); break; }
+    case 0x14: case 0x31: push(Value(double(vm.toString(pop()).size()))); break;
+    case 0x15: case 0x35: {
+        double count = vm.toNumber(pop()), index = vm.toNumber(pop());
+        const QString s = vm.toString(pop());
+        if (std::isnan(index)) index = 1;
+        if (std::isnan(count)) count = 0;
+        int i = int(std::max(1.0, std::min(index, 1e9))) - 1;
+        int c = count < 0 ? s.size() : int(std::min(count, 1e9));
+        push(Value(i >= s.size() ? QString() : s.mid(i, c)));
+        break;
+    }
+    case 0x21: { QString b = vm.toString(pop()), x = vm.toString(pop()); push(Value(x + b)); break; }
+    case 0x18: {
+        const double d = vm.toNumber(pop());
+        push(Value(std::isnan(d) ? 0.0 : std::isinf(d) ? d : std::trunc(d)));
+        break;
+    }
+    case 0x32: case 0x36: {
+        const QString s = vm.toString(pop());
+        push(Value(s.isEmpty() ? 0.0 : double(s[0].unicode())));
+        break;
+    }
+    case 0x33: case 0x37: {
+        const int c = toInt32(vm.toNumber(pop())) & 0xFFFF;
+        push(Value(c == 0 ? QString() : QString(QChar(c))));
+        break;
+    }
+    case 0x30: {
+        const double m = vm.toNumber(pop());
+        const int mx = std::isnan(m) ? 0 : int(std::clamp(m, 0.0, 2147483647.0));
+        push(Value(mx <= 0 ? 0.0 : double(QRandomGenerator::global()->bounded(mx))));
+        break;
+    }
+    case 0x34: push(Value(double(vm.msSinceStart()))); break;
+
+    // ---- variables and properties
+    case 0x1C: push(getVariable(vm.toString(pop()))); break;
+    case 0x1D: { Value v = pop(); setVariable(vm.toString(pop()), v); break; }
+    case 0x3C: {
+        Value v = pop();
+        const QString name = vm.toString(pop());
+        if (a.locals)
+            a.locals->defineOwn(vm, name, v);
+        else
+            setVariable(name, v);
+        break;
+    }
+    case 0x41: {
+        const QString name = vm.toString(pop());
+        if (a.locals) {
+            if (!a.locals->findOwn(vm, name))
+                a.locals->defineOwn(vm, name, Value());
+        } else if (a.scope.size() > 1 && a.scope[1] && !a.scope[1]->hasProperty(vm, name)) {
+            a.scope[1]->set(vm, name, Value());
+        }
+        break;
+    }
+    case 0x22: {
+        const double idx = vm.toNumber(pop());
+        Value t = pop();
+        DisplayNode *n = nullptr;
+        if (t.isObject()) {
+            n = targetNode(t);
+        } else {
+            const QString path = vm.toString(t);
+            if (path.isEmpty()) n = a.target;
+            else { bool ok; n = targetNode(resolvePath(path, &ok)); }
+        }
+        push(n && !std::isnan(idx) ? getClipProperty(vm, n, int(idx)) : Value());
+        break;
+    }
+    case 0x23: {
+        Value v = pop();
+        const double idx = vm.toNumber(pop());
+        Value t = pop();
+        DisplayNode *n = nullptr;
+        if (t.isObject()) {
+            n = targetNode(t);
+        } else {
+            const QString path = vm.toString(t);
+            if (path.isEmpty()) n = a.target;
+            else { bool ok; n = targetNode(resolvePath(path, &ok)); }
+        }
+        if (n && !std::isnan(idx))
+            setClipProperty(vm, n, int(idx), v);
+        break;
+    }
+    case 0x45: {
+        Value v = pop();
+        DisplayNode *n = targetNode(v);
+        push(n ? Value(vm.targetPath(n, true)) : Value());
+        break;
+    }
+    case 0x3A: {
+        const QString name = vm.toString(pop());
+        Value o = pop();
+        Object *obj = o.asObject();
+        push(Value(obj ? obj->deleteProperty(vm, name) : false));
+        break;
+    }
+    case 0x3B: {
+        const QString name = vm.toString(pop());
+        bool done = false;
+        for (size_t i = a.scope.size(); i-- > 0 && !done;) {
+            Object *s = a.scope[i];
+            if (s && s->findOwn(vm, name)) {
+                push(Value(s->deleteProperty(vm, name)));
+                done = true;
+            }
+        }
+        if (!done)
+            push(Value(false));
+        break;
+    }
+    case 0x4E: {
+        const Value name = pop();
+        const Value obj = pop();
+        push(vm.getMember(obj, vm.toString(name)));
+        break;
+    }
+    case 0x4F: {
+        const Value v = pop();
+        const Value name = pop();
+        const Value obj = pop();
+        vm.setMember(obj, vm.toString(name), v);
+        break;
+    }
+    case 0x46: enumerateInto(getVariable(vm.toString(pop()))); break;
+    case 0x55: enumerateInto(pop()); break;
+
+    // ---- SWF 5 operators
+    case 0x47: {
+        Value b = vm.toPrimitive(pop()), x = vm.toPrimitive(pop());
+        if (x.isString() || b.isString())
+            push(Value(vm.toString(x) + vm.toString(b)));
+        else
+            push(Value(vm.toNumber(x) + vm.toNumber(b)));
+        break;
+    }
+    case 0x48: { Value b = pop(), x = pop(); push(vm.lessThan(x, b)); break; }
+    case 0x67: { Value b = pop(), x = pop(); push(vm.lessThan(b, x)); break; }
+    case 0x49: { Value b = pop(), x = pop(); push(Value(vm.looseEquals(x, b))); break; }
+    case 0x66: { Value b = pop(), x = pop(); push(Value(vm.strictEquals(x, b))); break; }
+    case 0x3F: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(Value(std::fmod(x, b))); break; }
+    case 0x50: push(Value(vm.toNumber(pop()) + 1)); break;
+    case 0x51: push(Value(vm.toNumber(pop()) - 1)); break;
+    case 0x60: { qint32 b = toInt32(vm.toNumber(pop())), x = toInt32(vm.toNumber(pop())); push(Value(double(x & b))); break; }
+    case 0x61: { qint32 b = toInt32(vm.toNumber(pop())), x = toInt32(vm.toNumber(pop())); push(Value(double(x | b))); break; }
+    case 0x62: { qint32 b = toInt32(vm.toNumber(pop())), x = toInt32(vm.toNumber(pop())); push(Value(double(x ^ b))); break; }
+    case 0x63: { qint32 b = toInt32(vm.toNumber(pop())), x = toInt32(vm.toNumber(pop())); push(Value(double(qint32(quint32(x) << (b & 31))))); break; }
+    case 0x64: { qint32 b = toInt32(vm.toNumber(pop())), x = toInt32(vm.toNumber(pop())); push(Value(double(x >> (b & 31)))); break; }
+    case 0x65: { qint32 b = toInt32(vm.toNumber(pop())); quint32 x = toUint32(vm.toNumber(pop())); push(Value(double(x >> (b & 31)))); break; }
+    case 0x4A: push(Value(vm.toNumber(pop()))); break;
+    case 0x4B: push(Value(vm.toString(pop()))); break;
+    case 0x44: push(Value(vm.typeOf(pop()))); break;
+    case 0x54: {
+        Value ctor = pop(), obj = pop();
+        push(Value(vm.instanceOf(obj, ctor)));
+        break;
+    }
+    case 0x2B: {
+        Value obj = pop(), ctor = pop();
+        push(vm.instanceOf(obj, ctor) ? obj : Value::null());
+        break;
+    }
+    case 0x2C: {
+        Value ctor = pop();
+        Args ifaces = popArgs();
+        if (Object *c = ctor.asObject()) {
+            ArrayObject *list = vm.newArray();
+            for (const Value &i : ifaces)
+                list->push(i);
+            if (Object *proto = c->get(vm, QStringLiteral("prototype")).asObject())
+                proto->defineOwn(vm, QStringLiteral("__interfaces__"), Value(static_cast<Object *>(list)), DontEnum);
+        }
+        break;
+    }
+    case 0x69: {
+        Value super = pop(), sub = pop();
+        Object *sup = super.asObject(), *s = sub.asObject();
+        if (sup && s) {
+            Object *proto = vm.newObject();
+            proto->setProto(sup->get(vm, QStringLiteral("prototype")).asObject());
+            proto->defineOwn(vm, QStringLiteral("__constructor__"), super, DontEnum);
+            s->set(vm, QStringLiteral("prototype"), Value(proto));
+        }
+        break;
+    }
+
+    // ---- control flow
+    case 0x99: { const int off = qint16(r.u16()); a.pc = next + off; break; }
+    case 0x9D: { const int off = qint16(r.u16()); if (vm.toBool(pop())) a.pc = next + off; break; }
+    case 0x3E: a.result = pop(); a.returned = true; break;
+    case 0x2A: throwValue(pop()); break;
+    case 0x8F: {
+        Act::Try t;
+        const int flags = r.u8();
+        const int trySize = r.u16(), catchSize = r.u16(), finallySize = r.u16();
+        t.hasCatch = flags & 1;
+        t.hasFinally = flags & 2;
+        t.catchInRegister = flags & 4;
+        t.catchReg = 0;
+        if (t.catchInRegister)
+            t.catchReg = r.u8();
+        else
+            t.catchName = str(r.cstr());
+        t.tryEnd = next + trySize;
+        t.catchStart = t.tryEnd;
+        t.catchEnd = t.catchStart + catchSize;
+        t.finallyStart = t.catchEnd;
+        t.finallyEnd = t.finallyStart + finallySize;
+        t.scopeSize = a.scope.size();
+        t.withCount = a.withs.size();
+        a.tries.push_back(t);
+        break;
+    }
+    case 0x94: {
+        const int size = r.u16();
+        Value v = pop();
+        Object *o = vm.toObject(v);
+        if (o && a.withs.size() < 16) {
+            a.withs.push_back({next + size, a.scope.size()});
+            a.scope.push_back(o);
+        } else {
+            a.pc = next + size; // nothing to scope to: the block is skipped
+        }
+        break;
+    }
+
+    // ---- functions and objects
+    case 0x9B: case 0x8E: {
+        int bodyStart = 0, bodyLen = 0;
+        ScriptFunction *f = defineFunction(r, op == 0x8E, &bodyStart, &bodyLen);
+        a.pc = std::min(a.end, next + bodyLen);
+        if (f->name.isEmpty()) {
+            push(Value(static_cast<Object *>(f)));
+        } else if (a.locals) {
+            a.locals->defineOwn(vm, f->name, Value(static_cast<Object *>(f)));
+        } else {
+            setVariable(f->name, Value(static_cast<Object *>(f)));
+        }
+        break;
+    }
+    case 0x3D: {
+        const QString name = vm.toString(pop());
+        Args args = popArgs();
+        Value fn = getVariable(name);
+        push(vm.callValue(fn, Value(), args));
+        break;
+    }
+    case 0x52: {
+        const Value nameV = pop();
+        const Value obj = pop();
+        Args args = popArgs();
+        const QString name = vm.toString(nameV);
+        if (nameV.isUndefined() || name.isEmpty()) {
+            push(vm.callValue(obj, Value(), args));
+        } else {
+            push(vm.callMethodOn(obj, name, args));
+        }
+        break;
+    }
+    case 0x40: {
+        const QString name = vm.toString(pop());
+        Args args = popArgs();
+        push(vm.construct(getVariable(name), args));
+        break;
+    }
+    case 0x53: {
+        const Value nameV = pop();
+        const Value obj = pop();
+        Args args = popArgs();
+        const QString name = vm.toString(nameV);
+        if (nameV.isUndefined() || name.isEmpty())
+            push(vm.construct(obj, args));
+        else
+            push(vm.construct(vm.getMember(obj, name), args));
+        break;
+    }
+    case 0x42: {
+        Args items = popArgs();
+        ArrayObject *arr = vm.newArray();
+        for (const Value &v : items)
+            arr->push(v);
+        push(Value(static_cast<Object *>(arr)));
+        break;
+    }
+    case 0x43: {
+        const double n = vm.toNumber(pop());
+        const int count = (std::isnan(n) || n < 0) ? 0 : int(std::min(n, double(a.stack.size() / 2 + 1)));
+        Object *o = vm.newObject();
+        for (int i = 0; i < count; ++i) {
+            Value v = pop();
+            const QString name = vm.toString(pop());
+            o->set(vm, name, v);
+        }
+        push(Value(o));
+        break;
+    }
+    case 0x26: {
+        const Value v = pop();
+        if (vm.onTrace)
+            vm.onTrace(v.isUndefined() ? QStringLiteral("undefined") : vm.toString(v));
+        break;
+    }
+    case 0x24: {
+        const double depth = vm.toNumber(pop());
+        const QString target = vm.toString(pop());
+        const QString source = vm.toString(pop());
+        vm.duplicateClip(a.target, source, target, depth);
+        break;
+    }
+    case 0x25: vm.removeClip(a.target, pop()); break;
+    default:
+        vm.countUnsupported();
+        break;
+    }
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,303 @@
+#include "swf/avm1/object.h"
+#include "swf/avm1/vm.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace swf::avm1 {
+
+int Object::indexOf(Vm &vm, const QString &name) const
+{
+    auto it = m_index.constFind(vm.fold(name));
+    return it == m_index.constEnd() ? -1 : it.value();
+}
+
+void Object::rebuildIndex(Vm &vm)
+{
+    m_index.clear();
+    for (int i = 0; i < int(m_props.size()); ++i)
+        m_index.insert(vm.fold(m_props[i].name), i);
+}
+
+Property *Object::findOwn(Vm &vm, const QString &name)
+{
+    const int i = indexOf(vm, name);
+    return i < 0 ? nullptr : &m_props[i];
+}
+
+void Object::defineOwn(Vm &vm, const QString &name, const Value &v, int flags)
+{
+    if (Property *p = findOwn(vm, name)) {
+        p->value = v;
+        p->getter = p->setter = nullptr;
+        p->flags = flags;
+        return;
+    }
+    m_props.push_back(Property{name, v, nullptr, nullptr, flags});
+    m_index.insert(vm.fold(name), int(m_props.size()) - 1);
+}
+
+void Object::defineNative(Vm &vm, const QString &name, std::function<Value(Vm &, Value, const Args &)> fn,
+                          int flags)
+{
+    defineOwn(vm, name, Value(vm.newNative(std::move(fn))), flags);
+}
+
+void Object::setFlags(Vm &vm, const QString &name, int set, int clear)
+{
+    if (Property *p = findOwn(vm, name))
+        p->flags = (p->flags | set) & ~clear;
+}
+
+Value Object::get(Vm &vm, const QString &name)
+{
+    if (vm.sameName(name, QStringLiteral("__proto__")))
+        return m_proto ? Value(m_proto) : Value();
+    Object *o = this;
+    for (int guard = 0; o && guard < 256; ++guard) {
+        if (Property *p = o->findOwn(vm, name)) {
+            if (p->getter)
+                return vm.callValue(Value(p->getter), Value(this), {});
+            if (p->setter)
+                return Value();
+            return p->value;
+        }
+        if (o != this && o->kind() != Kind::Plain && o->kind() != Kind::Function) {
+            // A prototype that is itself an array or clip answers its own way.
+            if (o->hasProperty(vm, name))
+                return o->get(vm, name);
+        }
+        o = o->m_proto;
+    }
+    return Value();
+}
+
+void Object::set(Vm &vm, const QString &name, const Value &v)
+{
+    if (vm.sameName(name, QStringLiteral("__proto__"))) {
+        m_proto = v.asObject();
+        return;
+    }
+    if (Property *p = findOwn(vm, name)) {
+        if (p->setter) {
+            vm.callValue(Value(p->setter), Value(this), {v});
+            return;
+        }
+        if (p->getter)
+            return; // read-only virtual property
+        if (p->flags & ReadOnly)
+            return;
+        p->value = v;
+        return;
+    }
+    // A setter further up the chain takes the write.
+    Object *o = m_proto;
+    for (int guard = 0; o && guard < 256; ++guard, o = o->m_proto) {
+        if (Property *p = o->findOwn(vm, name)) {
+            if (p->setter) {
+                vm.callValue(Value(p->setter), Value(this), {v});
+                return;
+            }
+            if (p->getter)
+                return;
+            break;
+        }
+    }
+    m_props.push_back(Property{name, v, nullptr, nullptr, 0});
+    m_index.insert(vm.fold(name), int(m_props.size()) - 1);
+}
+
+bool Object::hasProperty(Vm &vm, const QString &name)
+{
+    if (vm.sameName(name, QStringLiteral("__proto__")))
+        return m_proto != nullptr;
+    Object *o = this;
+    for (int guard = 0; o && guard < 256; ++guard, o = o->m_proto) {
+        if (o->findOwn(vm, name))
+            return true;
+        if (o != this && o->kind() != Kind::Plain && o->kind() != Kind::Function && o->hasProperty(vm, name))
+            return true;
+    }
+    return false;
+}
+
+bool Object::deleteProperty(Vm &vm, const QString &name)
+{
+    const int i = indexOf(vm, name);
+    if (i < 0 || (m_props[i].flags & DontDelete))
+        return false;
+    m_props.erase(m_props.begin() + i);
+    rebuildIndex(vm);
+    return true;
+}
+
+QStringList Object::enumerate(Vm &vm)
+{
+    QStringList out;
+    QSet<QString> seen;
+    Object *o = this;
+    for (int guard = 0; o && guard < 256; ++guard, o = o->m_proto) {
+        QStringList names;
+        if (o != this && o->kind() == Kind::Array) {
+            names = o->enumerate(vm);
+        } else {
+            for (auto it = o->m_props.rbegin(); it != o->m_props.rend(); ++it) {
+                const QString key = vm.fold(it->name);
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+                if (!(it->flags & DontEnum))
+                    names.append(it->name);
+            }
+        }
+        out += names;
+    }
+    return out;
+}
+
+Value Object::call(Vm &, const Value &, const Args &) { return Value(); }
+
+void Object::trace(const std::function<void(Object *)> &mark)
+{
+    if (m_proto)
+        mark(m_proto);
+    for (const Property &p : m_props) {
+        if (Object *o = p.value.asObject())
+            mark(o);
+        if (p.getter)
+            mark(p.getter);
+        if (p.setter)
+            mark(p.setter);
+    }
+    if (Object *o = primitive.asObject())
+        mark(o);
+}
+
+Value NativeFunction::call(Vm &vm, const Value &thisVal, const Args &args)
+{
+    return fn ? fn(vm, thisVal, args) : Value();
+}
+
+void ScriptFunction::trace(const std::function<void(Object *)> &mark)
+{
+    Object::trace(mark);
+    for (Object *o : scope)
+        if (o)
+            mark(o);
+    if (baseClipObject)
+        mark(baseClipObject);
+}
+
+Value ScriptFunction::call(Vm &vm, const Value &thisVal, const Args &args)
+{
+    return vm.runFunction(this, thisVal, args, this);
+}
+
+// ---- arrays ----
+
+int ArrayObject::indexFromName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 9)
+        return -1;
+    int v = 0;
+    for (QChar c : name) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    if (name.size() > 1 && name[0] == u'0')
+        return -1;
+    return v;
+}
+
+void ArrayObject::setLength(int n)
+{
+    if (n < 0)
+        n = 0;
+    // Guards a script that writes a[1e9] from reserving gigabytes.
+    if (n > 4'000'000)
+        n = 4'000'000;
+    m_items.resize(size_t(n));
+    m_present.resize(size_t(n), false);
+}
+
+void ArrayObject::setAt(int i, const Value &v)
+{
+    if (i < 0 || i >= 4'000'000)
+        return;
+    if (i >= int(m_items.size()))
+        setLength(i + 1);
+    m_items[size_t(i)] = v;
+    m_present[size_t(i)] = true;
+}
+
+Value ArrayObject::get(Vm &vm, const QString &name)
+{
+    const int i = indexFromName(name);
+    if (i >= 0) {
+        if (i < int(m_items.size()) && m_present[size_t(i)])
+            return m_items[size_t(i)];
+        return Object::get(vm, name);
+    }
+    if (vm.sameName(name, QStringLiteral("length")))
+        return Value(double(m_items.size()));
+    return Object::get(vm, name);
+}
+
+void ArrayObject::set(Vm &vm, const QString &name, const Value &v)
+{
+    const int i = indexFromName(name);
+    if (i >= 0 && i < 4'000'000) {
+        setAt(i, v);
+        return;
+    }
+    if (vm.sameName(name, QStringLiteral("length"))) {
+        const double n = vm.toNumber(v);
+        if (n >= 0 && n == n)
+            setLength(int(std::min(n, 4'000'000.0)));
+        return;
+    }
+    Object::set(vm, name, v);
+}
+
+bool ArrayObject::hasProperty(Vm &vm, const QString &name)
+{
+    const int i = indexFromName(name);
+    if (i >= 0 && i < int(m_items.size()) && m_present[size_t(i)])
+        return true;
+    if (vm.sameName(name, QStringLiteral("length")))
+        return true;
+    return Object::hasProperty(vm, name);
+}
+
+bool ArrayObject::deleteProperty(Vm &vm, const QString &name)
+{
+    const int i = indexFromName(name);
+    if (i >= 0 && i < int(m_items.size())) {
+        const bool had = m_present[size_t(i)];
+        m_items[size_t(i)] = Value();
+        m_present[size_t(i)] = false;
+        return had;
+    }
+    return Object::deleteProperty(vm, name);
+}
+
+QStringList ArrayObject::enumerate(Vm &vm)
+{
+    QStringList names;
+    for (int i = int(m_items.size()) - 1; i >= 0; --i)
+        if (m_present[size_t(i)])
+            names.append(QString::number(i));
+    // Other own properties after the elements, then the prototype chain.
+    return names + Object::enumerate(vm);
+}
+
+void ArrayObject::trace(const std::function<void(Object *)> &mark)
+{
+    Object::trace(mark);
+    for (const Value &v : m_items)
+        if (Object *o = v.asObject())
+            mark(o);
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,151 @@
+#pragma once
+// Script objects: named properties in creation order with attribute flags, a prototype link,
+// and the kinds the interpreter treats specially (functions, arrays, wrappers, clips).
+#include "swf/avm1/value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QVector>
+#include <functional>
+#include <vector>
+
+namespace swf::avm1 {
+
+class Vm;
+class DisplayNode;
+
+enum PropFlag { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+
+struct Property {
+    QString name;
+    Value value;
+    Object *getter = nullptr; // virtual property made by addProperty
+    Object *setter = nullptr;
+    int flags = 0;
+};
+
+using Args = QVector<Value>;
+
+class Object {
+public:
+    enum class Kind { Plain, Function, Array, Boolean, Number, String, Clip, Activation };
+
+    explicit Object(Object *proto, Kind kind = Kind::Plain) : m_proto(proto), m_kind(kind) {}
+    virtual ~Object() = default;
+    Object(const Object &) = delete;
+    Object &operator=(const Object &) = delete;
+
+    Kind kind() const { return m_kind; }
+    Object *proto() const { return m_proto; }
+    void setProto(Object *p) { m_proto = p; }
+
+    // Property access through the prototype chain, running virtual getters/setters.
+    virtual Value get(Vm &vm, const QString &name);
+    virtual void set(Vm &vm, const QString &name, const Value &v);
+    virtual bool hasProperty(Vm &vm, const QString &name);
+    virtual bool deleteProperty(Vm &vm, const QString &name);
+    // Enumerable names, own first then inherited, most recently made first.
+    virtual QStringList enumerate(Vm &vm);
+
+    // Own slots without side effects.
+    Property *findOwn(Vm &vm, const QString &name);
+    void defineOwn(Vm &vm, const QString &name, const Value &v, int flags = 0);
+    void defineNative(Vm &vm, const QString &name,
+                      std::function<Value(Vm &, Value, const Args &)> fn, int flags = DontEnum);
+    const std::vector<Property> &ownProperties() const { return m_props; }
+    void setFlags(Vm &vm, const QString &name, int set, int clear);
+
+    // Primitive value of wrapper objects (String, Number, Boolean); undefined otherwise.
+    Value primitive;
+
+    virtual bool isCallable() const { return false; }
+    virtual Value call(Vm &vm, const Value &thisVal, const Args &args);
+    // Collector hook: report every object this one references.
+    virtual void trace(const std::function<void(Object *)> &mark);
+
+    bool marked = false;
+
+protected:
+    int indexOf(Vm &vm, const QString &name) const;
+    void rebuildIndex(Vm &vm);
+
+    Object *m_proto;
+    Kind m_kind;
+    std::vector<Property> m_props;
+    QHash<QString, int> m_index; // folded name -> slot
+    bool m_foldedCase = false;
+};
+
+class NativeFunction : public Object {
+public:
+    using Fn = std::function<Value(Vm &, Value thisVal, const Args &)>;
+    NativeFunction(Object *proto, Fn fn, Fn construct = {})
+        : Object(proto, Kind::Function), fn(std::move(fn)), construct(std::move(construct)) {}
+    bool isCallable() const override { return true; }
+    Value call(Vm &vm, const Value &thisVal, const Args &args) override;
+    Fn fn;
+    Fn construct; // what `new` runs when it differs from a plain call
+    Object *superThis = nullptr; // set on the `super` stand-in of a method call
+    Object *superCtor = nullptr;
+    void trace(const std::function<void(Object *)> &mark) override
+    {
+        Object::trace(mark);
+        if (superThis)
+            mark(superThis);
+        if (superCtor)
+            mark(superCtor);
+    }
+};
+
+struct ConstantPool {
+    QVector<QString> strings;
+};
+
+// A function written in the movie: its byte code, parameter list and the scope it closes over.
+class ScriptFunction : public Object {
+public:
+    ScriptFunction(Object *proto) : Object(proto, Kind::Function) {}
+    bool isCallable() const override { return true; }
+    Value call(Vm &vm, const Value &thisVal, const Args &args) override;
+    void trace(const std::function<void(Object *)> &mark) override;
+
+    QString name;
+    QByteArray code; // shared with the movie's bytes; body = [start, start + length)
+    int start = 0;
+    int length = 0;
+    int swfVersion = 0;
+    bool isFunction2 = false;
+    int registerCount = 4;
+    quint16 flags = 0;
+    struct Param { int reg; QString name; };
+    QVector<Param> params;
+    std::vector<Object *> scope;   // captured scope chain, outermost first
+    DisplayNode *baseClip = nullptr; // the timeline the function was made on
+    Object *baseClipObject = nullptr;
+    std::shared_ptr<ConstantPool> pool;
+};
+
+class ArrayObject : public Object {
+public:
+    explicit ArrayObject(Object *proto) : Object(proto, Kind::Array) {}
+    Value get(Vm &vm, const QString &name) override;
+    void set(Vm &vm, const QString &name, const Value &v) override;
+    bool hasProperty(Vm &vm, const QString &name) override;
+    bool deleteProperty(Vm &vm, const QString &name) override;
+    QStringList enumerate(Vm &vm) override;
+
+    int length() const { return int(m_items.size()); }
+    Value at(int i) const { return i >= 0 && i < int(m_items.size()) ? m_items[i] : Value(); }
+    void setLength(int n);
+    void push(const Value &v) { m_items.push_back(v); m_present.push_back(true); }
+    void setAt(int i, const Value &v);
+    std::vector<Value> &items() { return m_items; }
+    void trace(const std::function<void(Object *)> &mark) override;
+
+private:
+    static int indexFromName(const QString &name);
+    std::vector<Value> m_items;
+    std::vector<bool> m_present; // holes are never enumerated
+};
+
+} // namespace swf::avm1

@@ -1,0 +1,513 @@
+#include "swf/avm1/vm.h"
+#include "swf/avm1/clip_object.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+#include <limits>
+
+namespace swf::avm1 {
+
+Vm::Vm(int swfVersion) : m_version(swfVersion)
+{
+    initBuiltins();
+    m_clock.start();
+    m_started.start();
+}
+
+Vm::~Vm()
+{
+    for (Object *o : m_heap)
+        delete o;
+}
+
+NativeFunction *Vm::newNative(NativeFunction::Fn fn, NativeFunction::Fn construct)
+{
+    return make<NativeFunction>(functionProto, std::move(fn), std::move(construct));
+}
+
+void Vm::collectGarbage()
+{
+    if (current)
+        return; // a script is running: its native frames hold unrooted pointers
+    std::vector<Object *> work;
+    auto mark = [&work](Object *o) {
+        if (o && !o->marked) {
+            o->marked = true;
+            work.push_back(o);
+        }
+    };
+    for (Object *o : {global, objectProto, functionProto, arrayProto, stringProto, numberProto,
+                      booleanProto, clipProto, errorProto})
+        mark(o);
+    for (ClipObject *c : std::as_const(m_clips))
+        mark(c);
+    while (!work.empty()) {
+        Object *o = work.back();
+        work.pop_back();
+        o->trace(mark);
+    }
+    std::vector<Object *> alive;
+    alive.reserve(m_heap.size());
+    for (Object *o : m_heap) {
+        if (o->marked) {
+            o->marked = false;
+            alive.push_back(o);
+        } else {
+            delete o;
+        }
+    }
+    m_heap.swap(alive);
+    m_allocSinceGc = 0;
+}
+
+// ---------------------------------------------------------------- conversions
+
+Value Vm::toPrimitive(const Value &v, bool preferString)
+{
+    Object *o = v.asObject();
+    if (!o)
+        return v;
+    if (o->kind() == Object::Kind::Clip && !preferString)
+        return v; // clips have no valueOf of their own: they stay objects
+    const char *first = preferString ? "toString" : "valueOf";
+    const char *second = preferString ? "valueOf" : "toString";
+    for (const char *name : {first, second}) {
+        Value fn = o->get(*this, QString::fromLatin1(name));
+        if (Object *f = fn.asObject(); f && f->isCallable()) {
+            Value r = f->call(*this, v, {});
+            if (r.isPrimitive())
+                return r;
+        }
+    }
+    if (o->kind() == Object::Kind::Function)
+        return Value(QStringLiteral("[type Function]"));
+    return Value(QStringLiteral("[type Object]"));
+}
+
+double Vm::toNumber(const Value &v)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    switch (v.type()) {
+    case Value::Type::Undefined:
+    case Value::Type::Null:
+        return m_version >= 7 ? nan : 0.0;
+    case Value::Type::Boolean:
+        return v.asBool() ? 1 : 0;
+    case Value::Type::Number:
+        return v.asNumber();
+    case Value::Type::String: {
+        const QString &s = v.asString();
+        if (s.isEmpty())
+            return m_version >= 5 ? nan : 0.0;
+        // Leading-zero octal of newer movies ("010" is 8).
+        if (m_version >= 6) {
+            QString t = s.trimmed();
+            int p = (t.startsWith(u'-') || t.startsWith(u'+')) ? 1 : 0;
+            if (t.size() > p + 1 && t[p] == u'0') {
+                bool octal = true;
+                double r = 0;
+                for (int i = p; i < t.size() && octal; ++i) {
+                    if (t[i] < u'0' || t[i] > u'7')
+                        octal = false;
+                    else
+                        r = r * 8 + (t[i].unicode() - '0');
+                }
+                if (octal)
+                    return t[0] == u'-' ? -r : r;
+            }
+        }
+        double d = stringToNumber(s, m_version);
+        if (std::isnan(d) && m_version < 5) {
+            // SWF 4 movies read the leading number and ignore the rest.
+            bool ok = false;
+            QString t = s.trimmed();
+            for (int n = t.size(); n > 0 && !ok; --n) {
+                double x = t.left(n).toDouble(&ok);
+                if (ok)
+                    return x;
+            }
+            return 0.0;
+        }
+        return d;
+    }
+    case Value::Type::Object: {
+        Object *o = v.asObject();
+        if (o->kind() == Object::Kind::Clip)
+            return nan;
+        Value p = toPrimitive(v, false);
+        if (p.isObject())
+            return nan;
+        return toNumber(p);
+    }
+    }
+    return nan;
+}
+
+QString Vm::toString(const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Undefined:
+        return m_version >= 7 ? QStringLiteral("undefined") : QString();
+    case Value::Type::Null:
+        return QStringLiteral("null");
+    case Value::Type::Boolean:
+        return v.asBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Value::Type::Number:
+        return numberToString(v.asNumber());
+    case Value::Type::String:
+        return v.asString();
+    case Value::Type::Object: {
+        Object *o = v.asObject();
+        if (o->kind() == Object::Kind::Clip) {
+            auto *c = static_cast<ClipObject *>(o);
+            // A clip's own toString may be replaced by the movie.
+            Value fn = o->get(*this, QStringLiteral("toString"));
+            Object *f = fn.asObject();
+            if (f && f->isCallable() && f->kind() == Object::Kind::Function
+                && dynamic_cast<ScriptFunction *>(f)) {
+                Value r = f->call(*this, v, {});
+                if (r.isPrimitive())
+                    return toString(r);
+            }
+            return c->node ? targetPath(c->node, false) : c->lastPath;
+        }
+        Value p = toPrimitive(v, true);
+        if (p.isObject())
+            return QStringLiteral("[type Object]");
+        return toString(p);
+    }
+    }
+    return QString();
+}
+
+bool Vm::toBool(const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Undefined:
+    case Value::Type::Null:
+        return false;
+    case Value::Type::Boolean:
+        return v.asBool();
+    case Value::Type::Number:
+        return v.asNumber() != 0 && !std::isnan(v.asNumber());
+    case Value::Type::String:
+        if (m_version >= 7)
+            return !v.asString().isEmpty();
+        {
+            const double d = toNumber(v);
+            return d != 0 && !std::isnan(d);
+        }
+    case Value::Type::Object:
+        return true;
+    }
+    return false;
+}
+
+Object *Vm::toObject(const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Object:
+        return v.asObject();
+    case Value::Type::Boolean: {
+        Object *o = make<Object>(booleanProto, Object::Kind::Boolean);
+        o->primitive = v;
+        return o;
+    }
+    case Value::Type::Number: {
+        Object *o = make<Object>(numberProto, Object::Kind::Number);
+        o->primitive = v;
+        return o;
+    }
+    case Value::Type::String: {
+        Object *o = make<Object>(stringProto, Object::Kind::String);
+        o->primitive = v;
+        return o;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+QString Vm::typeOf(const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Undefined: return QStringLiteral("undefined");
+    case Value::Type::Null: return QStringLiteral("null");
+    case Value::Type::Boolean: return QStringLiteral("boolean");
+    case Value::Type::Number: return QStringLiteral("number");
+    case Value::Type::String: return QStringLiteral("string");
+    case Value::Type::Object: {
+        Object *o = v.asObject();
+        if (o->kind() == Object::Kind::Clip)
+            return QStringLiteral("movieclip");
+        if (o->isCallable())
+            return QStringLiteral("function");
+        return QStringLiteral("object");
+    }
+    }
+    return QStringLiteral("undefined");
+}
+
+bool Vm::strictEquals(const Value &a, const Value &b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case Value::Type::Undefined:
+    case Value::Type::Null:
+        return true;
+    case Value::Type::Boolean: return a.asBool() == b.asBool();
+    case Value::Type::Number: return a.asNumber() == b.asNumber();
+    case Value::Type::String: return a.asString() == b.asString();
+    case Value::Type::Object: return a.asObject() == b.asObject();
+    }
+    return false;
+}
+
+bool Vm::looseEquals(const Value &a, const Value &b)
+{
+    if (a.type() == b.type())
+        return strictEquals(a, b);
+    if (a.isNullish() && b.isNullish())
+        return true;
+    if (a.isNullish() || b.isNullish())
+        return false;
+    if (a.isNumber() && b.isString())
+        return a.asNumber() == toNumber(b);
+    if (a.isString() && b.isNumber())
+        return toNumber(a) == b.asNumber();
+    if (a.isBool())
+        return looseEquals(Value(a.asBool() ? 1.0 : 0.0), b);
+    if (b.isBool())
+        return looseEquals(a, Value(b.asBool() ? 1.0 : 0.0));
+    if ((a.isNumber() || a.isString()) && b.isObject()) {
+        Value p = toPrimitive(b);
+        return p.isObject() ? false : looseEquals(a, p);
+    }
+    if (a.isObject() && (b.isNumber() || b.isString())) {
+        Value p = toPrimitive(a);
+        return p.isObject() ? false : looseEquals(p, b);
+    }
+    return false;
+}
+
+Value Vm::lessThan(const Value &a, const Value &b)
+{
+    Value pa = toPrimitive(a), pb = toPrimitive(b);
+    if (pa.isString() && pb.isString())
+        return Value(pa.asString() < pb.asString());
+    const double x = toNumber(pa), y = toNumber(pb);
+    if (std::isnan(x) || std::isnan(y))
+        return Value();
+    return Value(x < y);
+}
+
+// ---------------------------------------------------------------- calls
+
+Value Vm::callValue(const Value &fn, const Value &thisVal, const Args &args)
+{
+    Object *f = fn.asObject();
+    if (!f || !f->isCallable())
+        return Value();
+    return f->call(*this, thisVal, args);
+}
+
+Value Vm::getMember(const Value &obj, const QString &name)
+{
+    if (obj.isNullish())
+        return Value();
+    if (obj.isString()) {
+        if (sameName(name, QStringLiteral("length")))
+            return Value(double(obj.asString().size()));
+        return stringProto->get(*this, name);
+    }
+    if (obj.isNumber())
+        return numberProto->get(*this, name);
+    if (obj.isBool())
+        return booleanProto->get(*this, name);
+    return obj.asObject()->get(*this, name);
+}
+
+void Vm::setMember(const Value &obj, const QString &name, const Value &v)
+{
+    if (Object *o = obj.asObject())
+        o->set(*this, name, v);
+}
+
+Value Vm::callMethod(const Value &obj, const QString &name, const Args &args)
+{
+    Value fn = getMember(obj, name);
+    return callValue(fn, obj, args);
+}
+
+Value Vm::construct(const Value &ctorVal, const Args &args)
+{
+    Object *ctor = ctorVal.asObject();
+    if (!ctor || !ctor->isCallable())
+        return Value();
+    if (auto *nf = dynamic_cast<NativeFunction *>(ctor); nf && nf->construct)
+        return nf->construct(*this, Value(), args);
+    Object *obj = newObject();
+    Value proto = ctor->get(*this, QStringLiteral("prototype"));
+    obj->setProto(proto.asObject());
+    obj->defineOwn(*this, QStringLiteral("__constructor__"), Value(ctor), DontEnum);
+    if (m_version < 7)
+        obj->defineOwn(*this, QStringLiteral("constructor"), Value(ctor), DontEnum);
+    ctor->call(*this, Value(obj), args);
+    return Value(obj);
+}
+
+// ---------------------------------------------------------------- budget
+
+void Vm::beginFrame()
+{
+    m_actions = 0;
+    m_budgetHit = false;
+    m_clock.restart();
+    if (m_allocSinceGc > 20000)
+        collectGarbage();
+}
+
+void Vm::tick()
+{
+    ++m_actions;
+    if (m_actions > m_budget.maxActions)
+        throw ScriptAbort{QStringLiteral("A script in this movie ran too long and was stopped.")};
+    if ((m_actions & 1023) == 0 && m_clock.elapsed() > m_budget.maxMillis)
+        throw ScriptAbort{QStringLiteral("A script in this movie ran too long and was stopped.")};
+}
+
+void Vm::runBlock(const Code &code, DisplayNode *target)
+{
+    if (m_budgetHit || !target)
+        return;
+    Activation act;
+    act.code = code;
+    act.pc = code.start;
+    act.end = std::min<qsizetype>(code.start + code.length, code.bytes.size());
+    act.version = m_version;
+    act.regs.resize(4);
+    act.target = act.baseTarget = target;
+    act.scope = {global, clipObject(target)};
+    act.thisVal = Value(static_cast<Object *>(clipObject(target)));
+    act.pool = std::make_shared<ConstantPool>();
+    Activation *saved = current;
+    const int savedDepth = callDepth;
+    try {
+        execute(act);
+    } catch (const ScriptAbort &a) {
+        current = saved;
+        callDepth = savedDepth;
+        if (saved)
+            throw; // stop the outer script too
+        if (!a.budget)
+            return;
+        m_budgetHit = true;
+        if (!m_abortReported) {
+            m_abortReported = true;
+            if (onAbort)
+                onAbort(a.reason);
+        }
+    } catch (const ScriptThrow &) {
+        // An exception nobody caught ends this block only.
+        current = saved;
+        callDepth = savedDepth;
+    } catch (const std::bad_alloc &) {
+        current = saved;
+        callDepth = savedDepth;
+        if (saved)
+            throw ScriptAbort{QStringLiteral("A script in this movie ran out of memory.")};
+        m_budgetHit = true;
+    }
+    current = saved;
+}
+
+// ---------------------------------------------------------------- display list
+
+ClipObject *Vm::clipObject(DisplayNode *node)
+{
+    if (!node)
+        return nullptr;
+    auto it = m_clips.constFind(node);
+    if (it != m_clips.constEnd())
+        return it.value();
+    auto *c = make<ClipObject>(clipProto, node);
+    m_clips.insert(node, c);
+    return c;
+}
+
+Value Vm::clipValue(DisplayNode *node)
+{
+    if (!node)
+        return Value();
+    return Value(static_cast<Object *>(clipObject(node)));
+}
+
+void Vm::nodeRemoved(DisplayNode *node)
+{
+    auto it = m_clips.find(node);
+    if (it == m_clips.end())
+        return;
+    it.value()->lastPath = targetPath(node, false);
+    it.value()->node = nullptr;
+    m_clips.erase(it);
+}
+
+QString Vm::targetPath(DisplayNode *node, bool slash) const
+{
+    QStringList parts;
+    DisplayNode *n = node;
+    for (int guard = 0; n && n->parent() && guard < 1000; ++guard, n = n->parent())
+        parts.prepend(n->name());
+    if (slash)
+        return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    return parts.isEmpty() ? QStringLiteral("_level0")
+                           : QStringLiteral("_level0.") + parts.join(QLatin1Char('.'));
+}
+
+static DisplayNode *childNamed(Vm &vm, DisplayNode *n, const QString &name)
+{
+    if (!n)
+        return nullptr;
+    const auto kids = n->children();
+    for (DisplayNode *c : kids)
+        if (vm.sameName(c->name(), name))
+            return c;
+    return nullptr;
+}
+
+DisplayNode *Vm::resolveTarget(DisplayNode *from, const QString &path)
+{
+    if (path.isEmpty())
+        return from;
+    DisplayNode *n = from;
+    QString p = path;
+    if (p.startsWith(u'/')) {
+        n = m_root;
+        p.remove(0, 1);
+    }
+    const QStringList segs = p.split(QRegularExpression(QStringLiteral("[/.]")), Qt::KeepEmptyParts);
+    // ".." is a parent step in slash syntax; split on '.' turns it into two empty pieces.
+    for (int i = 0; i < segs.size() && n; ++i) {
+        const QString &s = segs[i];
+        if (s.isEmpty()) {
+            if (i + 1 < segs.size() && segs[i + 1].isEmpty() && path.contains(QLatin1String(".."))) {
+                n = n->parent();
+                ++i;
+            }
+            continue;
+        }
+        if (sameName(s, QStringLiteral("_root")) || sameName(s, QStringLiteral("_level0")))
+            n = m_root;
+        else if (sameName(s, QStringLiteral("_parent")))
+            n = n->parent();
+        else if (sameName(s, QStringLiteral("this")))
+            continue;
+        else
+            n = childNamed(*this, n, s);
+    }
+    return n;
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,195 @@
+#pragma once
+// The ActionScript 1/2 virtual machine: heap, built-in objects, conversions and the
+// byte-code interpreter. One per loaded movie.
+#include "swf/avm1/display.h"
+#include "swf/avm1/object.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace swf::avm1 {
+
+class ClipObject;
+
+// A value thrown by the movie's own Throw action, unwinding through native calls.
+struct ScriptThrow {
+    Value value;
+};
+// The script ran past its budget, recursed too deep or hit a fatal condition: every
+// running script of this turn stops.
+struct ScriptAbort {
+    QString reason;
+    bool budget = true; // false: only the running action list ends (deep recursion)
+};
+
+struct Budget {
+    qint64 maxActions = 200000;  // per frame of the movie
+    qint64 maxMillis = 2000;     // per frame of the movie
+};
+
+class Vm {
+public:
+    explicit Vm(int swfVersion);
+    ~Vm();
+    Vm(const Vm &) = delete;
+    Vm &operator=(const Vm &) = delete;
+
+    int swfVersion() const { return m_version; }
+    QString fold(const QString &name) const { return m_version >= 7 ? name : name.toLower(); }
+    bool sameName(const QString &a, const QString &b) const
+    {
+        return m_version >= 7 ? a == b : a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+
+    // ---- heap ----
+    template <class T, class... A> T *make(A &&...a)
+    {
+        auto *o = new T(std::forward<A>(a)...);
+        m_heap.push_back(o);
+        ++m_allocSinceGc;
+        return o;
+    }
+    Object *newObject() { return make<Object>(objectProto); }
+    ArrayObject *newArray() { return make<ArrayObject>(arrayProto); }
+    NativeFunction *newNative(NativeFunction::Fn fn, NativeFunction::Fn construct = {});
+    // Frees what no root reaches. Only between scripts: native frames hold raw pointers.
+    void collectGarbage();
+    size_t heapSize() const { return m_heap.size(); }
+
+    Object *global = nullptr;
+    Object *objectProto = nullptr;
+    Object *functionProto = nullptr;
+    Object *arrayProto = nullptr;
+    Object *stringProto = nullptr;
+    Object *numberProto = nullptr;
+    Object *booleanProto = nullptr;
+    Object *clipProto = nullptr;
+    Object *errorProto = nullptr;
+
+    // ---- conversions ----
+    Value toPrimitive(const Value &v, bool preferString = false);
+    double toNumber(const Value &v);
+    QString toString(const Value &v);
+    bool toBool(const Value &v);
+    Object *toObject(const Value &v); // wrappers for primitives; null for null/undefined
+    QString typeOf(const Value &v);
+    bool looseEquals(const Value &a, const Value &b);
+    bool strictEquals(const Value &a, const Value &b);
+    // The SWF 5+ "<": undefined when either side is NaN.
+    Value lessThan(const Value &a, const Value &b);
+
+    // ---- calls ----
+    Value callValue(const Value &fn, const Value &thisVal, const Args &args);
+    Value callMethod(const Value &obj, const QString &name, const Args &args);
+    Value construct(const Value &ctor, const Args &args);
+    Value callMethodOn(const Value &obj, const QString &name, const Args &args);
+    bool instanceOf(const Value &obj, const Value &ctor);
+    Value makeSuper(Object *thisObj, Object *proto);
+    qint64 msSinceStart() const { return m_started.elapsed(); }
+    void duplicateClip(DisplayNode *from, const QString &source, const QString &name, double depth);
+    void removeClip(DisplayNode *from, const Value &target);
+    Value getMember(const Value &obj, const QString &name);
+    void setMember(const Value &obj, const QString &name, const Value &v);
+
+    // ---- running the movie's code ----
+    // Runs one action block on a timeline. Throws nothing: script errors end the block, a
+    // budget overrun aborts it and is recorded.
+    void runBlock(const Code &code, DisplayNode *target);
+    // Starts the per-frame budget; called by the engine before each frame's scripts.
+    void beginFrame();
+    bool budgetExceeded() const { return m_budgetHit; }
+    void setBudget(Budget b) { m_budget = b; }
+    int unsupportedActions() const { return m_unsupported; }
+    void countUnsupported() { ++m_unsupported; }
+
+    // ---- display list ----
+    void setRoot(DisplayNode *root) { m_root = root; }
+    DisplayNode *root() const { return m_root; }
+    Value clipValue(DisplayNode *node);
+    ClipObject *clipObject(DisplayNode *node);
+    ClipObject *existingClipObject(DisplayNode *node) const { return m_clips.value(node, nullptr); }
+    // Runs obj[name]() as an event handler, if the movie set one.
+    void callHandler(Object *obj, const QString &name);
+    // A variable or path as a frame script on `scope` would read it.
+    Value readVariable(DisplayNode *scope, const QString &name);
+    void nodeRemoved(DisplayNode *node);
+    DisplayNode *resolveTarget(DisplayNode *from, const QString &path);
+    QString targetPath(DisplayNode *node, bool slash) const;
+
+    // ---- host ----
+    std::function<void(const QString &)> onTrace;
+    // url, window target, method (0 none, 1 GET, 2 POST)
+    std::function<void(const QString &, const QString &, int)> onGetUrl;
+    std::function<void(const QString &)> onAbort; // told once per overrun
+
+    // ---- interpreter internals used by built-ins ----
+    struct Activation;
+    Value runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args, Object *callee);
+    void tick(); // one action executed: budget check
+    int callDepth = 0;
+    Activation *current = nullptr;
+    qint64 actionsThisFrame() const { return m_actions; }
+
+private:
+    friend class Interpreter;
+    void initBuiltins();
+    void initClipBuiltins();
+    void execute(Activation &act);
+
+    int m_version;
+    std::vector<Object *> m_heap;
+    size_t m_allocSinceGc = 0;
+    DisplayNode *m_root = nullptr;
+    QHash<DisplayNode *, ClipObject *> m_clips;
+    Budget m_budget;
+    qint64 m_actions = 0;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_started;
+    bool m_budgetHit = false;
+    bool m_abortReported = false;
+    int m_unsupported = 0;
+};
+
+} // namespace swf::avm1
+
+namespace swf::avm1 {
+
+// One running piece of byte code: a frame's actions or a function body.
+struct Vm::Activation {
+    Code code;
+    int pc = 0;
+    int end = 0;
+    int version = 0;
+    std::vector<Value> regs;
+    std::vector<Object *> scope; // [0] = _global, [1] = the timeline, then with-objects/locals
+    Value thisVal;
+    DisplayNode *target = nullptr;     // what SetTarget points at
+    DisplayNode *baseTarget = nullptr; // the timeline the code belongs to
+    std::shared_ptr<ConstantPool> pool;
+    std::vector<Value> stack;
+    Object *locals = nullptr; // the function's own variables; null for frame actions
+    Object *callee = nullptr;
+    Object *arguments = nullptr;
+    Value result;
+    bool returned = false;
+    struct With { int end; size_t scopeSize; };
+    std::vector<With> withs;
+    struct Try {
+        int tryEnd, catchStart, catchEnd, finallyStart, finallyEnd;
+        bool hasCatch, hasFinally, catchInRegister;
+        int catchReg;
+        QString catchName;
+        int state = 0; // 0 in try, 1 in catch, 2 in finally
+        bool pending = false;
+        Value pendingValue;
+        size_t scopeSize;
+        size_t withCount;
+    };
+    std::vector<Try> tries;
+    Activation *parent = nullptr;
+};
+
+} // namespace swf::avm1
