@@ -8,6 +8,7 @@
 #include "swf/render/shape_geometry.h"
 
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
@@ -48,9 +49,13 @@ void setStops(QGradient& g, const Gradient& src, const ColorTransform& cx)
     std::vector<std::pair<double, QColor>> base;
     for (const GradRecord& r : src.records) {
         double pos = r.ratio / 255.0;
-        // Equal ratios make a hard edge; positions must still rise for the painter.
-        if (pos <= last)
+        // Equal ratios make a hard edge; positions must still rise for the painter. At the
+        // very end there is no room left: the first colour given for it stays.
+        if (pos <= last) {
+            if (last >= 1.0)
+                continue;
             pos = std::min(1.0, last + 1e-6);
+        }
         last = pos;
         base.emplace_back(pos, applyColorTransform(r.color, cx));
     }
@@ -90,6 +95,47 @@ QString deviceFamily(const QString& name)
     if (n.startsWith(QLatin1String("_typewriter"), Qt::CaseInsensitive))
         return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     return n;
+}
+
+// Movies write HTML text in their own dialect: <font size> counts pixels, faces may be
+// device font aliases. Turn it into what the rich text engine understands.
+QString flashHtmlToRichText(const QString& html, double defaultPx)
+{
+    static const QRegularExpression fontOpen(QStringLiteral("<font\\b([^>]*)>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fontClose(QStringLiteral("</font\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression attr(QStringLiteral("(\\w+)\\s*=\\s*[\"']([^\"']*)[\"']"));
+    static const QRegularExpression textformat(QStringLiteral("</?textformat\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype pos = 0;
+    auto it = fontOpen.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += html.mid(pos, m.capturedStart() - pos);
+        QString style;
+        auto a = attr.globalMatch(m.captured(1));
+        while (a.hasNext()) {
+            const auto am = a.next();
+            const QString name = am.captured(1).toLower(), value = am.captured(2);
+            if (name == QLatin1String("size")) {
+                bool ok = false;
+                double px = value.toDouble(&ok);
+                if (ok && (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-'))))
+                    px += defaultPx;
+                if (ok)
+                    style += QStringLiteral("font-size:%1px;").arg(px);
+            } else if (name == QLatin1String("face")) {
+                style += QStringLiteral("font-family:'%1';").arg(deviceFamily(value));
+            } else if (name == QLatin1String("color")) {
+                style += QStringLiteral("color:%1;").arg(value);
+            }
+        }
+        out += QStringLiteral("<span style=\"%1\">").arg(style);
+        pos = m.capturedEnd();
+    }
+    out += html.mid(pos);
+    out.replace(fontClose, QStringLiteral("</span>"));
+    out.replace(textformat, QString());
+    return out;
 }
 
 } // namespace
@@ -381,7 +427,7 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
         doc.setDocumentMargin(0);
         doc.setTextWidth(d.wordWrap ? inner.width() : -1);
         doc.setDefaultStyleSheet(QStringLiteral("body { color: %1; }").arg(color.name()));
-        doc.setHtml(QStringLiteral("<body>") + text + QStringLiteral("</body>"));
+        doc.setHtml(QStringLiteral("<body>") + flashHtmlToRichText(text, font.pixelSize()) + QStringLiteral("</body>"));
         m_p.translate(inner.topLeft());
         doc.drawContents(&m_p);
     } else {
