@@ -83,7 +83,7 @@ private:
         const double d = vm.toNumber(v);
         return a.version < 5 && std::isnan(d) ? 0.0 : d;
     }
-    Value boolResult(bool b) const { return a.version >= 5 ? Value(b) : Value(b ? 1.0 : 0.0); }
+    Value boolResult(bool b) const { return Value(b); }
     Args popArgs()
     {
         double n = vm.toNumber(pop());
@@ -395,8 +395,13 @@ Value Interpreter::getVariable(const QString &name)
             return obj;
         return vm.getMember(obj, var);
     }
-    if (vm.sameName(name, QStringLiteral("this")))
+    if (vm.sameName(name, QStringLiteral("this"))) {
+        // A script may assign to `this` like any variable; that value wins from then on.
+        for (size_t i = a.scope.size(); i-- > 1;)
+            if (a.scope[i] && a.scope[i]->findOwn(vm, name))
+                return a.scope[i]->get(vm, name);
         return a.thisVal;
+    }
     if (vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
         return vm.clipValue(vm.root());
     if (a.version >= 6 && vm.sameName(name, QStringLiteral("_global")))
@@ -699,13 +704,10 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x0D: {
         Value vb = pop(), vx = pop();
         double x = num4(vx), b = num4(vb);
-        if (b == 0 && a.version < 5)
-            push(Value(QStringLiteral("#ERROR#")));
-        else
-            push(Value(x / b));
+        push(Value(x / b));
         break;
     }
-    case 0x0E: { Value vb = pop(), vx = pop(); double x = num4(vx), b = num4(vb); push(boolResult(x == b)); break; }
+    case 0x0E: { Value vb = pop(), vx = pop(); double b = num4(vb), x = num4(vx); push(boolResult(x == b)); break; }
     case 0x0F: { Value vb = pop(), vx = pop(); double x = num4(vx), b = num4(vb); push(boolResult(x < b)); break; }
     case 0x10: { Value vb = pop(), vx = pop(); bool x = vm.toBool(vx), b = vm.toBool(vb); push(boolResult(x && b)); break; }
     case 0x11: { Value vb = pop(), vx = pop(); bool x = vm.toBool(vx), b = vm.toBool(vb); push(boolResult(x || b)); break; }
@@ -851,8 +853,12 @@ void Interpreter::doStep(int op, Reader &r, int next)
         if (x.isString() || b.isString())
             push(Value(vm.toString(x) + vm.toString(b)));
         else
-            push(Value((x.isObject() ? vm.objectNumber(x.asObject()) : vm.toNumber(x))
-                       + (b.isObject() ? vm.objectNumber(b.asObject()) : vm.toNumber(b))));
+        {
+            // An object without a primitive value is asked once more, as a number.
+            const double nb = vm.toNumber(b);
+            const double nx = vm.toNumber(x);
+            push(Value(nx + nb));
+        }
         break;
     }
     case 0x48: { Value b = pop(), x = pop(); push(vm.compare(x, b, false)); break; }
@@ -1027,7 +1033,9 @@ void Interpreter::doStep(int op, Reader &r, int next)
         const Value v = pop();
         if (vm.onTrace)
         {
-            QString text = v.isUndefined() ? QStringLiteral("undefined") : vm.toString(v);
+            QString text = v.isUndefined() ? QStringLiteral("undefined")
+                : (v.isBool() && a.version < 5) ? QString::fromLatin1(v.asBool() ? "1" : "0")
+                : vm.toString(v);
             // A carriage return in the text starts a new line of output.
             text.replace(u'\r', u'\n');
             vm.onTrace(text);

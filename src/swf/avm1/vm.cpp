@@ -84,8 +84,9 @@ Value Vm::toPrimitive(const Value &v, bool preferString)
 
 double Vm::objectNumber(Object *o) const
 {
-    // Newer movies give NaN; older ones count an object without a numeric value as 0.
-    if (o->kind() == Object::Kind::Clip || m_version >= 7)
+    // An object without a numeric value counts as 0; clips, and in newer movies the
+    // global object, as NaN.
+    if (o->kind() == Object::Kind::Clip || (o == global && m_version >= 7))
         return std::numeric_limits<double>::quiet_NaN();
     return 0.0;
 }
@@ -198,8 +199,8 @@ QString Vm::toString(const Value &v)
         Value fn = o->get(*this, QStringLiteral("toString"));
         if (Object *f = fn.asObject(); f && f->isCallable()) {
             Value r = f->call(*this, v, {});
-            if (r.isPrimitive())
-                return toString(r);
+            if (r.isString())
+                return r.asString();
         }
         return o->isCallable() ? QStringLiteral("[type Function]") : QStringLiteral("[type Object]");
     }
@@ -284,7 +285,8 @@ bool Vm::strictEquals(const Value &a, const Value &b)
     case Value::Type::Null:
         return true;
     case Value::Type::Boolean: return a.asBool() == b.asBool();
-    case Value::Type::Number: return a.asNumber() == b.asNumber();
+    // NaN is strictly equal to itself in this player.
+    case Value::Type::Number: return a.asNumber() == b.asNumber() || (std::isnan(a.asNumber()) && std::isnan(b.asNumber()));
     case Value::Type::String: return a.asString() == b.asString();
     case Value::Type::Object: return a.asObject() == b.asObject();
     }
