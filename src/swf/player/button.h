@@ -38,7 +38,8 @@ public:
 
     State state() const { return m_state; }
     void setState(State s);
-    const std::vector<ButtonActionBlock>& actions() const;
+    const std::vector<ButtonActionBlock>& actions() const { return m_actions; }
+    bool trackAsMenu() const;
     // Children of the current state, by depth.
     const std::map<int, std::unique_ptr<DisplayObject>>& stateChildren() const { return m_children; }
     // Whether a point in this button's coordinates (twips) lies in the hit area.
@@ -52,6 +53,7 @@ private:
 
     State m_state = State::Up;
     bool m_enabled = true;
+    std::vector<ButtonActionBlock> m_actions;
     std::map<int, std::unique_ptr<DisplayObject>> m_children;
 };
 

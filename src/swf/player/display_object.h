@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTransform>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace swf {
@@ -37,6 +38,7 @@ public:
     Player& player() const { return *m_player; }
     MovieClip* parent() const { return m_parent; }
     MovieClip* root() const;
+    // Depth as stored in the movie; ActionScript's getDepth() is depth() - 16384.
     int depth() const { return m_depth; }
     uint16_t characterId() const { return m_characterId; }
     const Character* character() const { return m_character; }
@@ -99,6 +101,12 @@ public:
     void setPlacedByTimeline(bool b) { m_placedByTimeline = b; }
     // Content changed since the last render (used to repaint only when needed).
     void markDirty();
+    // Taken off the display list (kept alive until the end of the tick).
+    bool isRemoved() const { return m_removed; }
+    void setRemoved() { m_removed = true; }
+    void setScriptTransformed(bool b) { m_scriptTransformed = b; }
+    // Instances made by the player for shapes, morphs, static text and bitmaps.
+    static std::unique_ptr<DisplayObject> makeGraphic(Kind kind, Player& player, const Character* c);
 
 protected:
     DisplayObject(Kind kind, Player& player, const Character* character);
@@ -119,6 +127,7 @@ protected:
     bool m_visible = true;
     bool m_scriptTransformed = false;
     bool m_placedByTimeline = false;
+    bool m_removed = false;
     void* m_scriptObject = nullptr;
     // Scale and rotation as a script last saw or set them; kept apart from the matrix so
     // that setting _rotation twice does not drift, as ActionScript expects.

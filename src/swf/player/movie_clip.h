@@ -1,9 +1,11 @@
 #pragma once
 // A timeline instance: the root movie or a placed sprite, each with its own playhead and
 // display list.
+#include "swf/format/tags.h"
 #include "swf/player/display_object.h"
 #include "swf/player/script_engine.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,8 +57,8 @@ public:
     const std::vector<ClipActionBlock>& clipActions() const { return m_clipActions; }
     void setClipActions(std::vector<ClipActionBlock> a) { m_clipActions = std::move(a); }
 
-    // Script-made clips. Null when the depth is taken by ... nothing: an existing object at
-    // the depth is replaced, as ActionScript does.
+    // Script-made clips. Depths here are as stored in the movie: ActionScript's depth plus
+    // 16384 (timeline objects sit below 16384). An object already at the depth is replaced.
     MovieClip* createEmptyMovieClip(const QString& name, int depth);
     // A copy of this clip (same character, matrix, colour transform, clip actions) in the
     // same parent; null for the root.
@@ -64,34 +66,48 @@ public:
     // attachMovie: an instance of a sprite by character id (the exported name is resolved
     // by the caller through Player::exportedCharacter).
     MovieClip* attachSprite(uint16_t characterId, const QString& name, int depth);
-    // Removes a script-made or duplicated clip (depth >= 0 in script terms); false otherwise.
+    // Removes a clip made or moved by a script (stored depth 16384 and up, or not placed by
+    // the timeline); false otherwise.
     bool removeMovieClip();
-    // Swaps this object's depth with the object (if any) at `depth` in the same parent.
+    // Swaps this object's depth (stored scale) with the object, if any, at `depth` in the
+    // same parent. The timeline stops moving both.
     bool swapDepths(int depth);
 
     QRectF localBounds() const override;
     const Timeline* timeline() const { return m_timeline; }
 
     // Player internals.
-    void advance();                 // one tick of this clip and its descendants
-    void runFrameScripts(int frame);// queue the scripts of a frame
+    void advancePlayhead();         // one tick of this clip's own playhead
+    void enterFirstFrame();         // a new instance shows its first frame
     std::map<int, std::unique_ptr<DisplayObject>>& displayList() { return m_children; }
     const std::map<int, std::unique_ptr<DisplayObject>>& displayList() const { return m_children; }
+    // Takes an object into the display list at `depth`, replacing what was there.
+    DisplayObject* insertChild(int depth, std::unique_ptr<DisplayObject> child);
     void removeChildAt(int depth);
-    void clear(); // remove every child (unload order: top first)
-    void setLoaded(bool b) { m_loaded = b; }
-    bool isLoaded() const { return m_loaded; }
+    void clear(); // remove every child
+    bool frameEntered() const { return m_frameEntered; }
+    void setFrameEntered(bool b) { m_frameEntered = b; }
+    bool needsLoadEvent() const { return m_needsLoad; }
+    void setNeedsLoadEvent(bool b) { m_needsLoad = b; }
+    uint64_t createdTick() const { return m_createdTick; }
+    void setCreatedTick(uint64_t t) { m_createdTick = t; }
 
 private:
-    void applyFrame(int frame, bool skipActions);
+    void applyFrame(int frame);
     void rebuildTo(int frame);
+    void runCommand(const Tag& tag);
+    void place(const PlaceObject& p);
+    void applyPlacement(DisplayObject& obj, const PlaceObject& p, bool fresh);
+    DisplayObject* newChild(uint16_t characterId, int depth);
 
     const Timeline* m_timeline;
     std::map<int, std::unique_ptr<DisplayObject>> m_children;
     std::vector<ClipActionBlock> m_clipActions;
     int m_currentFrame = 0;
     bool m_playing = true;
-    bool m_loaded = false;
+    bool m_frameEntered = false;
+    bool m_needsLoad = false;
+    uint64_t m_createdTick = 0;
     friend class Player;
 };
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -18,6 +19,7 @@ namespace swf {
 
 class Movie;       // the parsed file: header, dictionary, root timeline
 class Button;
+struct Frame;
 
 class Player {
 public:
@@ -79,7 +81,7 @@ public:
     QPointF mousePosition() const { return m_mouse; } // stage pixels
     bool isMouseDown() const { return m_mouseDown; }
     // Whether the cursor is over an enabled button (the widget shows a hand then).
-    bool overButton() const { return m_hover != nullptr; }
+    bool overButton() const { return m_hover != 0; }
 
     // Interpreter. The player creates one per loaded movie with createScriptEngine(); a test
     // or a host may set its own instead (null disables scripts).
@@ -94,35 +96,63 @@ public:
     void trace(const QString& line) { if (traceSink) traceSink(line); }
     void getUrl(const QString& url, const QString& target) { if (urlHandler) urlHandler(url, target); }
 
+    // Rendering quality: high antialiases edges; low draws them hard, as a player set to
+    // low quality does.
+    bool antialiasing() const { return m_antialias; }
+    void setAntialiasing(bool on) { m_antialias = on; m_dirty = true; }
+
     // Internals shared with the display objects.
     uint64_t nextInstanceId() { return ++m_lastId; }
-    void queueFrameActions(MovieClip& clip, int frame);
-    void queueInitActions(int frame, const Timeline& timeline);
-    void instanceRemoved(DisplayObject& object);
-    void instanceConstructed(MovieClip& clip);
-    void runQueuedActions();
+    int tick() const { return m_ticks; }
     std::unique_ptr<DisplayObject> instantiate(uint16_t characterId);
-    MovieClip* pressedClipTarget() const;
+    // Queues the onClipEvent blocks of a clip for an event and the event itself.
+    void queueClipEvent(DisplayObject& object, ClipEvent event);
+    // Queues, for the clips below `from` that entered a frame, their load events and the
+    // scripts of the frame, parents before children.
+    void queueFrameScripts(MovieClip& from);
+    void queueInitActions(const Frame& frame);
+    void queueButtonActions(Button& button, uint16_t condition, uint8_t key = 0);
+    void objectCreated(DisplayObject& object);
+    void objectDestroyed(uint64_t id) { m_objects.erase(id); }
+    // A clip subtree was built by a placement: report construction in tree order.
+    void subtreeConstructed(MovieClip& clip);
+    // The object left the display list; it stays alive until the tick ends.
+    void objectRemoved(std::unique_ptr<DisplayObject> object);
+    void runQueuedActions();
+    DisplayObject* objectById(uint64_t id) const;
+    bool inScripts() const { return m_scriptDepth > 0; }
 
 private:
-    struct QueuedAction;
-    void updateHover(bool fireEvents);
+    struct QueuedAction {
+        enum Kind { Init, FrameBlock, ClipBlock, Dispatch, ButtonBlock, Removed };
+        Kind kind;
+        uint64_t objectId;
+        ActionBlock block;
+        ClipEvent event = ClipEvent::Load;
+    };
+    void updateHover(bool pressed, bool released);
     Button* buttonAt(const QPointF& stageTwips) const;
-    void dispatchToAll(ClipEvent e);
+    void queueEnterFrame(MovieClip& clip);
+    void advanceTree(MovieClip& clip);
+    void endOfTick();
 
     std::shared_ptr<Movie> m_movie;
     std::unique_ptr<MovieClip> m_root;
     std::unique_ptr<ScriptEngine> m_script;
-    std::vector<QueuedAction>* m_queue = nullptr;
+    std::vector<QueuedAction> m_queue;
+    std::vector<std::unique_ptr<DisplayObject>> m_graveyard;
+    std::unordered_map<uint64_t, DisplayObject*> m_objects;
     std::vector<uint16_t> m_initDone;
     bool m_loop = true;
     bool m_dirty = true;
+    bool m_antialias = true;
     int m_ticks = 0;
+    int m_scriptDepth = 0;
     uint64_t m_lastId = 0;
     QPointF m_mouse;
     bool m_mouseDown = false;
-    Button* m_hover = nullptr;
-    Button* m_pressed = nullptr;
+    uint64_t m_hover = 0;   // button under the mouse
+    uint64_t m_pressed = 0; // button pressed and not yet released
     QElapsedTimer m_clock;
 };
 

@@ -1,0 +1,120 @@
+#include "swf/player/button.h"
+#include "swf/player/movie.h"
+#include "swf/player/player.h"
+#include "swf/render/shape_geometry.h"
+
+namespace swf {
+
+namespace {
+QTransform toTransform(const Matrix& m)
+{
+    return QTransform(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0,
+                      m.scaleY / 65536.0, m.translateX, m.translateY);
+}
+const ButtonCharacter* buttonDef(const Character* c)
+{
+    return c && c->type == Character::Type::Button ? static_cast<const ButtonCharacter*>(c) : nullptr;
+}
+} // namespace
+
+Button::Button(Player& player, const Character* character)
+    : DisplayObject(Kind::Button, player, character)
+{
+    if (const ButtonCharacter* b = buttonDef(character)) {
+        const int v = player.swfVersion();
+        if (b->def->version == 1) {
+            if (!b->def->actions.empty())
+                m_actions.push_back({OverDownToOverUp, 0, {b->def->actions.data(), b->def->actions.size(), v}});
+        } else {
+            for (const ButtonCondAction& c : b->def->conditions)
+                m_actions.push_back({uint16_t(c.conditions & 0x1ff), uint8_t(c.conditions >> 9),
+                                     {c.actions.data(), c.actions.size(), v}});
+        }
+    }
+    buildState();
+}
+
+Button::~Button() = default;
+
+bool Button::trackAsMenu() const
+{
+    const ButtonCharacter* b = buttonDef(m_character);
+    return b && b->def->trackAsMenu;
+}
+
+void Button::setState(State s)
+{
+    if (s == m_state)
+        return;
+    m_state = s;
+    buildState();
+    markDirty();
+}
+
+void Button::buildState()
+{
+    m_children.clear();
+    const ButtonCharacter* b = buttonDef(m_character);
+    if (!b)
+        return;
+    const uint8_t bit = m_state == State::Up ? 0x01 : m_state == State::Over ? 0x02 : 0x04;
+    for (const ButtonRecord& r : b->def->records) {
+        if (!(r.states & bit) || r.characterId == m_characterId)
+            continue;
+        std::unique_ptr<DisplayObject> child = m_player->instantiate(r.characterId);
+        if (!child)
+            continue;
+        child->attach(nullptr, r.depth);
+        child->setMatrix(toTransform(r.matrix));
+        ColorTransform c = r.cxform ? ColorTransform::fromCxForm(*r.cxform) : ColorTransform{};
+        if (b->cxform)
+            c = c.then(ColorTransform::fromCxForm(*b->cxform));
+        child->setColorTransform(c);
+        if (child->kind() == Kind::MovieClip)
+            static_cast<MovieClip*>(child.get())->enterFirstFrame();
+        m_children[r.depth] = std::move(child);
+    }
+}
+
+bool Button::hitTest(const QPointF& local) const
+{
+    const ButtonCharacter* b = buttonDef(m_character);
+    if (!b)
+        return false;
+    for (const ButtonRecord& r : b->def->records) {
+        if (!(r.states & 0x08))
+            continue;
+        bool ok = false;
+        const QPointF p = toTransform(r.matrix).inverted(&ok).map(local);
+        if (!ok)
+            continue;
+        const Character* c = m_player->movie()->character(r.characterId);
+        if (!c)
+            continue;
+        if (c->type == Character::Type::Shape) {
+            const auto* sc = static_cast<const ShapeCharacter*>(c);
+            if (sc->geometry->outline.contains(p))
+                return true;
+            // Hit areas drawn with lines only still catch the mouse inside their bounds.
+            if (sc->geometry->outline.isEmpty() && sc->geometry->bounds.contains(p))
+                return true;
+        } else {
+            std::unique_ptr<DisplayObject> probe = m_player->instantiate(r.characterId);
+            if (probe && probe->kind() == Kind::MovieClip)
+                static_cast<MovieClip*>(probe.get())->enterFirstFrame();
+            if (probe && probe->localBounds().contains(p))
+                return true;
+        }
+    }
+    return false;
+}
+
+QRectF Button::localBounds() const
+{
+    QRectF r;
+    for (const auto& [depth, child] : m_children)
+        r = r.isNull() ? child->boundsInParent() : r.united(child->boundsInParent());
+    return r;
+}
+
+} // namespace swf

@@ -1,0 +1,479 @@
+#include "swf/player/movie_clip.h"
+#include "swf/player/button.h"
+#include "swf/player/movie.h"
+#include "swf/player/player.h"
+
+namespace swf {
+
+namespace {
+
+QTransform toTransform(const Matrix& m)
+{
+    return QTransform(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0,
+                      m.scaleY / 65536.0, m.translateX, m.translateY);
+}
+
+// A clip made by a script starts with one empty frame.
+const Timeline& emptyTimeline()
+{
+    static const Timeline t = [] {
+        Timeline e;
+        e.frames.emplace_back();
+        return e;
+    }();
+    return t;
+}
+
+} // namespace
+
+MovieClip::MovieClip(Player& player, const Character* character, const Timeline* timeline)
+    : DisplayObject(Kind::MovieClip, player, character), m_timeline(timeline ? timeline : &emptyTimeline())
+{
+}
+
+MovieClip::~MovieClip() = default;
+
+int MovieClip::totalFrames() const
+{
+    return std::max(1, m_timeline->frameCount());
+}
+
+int MovieClip::framesLoaded() const
+{
+    return totalFrames();
+}
+
+void MovieClip::play()
+{
+    // A clip of one frame has nowhere to go; Flash keeps it stopped.
+    m_playing = totalFrames() > 1;
+}
+
+void MovieClip::stop()
+{
+    m_playing = false;
+}
+
+int MovieClip::frameOfLabel(const QString& label) const
+{
+    for (const auto& [frame, name] : m_timeline->labels)
+        if (name.compare(label, Qt::CaseInsensitive) == 0)
+            return frame;
+    return 0;
+}
+
+std::vector<std::pair<int, QString>> MovieClip::frameLabels() const
+{
+    return m_timeline->labels;
+}
+
+bool MovieClip::gotoLabel(const QString& label, bool andPlay)
+{
+    const int f = frameOfLabel(label);
+    if (f == 0)
+        return false;
+    gotoFrame(f, andPlay);
+    return true;
+}
+
+void MovieClip::nextFrame()
+{
+    gotoFrame(m_currentFrame + 1, false);
+}
+
+void MovieClip::prevFrame()
+{
+    gotoFrame(m_currentFrame - 1, false);
+}
+
+void MovieClip::gotoFrame(int frame, bool andPlay)
+{
+    frame = std::clamp(frame, 1, totalFrames());
+    m_playing = andPlay && totalFrames() > 1;
+    if (frame == m_currentFrame)
+        return;
+    if (frame > m_currentFrame) {
+        // Frames passed over change the display list but run no scripts.
+        for (int f = m_currentFrame + 1; f <= frame; ++f)
+            applyFrame(f);
+    } else {
+        rebuildTo(frame);
+    }
+    markDirty();
+    // A goto from a script queues the target frame's scripts to run after the current one.
+    if (m_player->inScripts())
+        m_player->queueFrameScripts(*this);
+}
+
+std::vector<ActionBlock> MovieClip::frameActions(int frame) const
+{
+    if (frame < 1 || frame > m_timeline->frameCount())
+        return {};
+    return m_timeline->frames[size_t(frame - 1)].actions;
+}
+
+std::vector<ActionBlock> MovieClip::frameInitActions(int frame) const
+{
+    std::vector<ActionBlock> out;
+    if (frame < 1 || frame > m_timeline->frameCount())
+        return out;
+    for (const auto& [id, block] : m_timeline->frames[size_t(frame - 1)].initActions)
+        out.push_back(block);
+    return out;
+}
+
+DisplayObject* MovieClip::childByName(const QString& name) const
+{
+    const Qt::CaseSensitivity cs = m_player->swfVersion() >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (const auto& [depth, child] : m_children)
+        if (child->name().compare(name, cs) == 0)
+            return child.get();
+    return nullptr;
+}
+
+DisplayObject* MovieClip::childAtDepth(int depth) const
+{
+    auto it = m_children.find(depth);
+    return it == m_children.end() ? nullptr : it->second.get();
+}
+
+std::vector<DisplayObject*> MovieClip::children() const
+{
+    std::vector<DisplayObject*> out;
+    out.reserve(m_children.size());
+    for (const auto& [depth, child] : m_children)
+        out.push_back(child.get());
+    return out;
+}
+
+int MovieClip::highestDepth() const
+{
+    return m_children.empty() ? -1 : m_children.rbegin()->first;
+}
+
+QRectF MovieClip::localBounds() const
+{
+    QRectF r;
+    for (const auto& [depth, child] : m_children) {
+        const QRectF b = child->boundsInParent();
+        if (b.isValid() || !b.isNull())
+            r = r.isNull() ? b : r.united(b);
+    }
+    return r;
+}
+
+DisplayObject* MovieClip::insertChild(int depth, std::unique_ptr<DisplayObject> child)
+{
+    removeChildAt(depth);
+    child->attach(this, depth);
+    DisplayObject* raw = child.get();
+    m_children[depth] = std::move(child);
+    m_player->objectCreated(*raw);
+    markDirty();
+    return raw;
+}
+
+void MovieClip::removeChildAt(int depth)
+{
+    auto it = m_children.find(depth);
+    if (it == m_children.end())
+        return;
+    std::unique_ptr<DisplayObject> child = std::move(it->second);
+    m_children.erase(it);
+    markDirty();
+    m_player->objectRemoved(std::move(child));
+}
+
+void MovieClip::clear()
+{
+    while (!m_children.empty())
+        removeChildAt(m_children.rbegin()->first);
+}
+
+void MovieClip::enterFirstFrame()
+{
+    m_currentFrame = 0;
+    applyFrame(1);
+}
+
+void MovieClip::advancePlayhead()
+{
+    if (m_currentFrame == 0) {
+        applyFrame(1);
+        return;
+    }
+    if (!m_playing)
+        return;
+    if (m_currentFrame < totalFrames()) {
+        applyFrame(m_currentFrame + 1);
+        return;
+    }
+    if (!m_parent && !m_player->loop()) {
+        m_playing = false;
+        return;
+    }
+    if (totalFrames() == 1)
+        return;
+    rebuildTo(1);
+}
+
+void MovieClip::applyFrame(int frame)
+{
+    if (frame < 1 || frame > m_timeline->frameCount()) {
+        m_currentFrame = std::clamp(frame, 1, totalFrames());
+        m_frameEntered = true;
+        return;
+    }
+    m_currentFrame = frame;
+    m_frameEntered = true;
+    for (const Tag* t : m_timeline->frames[size_t(frame - 1)].commands)
+        runCommand(*t);
+}
+
+void MovieClip::runCommand(const Tag& t)
+{
+    if (const auto* p = t.as<PlaceObject>()) {
+        place(*p);
+    } else if (const auto* r = t.as<RemoveObject>()) {
+        DisplayObject* o = childAtDepth(r->depth);
+        // A script that took the object over keeps it.
+        if (o && o->placedByTimeline())
+            removeChildAt(r->depth);
+    }
+}
+
+void MovieClip::applyPlacement(DisplayObject& obj, const PlaceObject& p, bool fresh)
+{
+    if (p.matrix && (fresh || !obj.isScriptTransformed()))
+        obj.setMatrix(toTransform(*p.matrix));
+    if (p.cxform && (fresh || !obj.isScriptTransformed()))
+        obj.setColorTransform(ColorTransform::fromCxForm(*p.cxform));
+    if (p.ratio)
+        obj.setRatio(*p.ratio);
+    if (p.name)
+        obj.setName(m_player->movie()->decode(*p.name));
+    if (p.clipDepth)
+        obj.setClipDepth(*p.clipDepth);
+    if (p.visible)
+        obj.setVisible(*p.visible != 0);
+    if (fresh && p.clipActions && obj.kind() == Kind::MovieClip) {
+        std::vector<ClipActionBlock> blocks;
+        for (const ClipAction& a : *p.clipActions)
+            blocks.push_back({a.events, a.keyCode, {a.actions.data(), a.actions.size(), m_player->swfVersion()}});
+        static_cast<MovieClip&>(obj).setClipActions(std::move(blocks));
+    }
+}
+
+DisplayObject* MovieClip::newChild(uint16_t characterId, int depth)
+{
+    std::unique_ptr<DisplayObject> obj = m_player->instantiate(characterId);
+    if (!obj)
+        return nullptr;
+    obj->setPlacedByTimeline(true);
+    return insertChild(depth, std::move(obj));
+}
+
+void MovieClip::place(const PlaceObject& p)
+{
+    DisplayObject* existing = childAtDepth(p.depth);
+    const bool isNew = p.version == 1 || (!p.move && p.characterId);
+    if (isNew) {
+        if (!p.characterId)
+            return;
+        // An occupied depth keeps its object, except for the first kind of placement.
+        if (existing && p.version != 1)
+            return;
+        DisplayObject* obj = newChild(*p.characterId, p.depth);
+        if (!obj)
+            return;
+        applyPlacement(*obj, p, true);
+        if (obj->kind() == Kind::MovieClip) {
+            auto* clip = static_cast<MovieClip*>(obj);
+            clip->setNeedsLoadEvent(true);
+            clip->setCreatedTick(uint64_t(m_player->tick()));
+            clip->enterFirstFrame();
+            m_player->subtreeConstructed(*clip);
+        }
+        return;
+    }
+    if (!existing)
+        return;
+    if (p.characterId && *p.characterId != existing->characterId()) {
+        // Replacing the character keeps the placement unless the tag gives a new one.
+        const QTransform m = existing->matrix();
+        const ColorTransform c = existing->colorTransform();
+        const QString name = existing->name();
+        const int clipDepth = existing->clipDepth();
+        const uint16_t ratio = existing->ratio();
+        const bool scripted = existing->isScriptTransformed();
+        const bool byTimeline = existing->placedByTimeline();
+        std::unique_ptr<DisplayObject> obj = m_player->instantiate(*p.characterId);
+        if (!obj)
+            return;
+        obj->setMatrix(m);
+        obj->setColorTransform(c);
+        obj->setName(name);
+        obj->setClipDepth(clipDepth);
+        obj->setRatio(ratio);
+        obj->setScriptTransformed(scripted);
+        obj->setPlacedByTimeline(byTimeline);
+        existing = insertChild(p.depth, std::move(obj));
+        if (existing->kind() == Kind::MovieClip) {
+            auto* clip = static_cast<MovieClip*>(existing);
+            clip->setNeedsLoadEvent(true);
+            clip->setCreatedTick(uint64_t(m_player->tick()));
+            clip->enterFirstFrame();
+            m_player->subtreeConstructed(*clip);
+        }
+    }
+    applyPlacement(*existing, p, false);
+}
+
+void MovieClip::rebuildTo(int target)
+{
+    // What the timeline alone shows at the target frame, depth by depth.
+    struct State {
+        uint16_t characterId = 0;
+        PlaceObject merged;
+    };
+    std::map<int, State> want;
+    for (int f = 1; f <= target && f <= m_timeline->frameCount(); ++f) {
+        for (const Tag* t : m_timeline->frames[size_t(f - 1)].commands) {
+            if (const auto* p = t->as<PlaceObject>()) {
+                const bool isNew = p->version == 1 || (!p->move && p->characterId);
+                auto it = want.find(p->depth);
+                if (isNew) {
+                    if (!p->characterId || (it != want.end() && p->version != 1))
+                        continue;
+                    want[p->depth] = State{*p->characterId, *p};
+                } else if (it != want.end()) {
+                    State& s = it->second;
+                    if (p->characterId)
+                        s.characterId = *p->characterId;
+                    if (p->matrix) s.merged.matrix = p->matrix;
+                    if (p->cxform) s.merged.cxform = p->cxform;
+                    if (p->ratio) s.merged.ratio = p->ratio;
+                    if (p->name) s.merged.name = p->name;
+                    if (p->clipDepth) s.merged.clipDepth = p->clipDepth;
+                    if (p->visible) s.merged.visible = p->visible;
+                }
+            } else if (const auto* r = t->as<RemoveObject>()) {
+                want.erase(r->depth);
+            }
+        }
+    }
+    // Timeline objects that persist stay (with their own playheads); others go.
+    std::vector<int> depths;
+    for (const auto& [depth, child] : m_children)
+        depths.push_back(depth);
+    for (auto it = depths.rbegin(); it != depths.rend(); ++it) {
+        DisplayObject* child = childAtDepth(*it);
+        if (!child || !child->placedByTimeline())
+            continue;
+        auto w = want.find(*it);
+        if (w == want.end() || w->second.characterId != child->characterId())
+            removeChildAt(*it);
+    }
+    m_currentFrame = target;
+    m_frameEntered = true;
+    for (auto& [depth, state] : want) {
+        DisplayObject* existing = childAtDepth(depth);
+        if (existing && existing->placedByTimeline()) {
+            PlaceObject p = state.merged;
+            p.clipActions.reset();
+            applyPlacement(*existing, p, false);
+            continue;
+        }
+        if (existing)
+            continue; // a script object holds the depth
+        PlaceObject p = state.merged;
+        p.characterId = state.characterId;
+        p.move = false;
+        p.version = 2;
+        place(p);
+    }
+}
+
+MovieClip* MovieClip::createEmptyMovieClip(const QString& name, int depth)
+{
+    auto clip = std::make_unique<MovieClip>(*m_player, nullptr, nullptr);
+    clip->setName(name);
+    auto* raw = static_cast<MovieClip*>(insertChild(depth, std::move(clip)));
+    raw->setCreatedTick(uint64_t(m_player->tick()));
+    raw->enterFirstFrame();
+    raw->m_frameEntered = false; // its one empty frame has no scripts to run
+    m_player->subtreeConstructed(*raw);
+    return raw;
+}
+
+MovieClip* MovieClip::duplicate(const QString& name, int depth)
+{
+    if (!m_parent)
+        return nullptr;
+    auto clip = std::make_unique<MovieClip>(*m_player, m_character, m_timeline);
+    clip->setName(name);
+    clip->setMatrix(m_matrix);
+    clip->setColorTransform(m_cxform);
+    clip->setClipActions(m_clipActions);
+    clip->setVisible(m_visible);
+    auto* raw = static_cast<MovieClip*>(m_parent->insertChild(depth, std::move(clip)));
+    raw->setNeedsLoadEvent(true);
+    raw->setCreatedTick(uint64_t(m_player->tick()));
+    raw->enterFirstFrame();
+    m_player->subtreeConstructed(*raw);
+    if (m_player->inScripts())
+        m_player->queueFrameScripts(*raw);
+    return raw;
+}
+
+MovieClip* MovieClip::attachSprite(uint16_t characterId, const QString& name, int depth)
+{
+    std::unique_ptr<DisplayObject> obj = m_player->instantiate(characterId);
+    if (!obj || obj->kind() != Kind::MovieClip)
+        return nullptr;
+    obj->setName(name);
+    auto* raw = static_cast<MovieClip*>(insertChild(depth, std::move(obj)));
+    raw->setNeedsLoadEvent(true);
+    raw->setCreatedTick(uint64_t(m_player->tick()));
+    raw->enterFirstFrame();
+    m_player->subtreeConstructed(*raw);
+    if (m_player->inScripts())
+        m_player->queueFrameScripts(*raw);
+    return raw;
+}
+
+bool MovieClip::removeMovieClip()
+{
+    if (!m_parent || (m_placedByTimeline && m_depth < 16384))
+        return false;
+    m_parent->removeChildAt(m_depth);
+    return true;
+}
+
+bool MovieClip::swapDepths(int depth)
+{
+    if (!m_parent)
+        return false;
+    MovieClip* parent = m_parent;
+    auto& list = parent->m_children;
+    const int mine = m_depth;
+    if (depth == mine)
+        return true;
+    auto self = std::move(list[mine]);
+    list.erase(mine);
+    auto other = list.find(depth);
+    if (other != list.end()) {
+        std::unique_ptr<DisplayObject> o = std::move(other->second);
+        list.erase(other);
+        o->attach(parent, mine);
+        o->setPlacedByTimeline(false);
+        list[mine] = std::move(o);
+    }
+    self->attach(parent, depth);
+    self->setPlacedByTimeline(false);
+    list[depth] = std::move(self);
+    markDirty();
+    return true;
+}
+
+} // namespace swf

@@ -1,0 +1,601 @@
+#include "swf/player/player.h"
+#include "swf/format/bit_io.h"
+#include "swf/player/button.h"
+#include "swf/player/movie.h"
+#include "swf/player/text_field.h"
+#include "swf/render/renderer.h"
+
+#include <QFile>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace swf {
+
+namespace {
+// Bounds on what a movie may build, so that a clip placing itself, or a script making
+// clips without end, fails quietly instead of taking the machine.
+constexpr size_t kMaxObjects = 200000;
+constexpr int kMaxTreeDepth = 64;
+constexpr size_t kMaxActionsPerRun = 200000;
+constexpr qint64 kMaxFileBytes = 512LL << 20;
+
+int treeDepth(const DisplayObject* o)
+{
+    int d = 0;
+    for (; o; o = o->parent())
+        ++d;
+    return d;
+}
+} // namespace
+
+Player::Player() = default;
+
+Player::~Player()
+{
+    unload();
+}
+
+bool Player::loadFile(const QString& path, QString* error)
+{
+    QFile f(path);
+    if (!f.exists()) {
+        unload();
+        if (error)
+            *error = QStringLiteral("The movie file \"%1\" does not exist").arg(path);
+        return false;
+    }
+    if (f.size() > kMaxFileBytes || !f.open(QIODevice::ReadOnly)) {
+        unload();
+        if (error)
+            *error = QStringLiteral("Cannot read the movie file \"%1\": %2")
+                         .arg(path, f.size() > kMaxFileBytes ? QStringLiteral("it is too large") : f.errorString());
+        return false;
+    }
+    return loadBytes(f.readAll(), error);
+}
+
+bool Player::loadBytes(const QByteArray& bytes, QString* error)
+{
+    unload();
+    std::shared_ptr<Movie> movie;
+    try {
+        movie = Movie::load(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    } catch (const FormatError& e) {
+        if (error)
+            *error = QStringLiteral("Not a playable movie: %1").arg(QString::fromUtf8(e.what()));
+        return false;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = QStringLiteral("Not a playable movie: it needs more memory than there is");
+        return false;
+    }
+    m_movie = std::move(movie);
+    m_root = std::make_unique<MovieClip>(*this, nullptr, &m_movie->rootTimeline());
+    m_objects[m_root->id()] = m_root.get();
+    m_script = createScriptEngine();
+    if (m_script)
+        m_script->clipConstructed(*m_root);
+    m_clock.start();
+    m_dirty = true;
+    return true;
+}
+
+void Player::unload()
+{
+    // The interpreter goes first: it may hold on to clips.
+    m_script.reset();
+    m_queue.clear();
+    m_graveyard.clear();
+    m_root.reset();
+    m_objects.clear();
+    m_movie.reset();
+    m_initDone.clear();
+    m_ticks = 0;
+    m_hover = m_pressed = 0;
+    m_dirty = true;
+}
+
+int Player::swfVersion() const { return m_movie ? m_movie->swfVersion() : 10; }
+
+double Player::frameRate() const
+{
+    if (!m_movie)
+        return 12;
+    return std::clamp(m_movie->header().frameRate / 256.0, 1.0, 120.0);
+}
+
+QRectF Player::stageRect() const
+{
+    if (!m_movie)
+        return QRectF(0, 0, 11000, 8000);
+    const Rect& r = m_movie->header().frameSize;
+    return QRectF(QPointF(r.xMin, r.yMin), QPointF(r.xMax, r.yMax));
+}
+
+QColor Player::backgroundColor() const
+{
+    if (!m_movie)
+        return Qt::white;
+    const Rgba c = m_movie->backgroundColor();
+    return QColor(c.r, c.g, c.b);
+}
+
+int Player::frameCount() const { return m_root ? m_root->totalFrames() : 0; }
+
+std::unique_ptr<DisplayObject> Player::instantiate(uint16_t id)
+{
+    if (!m_movie || m_objects.size() >= kMaxObjects)
+        return nullptr;
+    const Character* c = m_movie->character(id);
+    if (!c)
+        return nullptr;
+    switch (c->type) {
+    case Character::Type::Shape: return DisplayObject::makeGraphic(DisplayObject::Kind::Shape, *this, c);
+    case Character::Type::MorphShape: return DisplayObject::makeGraphic(DisplayObject::Kind::MorphShape, *this, c);
+    case Character::Type::StaticText: return DisplayObject::makeGraphic(DisplayObject::Kind::StaticText, *this, c);
+    case Character::Type::Bitmap: return DisplayObject::makeGraphic(DisplayObject::Kind::Bitmap, *this, c);
+    case Character::Type::Sprite:
+        return std::make_unique<MovieClip>(*this, c, &static_cast<const SpriteCharacter*>(c)->timeline);
+    case Character::Type::Button: return std::make_unique<Button>(*this, c);
+    case Character::Type::EditText: return std::make_unique<TextField>(*this, c);
+    case Character::Type::Font: return nullptr;
+    }
+    return nullptr;
+}
+
+void Player::objectCreated(DisplayObject& object)
+{
+    m_objects[object.id()] = &object;
+}
+
+DisplayObject* Player::objectById(uint64_t id) const
+{
+    auto it = m_objects.find(id);
+    return it == m_objects.end() ? nullptr : it->second;
+}
+
+void Player::subtreeConstructed(MovieClip& clip)
+{
+    // A clip nested in itself (directly or not) stops growing here.
+    if (treeDepth(&clip) > kMaxTreeDepth) {
+        clip.clear();
+        return;
+    }
+    if (!m_script)
+        return;
+    std::vector<MovieClip*> order;
+    std::function<void(MovieClip&)> collect = [&](MovieClip& c) {
+        order.push_back(&c);
+        for (DisplayObject* child : c.children())
+            if (child->kind() == DisplayObject::Kind::MovieClip && static_cast<MovieClip*>(child)->createdTick() == uint64_t(m_ticks))
+                collect(*static_cast<MovieClip*>(child));
+    };
+    collect(clip);
+    for (MovieClip* c : order)
+        queueClipEvent(*c, ClipEvent::Initialize);
+    for (MovieClip* c : order) {
+        m_script->clipConstructed(*c);
+        queueClipEvent(*c, ClipEvent::Construct);
+    }
+}
+
+void Player::objectRemoved(std::unique_ptr<DisplayObject> object)
+{
+    // Unload runs children first, then the interpreter forgets the clips.
+    std::vector<MovieClip*> clips;
+    std::function<void(DisplayObject&)> visit = [&](DisplayObject& o) {
+        o.setRemoved();
+        if (o.kind() != DisplayObject::Kind::MovieClip)
+            return;
+        auto& clip = static_cast<MovieClip&>(o);
+        for (DisplayObject* child : clip.children())
+            visit(*child);
+        clips.push_back(&clip);
+    };
+    visit(*object);
+    if (m_script) {
+        for (MovieClip* c : clips)
+            queueClipEvent(*c, ClipEvent::Unload);
+        for (MovieClip* c : clips)
+            m_queue.push_back({QueuedAction::Removed, c->id(), {}, ClipEvent::Unload});
+    }
+    m_graveyard.push_back(std::move(object));
+    m_dirty = true;
+}
+
+void Player::queueClipEvent(DisplayObject& object, ClipEvent event)
+{
+    if (!m_script)
+        return;
+    if (object.kind() == DisplayObject::Kind::MovieClip) {
+        for (const ClipActionBlock& a : static_cast<MovieClip&>(object).clipActions())
+            if (a.events & uint32_t(event))
+                m_queue.push_back({QueuedAction::ClipBlock, object.id(), a.block, event});
+    }
+    m_queue.push_back({QueuedAction::Dispatch, object.id(), {}, event});
+}
+
+void Player::queueInitActions(const Frame& frame)
+{
+    if (!m_script)
+        return;
+    for (const auto& [sprite, block] : frame.initActions) {
+        if (std::find(m_initDone.begin(), m_initDone.end(), sprite) != m_initDone.end())
+            continue;
+        m_initDone.push_back(sprite);
+        m_queue.push_back({QueuedAction::Init, 0, block});
+    }
+}
+
+void Player::queueFrameScripts(MovieClip& from)
+{
+    if (!m_script) {
+        // Nothing will run them; just clear the marks.
+        std::function<void(MovieClip&)> clearMarks = [&](MovieClip& c) {
+            c.setFrameEntered(false);
+            c.setNeedsLoadEvent(false);
+            for (DisplayObject* child : c.children())
+                if (child->kind() == DisplayObject::Kind::MovieClip)
+                    clearMarks(*static_cast<MovieClip*>(child));
+        };
+        clearMarks(from);
+        return;
+    }
+    std::function<void(MovieClip&)> walk = [&](MovieClip& c) {
+        if (c.needsLoadEvent()) {
+            c.setNeedsLoadEvent(false);
+            queueClipEvent(c, ClipEvent::Load);
+        }
+        if (c.frameEntered()) {
+            c.setFrameEntered(false);
+            const int f = c.currentFrame();
+            if (f >= 1 && f <= c.timeline()->frameCount()) {
+                const Frame& frame = c.timeline()->frames[size_t(f - 1)];
+                queueInitActions(frame);
+                for (const ActionBlock& b : frame.actions)
+                    m_queue.push_back({QueuedAction::FrameBlock, c.id(), b});
+            }
+        }
+        for (DisplayObject* child : c.children())
+            if (child->kind() == DisplayObject::Kind::MovieClip)
+                walk(*static_cast<MovieClip*>(child));
+    };
+    walk(from);
+}
+
+void Player::queueButtonActions(Button& button, uint16_t condition, uint8_t key)
+{
+    if (!m_script)
+        return;
+    for (const ButtonActionBlock& a : button.actions())
+        if ((a.conditions & condition) || (key && a.keyCode == key))
+            m_queue.push_back({QueuedAction::ButtonBlock, button.id(), a.block});
+}
+
+void Player::runQueuedActions()
+{
+    if (!m_script) {
+        m_queue.clear();
+        return;
+    }
+    if (m_scriptDepth > 0)
+        return; // the outer run picks up what was added
+    ++m_scriptDepth;
+    size_t done = 0;
+    for (size_t i = 0; i < m_queue.size() && done < kMaxActionsPerRun; ++i, ++done) {
+        const QueuedAction a = m_queue[i];
+        DisplayObject* o = a.objectId ? objectById(a.objectId) : nullptr;
+        try {
+            switch (a.kind) {
+            case QueuedAction::Init:
+                m_script->runInitActions(*this, a.block);
+                break;
+            case QueuedAction::FrameBlock:
+                if (o && !o->isRemoved() && o->kind() == DisplayObject::Kind::MovieClip)
+                    m_script->runFrameActions(*this, static_cast<MovieClip&>(*o), a.block);
+                break;
+            case QueuedAction::ClipBlock:
+                if (o && o->kind() == DisplayObject::Kind::MovieClip && (!o->isRemoved() || a.event == ClipEvent::Unload))
+                    m_script->runClipEventActions(*this, static_cast<MovieClip&>(*o), a.event, a.block);
+                break;
+            case QueuedAction::Dispatch:
+                if (o && (!o->isRemoved() || a.event == ClipEvent::Unload))
+                    m_script->dispatchEvent(*this, *o, a.event);
+                break;
+            case QueuedAction::ButtonBlock:
+                if (o && !o->isRemoved() && o->parent())
+                    m_script->runButtonActions(*this, static_cast<Button&>(*o), *o->parent(), a.block);
+                break;
+            case QueuedAction::Removed:
+                if (o && o->kind() == DisplayObject::Kind::MovieClip)
+                    m_script->clipRemoved(static_cast<MovieClip&>(*o));
+                break;
+            }
+        } catch (const std::exception& e) {
+            trace(QStringLiteral("Script error: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    m_queue.clear();
+    --m_scriptDepth;
+}
+
+void Player::endOfTick()
+{
+    if (m_scriptDepth > 0)
+        return;
+    m_graveyard.clear();
+}
+
+void Player::queueEnterFrame(MovieClip& clip)
+{
+    for (DisplayObject* child : clip.children())
+        if (child->kind() == DisplayObject::Kind::MovieClip)
+            queueEnterFrame(*static_cast<MovieClip*>(child));
+    queueClipEvent(clip, ClipEvent::EnterFrame);
+}
+
+void Player::advanceTree(MovieClip& clip)
+{
+    clip.advancePlayhead();
+    // Clips placed during this tick already show their first frame.
+    for (DisplayObject* child : clip.children())
+        if (child->kind() == DisplayObject::Kind::MovieClip && !child->isRemoved()) {
+            auto* c = static_cast<MovieClip*>(child);
+            if (c->createdTick() != uint64_t(m_ticks) && treeDepth(c) <= kMaxTreeDepth)
+                advanceTree(*c);
+        }
+}
+
+void Player::advance()
+{
+    if (!m_root)
+        return;
+    ++m_ticks;
+    if (m_root->currentFrame() == 0) {
+        m_root->advancePlayhead();
+    } else {
+        if (m_script)
+            queueEnterFrame(*m_root);
+        advanceTree(*m_root);
+    }
+    queueFrameScripts(*m_root);
+    runQueuedActions();
+    endOfTick();
+}
+
+QTransform Player::stageToDevice(const QSize& size) const
+{
+    const QRectF stage = stageRect();
+    const double W = size.width(), H = size.height();
+    if (stage.width() <= 0 || stage.height() <= 0 || W <= 0 || H <= 0)
+        return QTransform();
+    // The same fit the animation snapshot computes, so both agree on where the movie lies.
+    const double ratio = stage.width() / stage.height();
+    double fw = W, fh = std::nearbyint(W / ratio);
+    if (fh > H) {
+        fh = H;
+        fw = std::nearbyint(H * ratio);
+    }
+    const double x0 = std::trunc((W - fw) / 2), y0 = std::trunc((H - fh) / 2);
+    QTransform t;
+    t.translate(x0, y0);
+    t.scale(fw / stage.width(), fh / stage.height());
+    t.translate(-stage.left(), -stage.top());
+    return t;
+}
+
+QImage Player::render(const QSize& size)
+{
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    render(p, size);
+    p.end();
+    return image;
+}
+
+void Player::render(QPainter& painter, const QSize& size)
+{
+    painter.save();
+    painter.fillRect(QRect(QPoint(0, 0), size), backgroundColor());
+    if (m_root) {
+        Renderer r(painter, *this, m_antialias);
+        r.drawClip(*m_root, stageToDevice(size), ColorTransform{});
+    }
+    painter.restore();
+    m_dirty = false;
+}
+
+DisplayObject* Player::findTarget(const QString& rawPath, MovieClip* relativeTo) const
+{
+    if (!m_root)
+        return nullptr;
+    DisplayObject* cur = relativeTo ? relativeTo : m_root.get();
+    QString path = rawPath.trimmed();
+    if (path.isEmpty())
+        return cur;
+    QStringList parts;
+    if (path.startsWith(QLatin1Char('/'))) {
+        cur = m_root.get();
+        path = path.mid(1);
+    }
+    if (path.contains(QLatin1Char('/')))
+        parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    else
+        parts = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (!cur)
+            return nullptr;
+        if (part == QLatin1String("..") || part.compare(QLatin1String("_parent"), Qt::CaseInsensitive) == 0) {
+            cur = cur->parent();
+        } else if (part.compare(QLatin1String("_root"), Qt::CaseInsensitive) == 0
+                   || part.compare(QLatin1String("_level0"), Qt::CaseInsensitive) == 0) {
+            cur = m_root.get();
+        } else if (part == QLatin1String("this") || part == QLatin1String(".")) {
+            // stays
+        } else {
+            if (cur->kind() != DisplayObject::Kind::MovieClip)
+                return nullptr;
+            cur = static_cast<MovieClip*>(cur)->childByName(part);
+        }
+    }
+    return cur;
+}
+
+uint16_t Player::exportedCharacter(const QString& name) const
+{
+    return m_movie ? m_movie->exported(name) : 0;
+}
+
+bool Player::callLabel(const QString& target, const QString& label, QString* error)
+{
+    DisplayObject* o = findTarget(target);
+    if (!o || o->kind() != DisplayObject::Kind::MovieClip) {
+        if (error)
+            *error = QStringLiteral("The movie has no clip \"%1\"").arg(target);
+        return false;
+    }
+    auto* clip = static_cast<MovieClip*>(o);
+    const int frame = clip->frameOfLabel(label);
+    if (frame == 0) {
+        if (error)
+            *error = QStringLiteral("The clip \"%1\" has no frame labelled \"%2\"").arg(target, label);
+        return false;
+    }
+    callFrame(*clip, frame);
+    return true;
+}
+
+void Player::callFrame(MovieClip& clip, int frame)
+{
+    if (!m_script)
+        return;
+    const std::vector<ActionBlock> blocks = clip.frameActions(frame);
+    const uint64_t id = clip.id();
+    ++m_scriptDepth;
+    for (const ActionBlock& b : blocks) {
+        DisplayObject* o = objectById(id);
+        if (!o || o->isRemoved())
+            break;
+        try {
+            m_script->runFrameActions(*this, clip, b);
+        } catch (const std::exception& e) {
+            trace(QStringLiteral("Script error: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    --m_scriptDepth;
+    runQueuedActions();
+    endOfTick();
+}
+
+Button* Player::buttonAt(const QPointF& stageTwips) const
+{
+    std::function<Button*(const MovieClip&, const QTransform&)> search =
+        [&](const MovieClip& clip, const QTransform& world) -> Button* {
+        const auto& list = clip.displayList();
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            const DisplayObject& o = *it->second;
+            if (!o.isVisible() || o.clipDepth() > 0)
+                continue;
+            const QTransform w = o.matrix() * world;
+            if (o.kind() == DisplayObject::Kind::MovieClip) {
+                if (Button* b = search(static_cast<const MovieClip&>(o), w))
+                    return b;
+            } else if (o.kind() == DisplayObject::Kind::Button) {
+                auto& b = const_cast<Button&>(static_cast<const Button&>(o));
+                bool ok = false;
+                const QPointF local = w.inverted(&ok).map(stageTwips);
+                if (ok && b.enabled() && b.hitTest(local))
+                    return &b;
+            }
+        }
+        return nullptr;
+    };
+    return m_root ? search(*m_root, m_root->matrix()) : nullptr;
+}
+
+void Player::updateHover(bool pressed, bool released)
+{
+    if (!m_root)
+        return;
+    Button* over = buttonAt(m_mouse * 20.0);
+    auto* hover = dynamic_cast<Button*>(objectById(m_hover));
+    auto* down = dynamic_cast<Button*>(objectById(m_pressed));
+    if (hover && hover->isRemoved())
+        hover = nullptr;
+    if (down && down->isRemoved())
+        down = nullptr;
+    if (over != hover) {
+        if (hover && hover != down) {
+            hover->setState(Button::State::Up);
+            queueButtonActions(*hover, OverUpToIdle);
+            queueClipEvent(*hover, ClipEvent::RollOut);
+        }
+        if (down && hover == down) {
+            down->setState(Button::State::Over);
+            queueButtonActions(*down, OverDownToOutDown);
+            queueClipEvent(*down, ClipEvent::DragOut);
+        }
+        if (over && over == down) {
+            over->setState(Button::State::Down);
+            queueButtonActions(*over, OutDownToOverDown);
+            queueClipEvent(*over, ClipEvent::DragOver);
+        } else if (over && !down) {
+            over->setState(Button::State::Over);
+            queueButtonActions(*over, IdleToOverUp);
+            queueClipEvent(*over, ClipEvent::RollOver);
+        }
+        m_hover = over ? over->id() : 0;
+    }
+    if (pressed && over) {
+        over->setState(Button::State::Down);
+        queueButtonActions(*over, OverUpToOverDown);
+        queueClipEvent(*over, ClipEvent::Press);
+        m_pressed = over->id();
+    }
+    if (released) {
+        if (down && down == over) {
+            down->setState(Button::State::Over);
+            queueButtonActions(*down, OverDownToOverUp);
+            queueClipEvent(*down, ClipEvent::Release);
+        } else if (down) {
+            down->setState(Button::State::Up);
+            queueButtonActions(*down, OutDownToIdle);
+            queueClipEvent(*down, ClipEvent::ReleaseOutside);
+        }
+        m_pressed = 0;
+    }
+    runQueuedActions();
+    endOfTick();
+}
+
+void Player::mouseMove(const QPointF& p)
+{
+    m_mouse = p;
+    if (m_script && m_root) {
+        std::function<void(MovieClip&)> all = [&](MovieClip& c) {
+            queueClipEvent(c, ClipEvent::MouseMove);
+            for (DisplayObject* child : c.children())
+                if (child->kind() == DisplayObject::Kind::MovieClip)
+                    all(*static_cast<MovieClip*>(child));
+        };
+        all(*m_root);
+    }
+    updateHover(false, false);
+}
+
+void Player::mouseDown(const QPointF& p)
+{
+    m_mouse = p;
+    m_mouseDown = true;
+    updateHover(true, false);
+}
+
+void Player::mouseUp(const QPointF& p)
+{
+    m_mouse = p;
+    m_mouseDown = false;
+    updateHover(false, true);
+}
+
+} // namespace swf

@@ -1,0 +1,39 @@
+#pragma once
+// A shape's records turned into paintable paths, once per shape: each fill style gets the
+// closed contours of the edges that carry it on either side, each line style the edges
+// drawn with it. Coordinates stay in twips.
+#include "swf/format/types.h"
+
+#include <QPainterPath>
+#include <memory>
+#include <vector>
+
+namespace swf {
+
+struct ShapeGeometry {
+    struct FillPart {
+        FillStyle style;
+        QPainterPath path;
+    };
+    struct LinePart {
+        LineStyle style;
+        QPainterPath path;
+    };
+    // Styles are grouped as the records introduce them; a group's lines lie above its fills.
+    struct Group {
+        std::vector<FillPart> fills;
+        std::vector<LinePart> lines;
+    };
+    std::vector<Group> groups;
+    QRectF bounds;
+    // Union of all filled areas, for masks and the mouse.
+    QPainterPath outline;
+};
+
+// windingRule: fill with the non-zero rule (the fourth kind of shape may ask for it);
+// otherwise overlapping contours of one style cancel out (even-odd).
+std::shared_ptr<ShapeGeometry> buildShapeGeometry(const Shape& shape, bool windingRule);
+// Glyph outlines as one path.
+QPainterPath glyphPath(const Shape& shape);
+
+} // namespace swf
