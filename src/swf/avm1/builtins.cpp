@@ -574,8 +574,10 @@ void Vm::initBuiltins()
     });
     for (const char *n : {"isNaN", "isFinite", "parseFloat", "parseInt", "escape", "unescape", "getTimer", "ASSetPropFlags"})
         global->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
-    global->defineOwn(vm, QStringLiteral("NaN"), Value(kNaN), DontEnum);
-    global->defineOwn(vm, QStringLiteral("Infinity"), Value(std::numeric_limits<double>::infinity()), DontEnum);
+    if (m_version >= 5) { // SWF 4 movies read these names as undefined variables
+        global->defineOwn(vm, QStringLiteral("NaN"), Value(kNaN), DontEnum);
+        global->defineOwn(vm, QStringLiteral("Infinity"), Value(std::numeric_limits<double>::infinity()), DontEnum);
+    }
 
     initClipBuiltins();
 }

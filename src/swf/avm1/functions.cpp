@@ -24,15 +24,26 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
     act.end = std::min<qsizetype>(fn->start + fn->length, fn->code.size());
     act.version = fn->swfVersion;
     act.pool = fn->pool;
-    act.thisVal = thisVal;
-    // The function's timeline: where it was made, if that clip is still on stage.
-    auto *base = static_cast<ClipObject *>(fn->baseClipObject);
-    DisplayNode *target = base && base->node ? base->node : (current ? current->target : m_root);
+    DisplayNode *callerTarget = current && current->target ? current->target : m_root;
+    // A plain call runs with the calling timeline as `this`.
+    act.thisVal = thisVal.isUndefined() ? clipValue(callerTarget) : thisVal;
+    DisplayNode *target = nullptr;
+    if (fn->swfVersion < 6) {
+        // SWF 5 functions close over nothing: they see the clip they are called on, or the
+        // caller's timeline, and the globals.
+        auto *thisClip = dynamic_cast<ClipObject *>(act.thisVal.asObject());
+        target = thisClip && thisClip->node ? thisClip->node : callerTarget;
+        act.scope = {global, clipObject(target)};
+    } else {
+        // The function's timeline: where it was made, if that clip is still on stage.
+        auto *base = static_cast<ClipObject *>(fn->baseClipObject);
+        target = base && base->node ? base->node : callerTarget;
+        act.scope = fn->scope;
+        if (act.scope.size() < 2)
+            act.scope = {global, clipObject(target)};
+    }
     act.target = act.baseTarget = target;
     act.locals = make<Object>(nullptr, Object::Kind::Activation);
-    act.scope = fn->scope;
-    if (act.scope.size() < 2)
-        act.scope = {global, clipObject(target)};
     act.scope.push_back(act.locals);
     act.callee = callee;
 

@@ -77,7 +77,13 @@ private:
     {
         return a.version >= 6 ? QString::fromUtf8(b) : QString::fromLatin1(b);
     }
-    Value boolResult(bool b) const { return a.version >= 5 ? Value(b) : Value(b ? 1.0 : 0.0); }
+    // The number of the SWF 4 operators: older movies have no NaN and read it as 0.
+    double num4(const Value &v)
+    {
+        const double d = vm.toNumber(v);
+        return a.version < 5 && std::isnan(d) ? 0.0 : d;
+    }
+    Value boolResult(bool b) const { return Value(b); }
     Args popArgs()
     {
         double n = vm.toNumber(pop());
@@ -317,31 +323,64 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
             if (!d.isEmpty())
                 segs.append(d);
     }
-    for (const QString &seg : std::as_const(segs)) {
-        if (seg == QLatin1String("..")) {
-            DisplayNode *base = first ? a.target : targetNode(cur);
-            cur = base && base->parent() ? vm.clipValue(base->parent()) : Value();
-        } else if (first) {
-            if (vm.sameName(seg, QStringLiteral("_root")) || vm.sameName(seg, QStringLiteral("_level0")))
-                cur = vm.clipValue(vm.root());
-            else if (vm.sameName(seg, QStringLiteral("this")))
-                cur = a.thisVal.isObject() ? a.thisVal : vm.clipValue(a.target);
-            else if (vm.sameName(seg, QStringLiteral("_global")) && a.version >= 6)
-                cur = Value(vm.global);
-            else if (vm.sameName(seg, QStringLiteral("_parent")))
-                cur = a.target && a.target->parent() ? vm.clipValue(a.target->parent()) : Value();
-            else
-                cur = getVariable(seg);
-        } else {
-            cur = vm.getMember(cur, seg);
+    // Walks the pieces from `from` on, starting at `cur`; false when a step is not an object.
+    auto follow = [&](Value cur, int from, Value *out) {
+        for (int i = from; i < segs.size(); ++i) {
+            const QString &seg = segs[i];
+            if (seg == QLatin1String("..")) {
+                DisplayNode *base = targetNode(cur);
+                cur = base && base->parent() ? vm.clipValue(base->parent()) : Value();
+            } else {
+                cur = vm.getMember(cur, seg);
+            }
+            if (!cur.isObject())
+                return false;
         }
-        first = false;
-        if (!cur.isObject()) {
-            *ok = false;
-            return Value();
-        }
+        *out = cur;
+        return true;
+    };
+    if (segs.isEmpty())
+        return cur.isObject() ? cur : vm.clipValue(a.target);
+    Value out;
+    if (!first) {
+        if (follow(cur, 0, &out))
+            return out;
+        *ok = false;
+        return Value();
     }
-    return cur;
+    const QString &seg = segs[0];
+    Value start;
+    bool special = true;
+    if (seg == QLatin1String(".."))
+        start = a.target && a.target->parent() ? vm.clipValue(a.target->parent()) : Value();
+    else if (vm.sameName(seg, QStringLiteral("_root")) || vm.sameName(seg, QStringLiteral("_level0")))
+        start = vm.clipValue(vm.root());
+    else if (vm.sameName(seg, QStringLiteral("this")))
+        start = a.thisVal.isObject() ? a.thisVal : vm.clipValue(a.target);
+    else if (vm.sameName(seg, QStringLiteral("_global")) && a.version >= 6)
+        start = Value(vm.global);
+    else if (vm.sameName(seg, QStringLiteral("_parent")))
+        start = a.target && a.target->parent() ? vm.clipValue(a.target->parent()) : Value();
+    else
+        special = false;
+    if (special) {
+        if (start.isObject() && follow(start, 1, &out))
+            return out;
+        *ok = false;
+        return Value();
+    }
+    // A dotted path is tried from each scope in turn, innermost first, until one leads
+    // through objects all the way.
+    for (size_t i = a.scope.size(); i-- > 0;) {
+        Object *s = a.scope[i];
+        if (!s || !s->hasProperty(vm, seg))
+            continue;
+        Value v = s->get(vm, seg);
+        if (v.isObject() && follow(v, 1, &out))
+            return out;
+    }
+    *ok = false;
+    return Value();
 }
 
 Value Interpreter::getVariable(const QString &name)
@@ -356,8 +395,13 @@ Value Interpreter::getVariable(const QString &name)
             return obj;
         return vm.getMember(obj, var);
     }
-    if (vm.sameName(name, QStringLiteral("this")))
+    if (vm.sameName(name, QStringLiteral("this"))) {
+        // A script may assign to `this` like any variable; that value wins from then on.
+        for (size_t i = a.scope.size(); i-- > 1;)
+            if (a.scope[i] && a.scope[i]->findOwn(vm, name))
+                return a.scope[i]->get(vm, name);
         return a.thisVal;
+    }
     if (vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
         return vm.clipValue(vm.root());
     if (a.version >= 6 && vm.sameName(name, QStringLiteral("_global")))
@@ -654,25 +698,23 @@ void Interpreter::doStep(int op, Reader &r, int next)
     }
 
     // ---- SWF 4 arithmetic, comparison and logic (numbers only)
-    case 0x0A: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(Value(x + b)); break; }
-    case 0x0B: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(Value(x - b)); break; }
-    case 0x0C: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(Value(x * b)); break; }
+    case 0x0A: { Value vb = pop(), vx = pop(); double x = num4(vx), b = num4(vb); push(Value(x + b)); break; }
+    case 0x0B: { Value vb = pop(), vx = pop(); double x = num4(vx), b = num4(vb); push(Value(x - b)); break; }
+    case 0x0C: { Value vb = pop(), vx = pop(); double x = num4(vx), b = num4(vb); push(Value(x * b)); break; }
     case 0x0D: {
-        double b = vm.toNumber(pop()), x = vm.toNumber(pop());
-        if (b == 0 && a.version < 5)
-            push(Value(QStringLiteral("#ERROR#")));
-        else
-            push(Value(x / b));
+        Value vb = pop(), vx = pop();
+        double x = num4(vx), b = num4(vb);
+        push(Value(x / b));
         break;
     }
-    case 0x0E: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(boolResult(x == b)); break; }
-    case 0x0F: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(boolResult(x < b)); break; }
-    case 0x10: { bool b = vm.toBool(pop()), x = vm.toBool(pop()); push(boolResult(x && b)); break; }
-    case 0x11: { bool b = vm.toBool(pop()), x = vm.toBool(pop()); push(boolResult(x || b)); break; }
+    case 0x0E: { Value vb = pop(), vx = pop(); double b = num4(vb), x = num4(vx); push(boolResult(x == b)); break; }
+    case 0x0F: { Value vb = pop(), vx = pop(); double x = num4(vx), b = num4(vb); push(boolResult(x < b)); break; }
+    case 0x10: { Value vb = pop(), vx = pop(); bool x = vm.toBool(vx), b = vm.toBool(vb); push(boolResult(x && b)); break; }
+    case 0x11: { Value vb = pop(), vx = pop(); bool x = vm.toBool(vx), b = vm.toBool(vb); push(boolResult(x || b)); break; }
     case 0x12: push(boolResult(!vm.toBool(pop()))); break;
-    case 0x13: { QString b = vm.toString(pop()), x = vm.toString(pop()); push(boolResult(x == b)); break; }
-    case 0x29: { QString b = vm.toString(pop()), x = vm.toString(pop()); push(boolResult(x < b)); break; }
-    case 0x68: { QString b = vm.toString(pop()), x = vm.toString(pop()); push(boolResult(x > b)); break; }
+    case 0x13: { Value vb = pop(), vx = pop(); QString x = vm.toString(vx), b = vm.toString(vb); push(boolResult(x == b)); break; }
+    case 0x29: { Value vb = pop(), vx = pop(); QString x = vm.toString(vx), b = vm.toString(vb); push(boolResult(x < b)); break; }
+    case 0x68: { Value vb = pop(), vx = pop(); QString x = vm.toString(vx), b = vm.toString(vb); push(boolResult(x > b)); break; }
     case 0x14: case 0x31: push(Value(double(vm.toString(pop()).size()))); break;
     case 0x15: case 0x35: {
         double count = vm.toNumber(pop()), index = vm.toNumber(pop());
@@ -684,10 +726,9 @@ void Interpreter::doStep(int op, Reader &r, int next)
         push(Value(i >= s.size() ? QString() : s.mid(i, c)));
         break;
     }
-    case 0x21: { QString b = vm.toString(pop()), x = vm.toString(pop()); push(Value(x + b)); break; }
+    case 0x21: { Value vb = pop(), vx = pop(); QString x = vm.toString(vx), b = vm.toString(vb); push(Value(x + b)); break; }
     case 0x18: {
-        const double d = vm.toNumber(pop());
-        push(Value(std::isnan(d) ? 0.0 : std::isinf(d) ? d : std::trunc(d)));
+        push(Value(double(toInt32(vm.toNumber(pop())))));
         break;
     }
     case 0x32: case 0x36: {
@@ -805,26 +846,42 @@ void Interpreter::doStep(int op, Reader &r, int next)
 
     // ---- SWF 5 operators
     case 0x47: {
-        Value b = vm.toPrimitive(pop()), x = vm.toPrimitive(pop());
+        Value vb = pop(), vx = pop();
+        // The right operand is converted first, as the player does.
+        Value b = vm.toPrimitive(vb);
+        Value x = vm.toPrimitive(vx);
         if (x.isString() || b.isString())
             push(Value(vm.toString(x) + vm.toString(b)));
         else
-            push(Value(vm.toNumber(x) + vm.toNumber(b)));
+        {
+            // An object without a primitive value is asked once more, as a number.
+            const double nb = vm.toNumber(b);
+            const double nx = vm.toNumber(x);
+            push(Value(nx + nb));
+        }
         break;
     }
-    case 0x48: { Value b = pop(), x = pop(); push(vm.lessThan(x, b)); break; }
-    case 0x67: { Value b = pop(), x = pop(); push(vm.lessThan(b, x)); break; }
+    case 0x48: { Value b = pop(), x = pop(); push(vm.compare(x, b, false)); break; }
+    case 0x67: { Value b = pop(), x = pop(); push(vm.compare(x, b, true)); break; }
     case 0x49: { Value b = pop(), x = pop(); push(Value(vm.looseEquals(x, b))); break; }
     case 0x66: { Value b = pop(), x = pop(); push(Value(vm.strictEquals(x, b))); break; }
-    case 0x3F: { double b = vm.toNumber(pop()), x = vm.toNumber(pop()); push(Value(std::fmod(x, b))); break; }
+    case 0x3F: { Value vb = pop(), vx = pop(); double x = vm.toNumber(vx), b = vm.toNumber(vb); push(Value(std::fmod(x, b))); break; }
     case 0x50: push(Value(vm.toNumber(pop()) + 1)); break;
     case 0x51: push(Value(vm.toNumber(pop()) - 1)); break;
-    case 0x60: { qint32 b = toInt32(vm.toNumber(pop())), x = toInt32(vm.toNumber(pop())); push(Value(double(x & b))); break; }
-    case 0x61: { qint32 b = toInt32(vm.toNumber(pop())), x = toInt32(vm.toNumber(pop())); push(Value(double(x | b))); break; }
-    case 0x62: { qint32 b = toInt32(vm.toNumber(pop())), x = toInt32(vm.toNumber(pop())); push(Value(double(x ^ b))); break; }
-    case 0x63: { qint32 b = toInt32(vm.toNumber(pop())), x = toInt32(vm.toNumber(pop())); push(Value(double(qint32(quint32(x) << (b & 31))))); break; }
-    case 0x64: { qint32 b = toInt32(vm.toNumber(pop())), x = toInt32(vm.toNumber(pop())); push(Value(double(x >> (b & 31)))); break; }
-    case 0x65: { qint32 b = toInt32(vm.toNumber(pop())); quint32 x = toUint32(vm.toNumber(pop())); push(Value(double(x >> (b & 31)))); break; }
+    case 0x60: { Value vb = pop(), vx = pop(); qint32 x = toInt32(vm.toNumber(vx)), b = toInt32(vm.toNumber(vb)); push(Value(double(x & b))); break; }
+    case 0x61: { Value vb = pop(), vx = pop(); qint32 x = toInt32(vm.toNumber(vx)), b = toInt32(vm.toNumber(vb)); push(Value(double(x | b))); break; }
+    case 0x62: { Value vb = pop(), vx = pop(); qint32 x = toInt32(vm.toNumber(vx)), b = toInt32(vm.toNumber(vb)); push(Value(double(x ^ b))); break; }
+    case 0x63: { Value vb = pop(), vx = pop(); qint32 x = toInt32(vm.toNumber(vx)), b = toInt32(vm.toNumber(vb)); push(Value(double(qint32(quint32(x) << (b & 31))))); break; }
+    case 0x64: { Value vb = pop(), vx = pop(); qint32 x = toInt32(vm.toNumber(vx)), b = toInt32(vm.toNumber(vb)); push(Value(double(x >> (b & 31)))); break; }
+    case 0x65: {
+        Value vb = pop(), vx = pop();
+        const quint32 x = toUint32(vm.toNumber(vx));
+        const qint32 b = toInt32(vm.toNumber(vb));
+        const quint32 r = x >> (b & 31);
+        // Older players hand the result back as a signed 32-bit number.
+        push(Value(a.version <= 8 ? double(qint32(r)) : double(r)));
+        break;
+    }
     case 0x4A: push(Value(vm.toNumber(pop()))); break;
     case 0x4B: push(Value(vm.toString(pop()))); break;
     case 0x44: push(Value(vm.typeOf(pop()))); break;
@@ -975,7 +1032,14 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x26: {
         const Value v = pop();
         if (vm.onTrace)
-            vm.onTrace(v.isUndefined() ? QStringLiteral("undefined") : vm.toString(v));
+        {
+            QString text = v.isUndefined() ? QStringLiteral("undefined")
+                : (v.isBool() && a.version < 5) ? QString::fromLatin1(v.asBool() ? "1" : "0")
+                : vm.toString(v);
+            // A carriage return in the text starts a new line of output.
+            text.replace(u'\r', u'\n');
+            vm.onTrace(text);
+        }
         break;
     }
     case 0x24: {

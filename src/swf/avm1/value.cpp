@@ -73,7 +73,15 @@ double stringToNumber(const QString &str, int swfVersion)
     }
     if (swfVersion >= 6 && s.size() > p + 2 && s[p] == u'0' && (s[p + 1] == u'x' || s[p + 1] == u'X')) {
         double v = 0;
-        for (int k = p + 2; k < s.size(); ++k) {
+        int first = p + 2;
+        bool innerNeg = false;
+        if (first < s.size() && (s[first] == u'-' || s[first] == u'+')) {
+            innerNeg = s[first] == u'-';
+            ++first;
+        }
+        if (innerNeg)
+            neg = !neg;
+        for (int k = first; k < s.size(); ++k) {
             const int dv = QChar(s[k]).isDigit() ? s[k].unicode() - '0'
                 : (s[k] >= u'a' && s[k] <= u'f') ? s[k].unicode() - 'a' + 10
                 : (s[k] >= u'A' && s[k] <= u'F') ? s[k].unicode() - 'A' + 10 : -1;

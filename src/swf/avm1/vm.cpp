@@ -68,21 +68,41 @@ Value Vm::toPrimitive(const Value &v, bool preferString)
     Object *o = v.asObject();
     if (!o)
         return v;
-    if (o->kind() == Object::Kind::Clip && !preferString)
+    if (o->kind() == Object::Kind::Clip)
         return v; // clips have no valueOf of their own: they stay objects
-    const char *first = preferString ? "toString" : "valueOf";
-    const char *second = preferString ? "valueOf" : "toString";
-    for (const char *name : {first, second}) {
-        Value fn = o->get(*this, QString::fromLatin1(name));
-        if (Object *f = fn.asObject(); f && f->isCallable()) {
-            Value r = f->call(*this, v, {});
-            if (r.isPrimitive())
-                return r;
-        }
+    if (preferString)
+        return Value(toString(v));
+    Value fn = o->get(*this, QStringLiteral("valueOf"));
+    if (Object *f = fn.asObject(); f && f->isCallable()) {
+        Value r = f->call(*this, v, {});
+        if (r.isPrimitive())
+            return r;
     }
-    if (o->kind() == Object::Kind::Function)
-        return Value(QStringLiteral("[type Function]"));
-    return Value(QStringLiteral("[type Object]"));
+    // No primitive: the object itself, which converts to a number as objectNumber() says.
+    return v;
+}
+
+double Vm::objectNumber(Object *o) const
+{
+    // An object without a numeric value counts as 0; clips, and in newer movies the
+    // global object, as NaN.
+    if (o->kind() == Object::Kind::Clip || (o == global && m_version >= 7))
+        return std::numeric_limits<double>::quiet_NaN();
+    return 0.0;
+}
+
+Value Vm::compare(const Value &a, const Value &b, bool greater)
+{
+    Value pa = toPrimitive(a), pb = toPrimitive(b);
+    if (greater)
+        std::swap(pa, pb);
+    if (pa.isString() && pb.isString())
+        return Value(pa.asString() < pb.asString());
+    const double x = pa.isObject() ? objectNumber(pa.asObject()) : toNumber(pa);
+    const double y = pb.isObject() ? objectNumber(pb.asObject()) : toNumber(pb);
+    if (std::isnan(x) || std::isnan(y))
+        return Value();
+    return Value(x < y);
 }
 
 double Vm::toNumber(const Value &v)
@@ -120,24 +140,28 @@ double Vm::toNumber(const Value &v)
         double d = stringToNumber(s, m_version);
         if (std::isnan(d) && m_version < 5) {
             // SWF 4 movies read the leading number and ignore the rest.
-            bool ok = false;
-            QString t = s.trimmed();
-            for (int n = t.size(); n > 0 && !ok; --n) {
-                double x = t.left(n).toDouble(&ok);
-                if (ok)
-                    return x;
+            const QString t = s.trimmed();
+            int k = 0;
+            if (k < t.size() && (t[k] == u'-' || t[k] == u'+'))
+                ++k;
+            const int digits = k;
+            while (k < t.size() && t[k] >= u'0' && t[k] <= u'9')
+                ++k;
+            if (k < t.size() && t[k] == u'.') {
+                ++k;
+                while (k < t.size() && t[k] >= u'0' && t[k] <= u'9')
+                    ++k;
             }
-            return 0.0;
+            if (k == digits || (k == digits + 1 && t[digits] == u'.'))
+                return 0.0;
+            return t.left(k).toDouble();
         }
         return d;
     }
     case Value::Type::Object: {
-        Object *o = v.asObject();
-        if (o->kind() == Object::Kind::Clip)
-            return nan;
         Value p = toPrimitive(v, false);
         if (p.isObject())
-            return nan;
+            return objectNumber(p.asObject());
         return toNumber(p);
     }
     }
@@ -172,10 +196,13 @@ QString Vm::toString(const Value &v)
             }
             return c->node ? targetPath(c->node, false) : c->lastPath;
         }
-        Value p = toPrimitive(v, true);
-        if (p.isObject())
-            return QStringLiteral("[type Object]");
-        return toString(p);
+        Value fn = o->get(*this, QStringLiteral("toString"));
+        if (Object *f = fn.asObject(); f && f->isCallable()) {
+            Value r = f->call(*this, v, {});
+            if (r.isString())
+                return r.asString();
+        }
+        return o->isCallable() ? QStringLiteral("[type Function]") : QStringLiteral("[type Object]");
     }
     }
     return QString();
@@ -258,7 +285,8 @@ bool Vm::strictEquals(const Value &a, const Value &b)
     case Value::Type::Null:
         return true;
     case Value::Type::Boolean: return a.asBool() == b.asBool();
-    case Value::Type::Number: return a.asNumber() == b.asNumber();
+    // NaN is strictly equal to itself in this player.
+    case Value::Type::Number: return a.asNumber() == b.asNumber() || (std::isnan(a.asNumber()) && std::isnan(b.asNumber()));
     case Value::Type::String: return a.asString() == b.asString();
     case Value::Type::Object: return a.asObject() == b.asObject();
     }
@@ -267,6 +295,14 @@ bool Vm::strictEquals(const Value &a, const Value &b)
 
 bool Vm::looseEquals(const Value &a, const Value &b)
 {
+    if (a.isObject() && b.isObject() && a.asObject() != b.asObject()) {
+        // Different objects: each is asked for its value, the right one first.
+        Value pb = toPrimitive(b);
+        Value pa = toPrimitive(a);
+        if (pa.isObject() || pb.isObject())
+            return pa.asObject() == pb.asObject();
+        return looseEquals(pa, pb);
+    }
     if (a.type() == b.type())
         return strictEquals(a, b);
     if (a.isNullish() && b.isNullish())
@@ -292,16 +328,7 @@ bool Vm::looseEquals(const Value &a, const Value &b)
     return false;
 }
 
-Value Vm::lessThan(const Value &a, const Value &b)
-{
-    Value pa = toPrimitive(a), pb = toPrimitive(b);
-    if (pa.isString() && pb.isString())
-        return Value(pa.asString() < pb.asString());
-    const double x = toNumber(pa), y = toNumber(pb);
-    if (std::isnan(x) || std::isnan(y))
-        return Value();
-    return Value(x < y);
-}
+Value Vm::lessThan(const Value &a, const Value &b) { return compare(a, b, false); }
 
 // ---------------------------------------------------------------- calls
 

@@ -80,6 +80,9 @@ public:
     bool strictEquals(const Value &a, const Value &b);
     // The SWF 5+ "<": undefined when either side is NaN.
     Value lessThan(const Value &a, const Value &b);
+    // a < b, or a > b with `greater`; operands are converted left to right.
+    Value compare(const Value &a, const Value &b, bool greater);
+    double objectNumber(Object *o) const;
 
     // ---- calls ----
     Value callValue(const Value &fn, const Value &thisVal, const Args &args);
