@@ -2,7 +2,11 @@
 #include "MovieSources.h"
 
 namespace kvm::movies {
+void buildExtrusion(Movie& m);
 void buildInjection(Movie& m);
+void buildBlowMould(Movie& m);
+void buildVacform(Movie& m);
+void buildCompMould(Movie& m);
 }
 
 namespace kvm {
@@ -10,7 +14,11 @@ namespace kvm {
 const std::vector<MovieSource>& movieSources()
 {
     static const std::vector<MovieSource> sources = {
+        {"Extrusion.swf", "Extrusion", 0, movies::buildExtrusion},
         {"Injection.swf", "Injection moulding", 5, movies::buildInjection},
+        {"BlowMould.swf", "Blow moulding", 4, movies::buildBlowMould},
+        {"Vacform.swf", "Vacuum forming", 5, movies::buildVacform},
+        {"CompMould.swf", "Compression moulding", 4, movies::buildCompMould},
     };
     return sources;
 }
