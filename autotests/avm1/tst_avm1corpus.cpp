@@ -55,10 +55,16 @@ QString play(const Case &c)
     player.setLoop(true);
     QString traced;
     player.traceSink = [&traced](const QString &line) { traced += line + QLatin1Char('\n'); };
+    // A movie that asks its host to quit ends the run there, as a stand-alone player would.
+    bool quit = false;
+    player.urlHandler = [&quit](const QString &url, const QString &) {
+        if (url.compare(QLatin1String("FSCommand:quit"), Qt::CaseInsensitive) == 0)
+            quit = true;
+    };
     QString error;
     if (!player.loadFile(QStringLiteral(KV_CORPUS_DIR "/") + c.name + QStringLiteral("/test.swf"), &error))
         return QStringLiteral("<load failed: %1>").arg(error);
-    for (int i = 0; i < c.frames; ++i)
+    for (int i = 0; i < c.frames && !quit; ++i)
         player.advance();
     return traced;
 }
