@@ -35,7 +35,7 @@ ArrayObject *asArray(const Value &v) { return dynamic_cast<ArrayObject *>(v.asOb
 DisplayNode *thisNode(const Value &t)
 {
     if (auto *c = dynamic_cast<ClipObject *>(t.asObject()))
-        return c->node;
+        return c->live();
     return nullptr;
 }
 
@@ -630,7 +630,7 @@ void Vm::initClipBuiltins()
         auto *n = thisNode(t);
         if (!n || a.isEmpty()) return Value();
         if (auto *other = dynamic_cast<ClipObject *>(a[0].asObject())) {
-            if (other->node) n->swapDepths(other->node->depth());
+            if (DisplayNode *o = other->live()) n->swapDepths(o->depth());
         } else {
             const double d = vm.toNumber(a[0]);
             if (!std::isnan(d)) n->swapDepths(toInt32(d) + 16384);

@@ -446,7 +446,7 @@ DisplayNode *Interpreter::targetNode(const Value &v)
 {
     Object *o = v.asObject();
     if (o && o->kind() == Object::Kind::Clip)
-        return static_cast<ClipObject *>(o)->node;
+        return static_cast<ClipObject *>(o)->live();
     return nullptr;
 }
 
