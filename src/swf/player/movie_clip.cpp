@@ -7,6 +7,8 @@ namespace swf {
 
 namespace {
 
+constexpr int kMaxNesting = 64;
+
 QTransform toTransform(const Matrix& m)
 {
     return QTransform(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0,
@@ -266,6 +268,12 @@ void MovieClip::applyPlacement(DisplayObject& obj, const PlaceObject& p, bool fr
 
 DisplayObject* MovieClip::newChild(uint16_t characterId, int depth)
 {
+    // A clip that places itself, directly or through others, stops growing here.
+    int nesting = 0;
+    for (const MovieClip* c = this; c; c = c->parent())
+        ++nesting;
+    if (nesting > kMaxNesting)
+        return nullptr;
     std::unique_ptr<DisplayObject> obj = m_player->instantiate(characterId);
     if (!obj)
         return nullptr;

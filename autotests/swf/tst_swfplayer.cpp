@@ -1,0 +1,393 @@
+// Display list, timelines, rendering and the script seam, on movies built in code.
+#include "fixtures.h"
+#include "swf/player/button.h"
+#include "swf/player/movie.h"
+#include "swf/player/player.h"
+#include "swf/widget/TFlashPlayerControl.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace fixture;
+
+namespace {
+
+const Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kWhite{255, 255, 255, 255};
+
+QColor px(const QImage& img, int x, int y)
+{
+    return img.pixelColor(x, y);
+}
+
+QColor qc(const Rgba& c)
+{
+    return QColor(c.r, c.g, c.b, c.a);
+}
+
+// Loads a movie and shows its first frame, drawn without antialiasing so that edges are exact.
+std::unique_ptr<swf::Player> start(const QByteArray& bytes)
+{
+    auto p = std::make_unique<swf::Player>();
+    p->setAntialiasing(false);
+    QString error;
+    if (!p->loadBytes(bytes, &error))
+        qFatal("fixture does not load: %s", qPrintable(error));
+    p->advance();
+    return p;
+}
+
+DefineSprite sprite(uint16_t id, std::vector<Tag> tags)
+{
+    DefineSprite s;
+    s.id = id;
+    int frames = 0;
+    for (const Tag& t : tags)
+        frames += t.as<ShowFrame>() ? 1 : 0;
+    s.frameCount = uint16_t(frames);
+    s.tags = std::move(tags);
+    return s;
+}
+
+PlaceObject named(PlaceObject p, const char* name)
+{
+    p.name = name;
+    return p;
+}
+
+// Records what the player asks of an interpreter. Action bytes are read only for the
+// opcodes the tests use: stop (07), play (06) and go to frame (81).
+struct FakeEngine : swf::ScriptEngine {
+    QStringList log;
+    void runInitActions(swf::Player&, const swf::ActionBlock& b) override
+    {
+        log << QStringLiteral("init %1").arg(b.data[0]);
+    }
+    void runFrameActions(swf::Player&, swf::MovieClip& clip, const swf::ActionBlock& b) override
+    {
+        log << QStringLiteral("%1 %2").arg(clip.name().isEmpty() ? QStringLiteral("root") : clip.name()).arg(b.data[0]);
+        for (size_t i = 0; i < b.size; ++i) {
+            if (b.data[i] == 0x07)
+                clip.stop();
+            else if (b.data[i] == 0x06)
+                clip.play();
+            else if (b.data[i] == 0x81 && i + 4 < b.size) {
+                clip.gotoFrame(b.data[i + 3] + 1, false);
+                i += 4;
+            }
+        }
+    }
+    void clipRemoved(swf::MovieClip& clip) override { log << QStringLiteral("removed %1").arg(clip.name()); }
+};
+
+std::vector<uint8_t> marker(uint8_t id) { return {id, 0x00}; }
+std::vector<uint8_t> gotoFrame(uint8_t id, uint8_t frame0) { return {id, 0x81, 0x02, 0x00, frame0, 0x00, 0x00}; }
+
+} // namespace
+
+class TestSwfPlayer : public QObject {
+    Q_OBJECT
+private slots:
+    void solidFillsAndTheTwoFillRule()
+    {
+        // Two squares sharing one edge that carries both fills, and a square with a hole.
+        DefineShape pair;
+        pair.version = 3;
+        pair.id = 1;
+        pair.bounds = {0, 2000, 0, 1000};
+        FillStyle a, b;
+        a.color = kRed;
+        b.color = kBlue;
+        pair.shape.fillStyles = {a, b};
+        ShapeRecord shared;
+        shared.fill0 = 2;
+        shared.fill1 = 1;
+        ShapeRecord back;
+        back.fill0 = 0;
+        back.fill1 = 1;
+        pair.shape.records = {moveTo(0, 0, 0u, 1u), lineBy(1000, 0), shared, lineBy(0, 1000), back,
+                              lineBy(-1000, 0), lineBy(0, -1000),
+                              moveTo(1000, 0, 0u, 2u), lineBy(1000, 0), lineBy(0, 1000), lineBy(-1000, 0)};
+        DefineShape donut = rect(2, 0, 60, 40, 100, kGreen);
+        for (const ShapeRecord& r : {moveTo(200, 1400, 1u, 0u), lineBy(400, 0), lineBy(0, 400), lineBy(-400, 0), lineBy(0, -400)})
+            donut.shape.records.push_back(r);
+        auto p = start(movie({pair, donut, place(1, 1), place(2, 2), ShowFrame{}}));
+        const QImage img = p->render(QSize(100, 100));
+        QCOMPARE(px(img, 25, 25), qc(kRed));
+        QCOMPARE(px(img, 75, 25), qc(kBlue));
+        QCOMPARE(px(img, 49, 0), qc(kRed));
+        QCOMPARE(px(img, 50, 0), qc(kBlue));
+        QCOMPARE(px(img, 99, 49), qc(kBlue));
+        QCOMPARE(px(img, 99, 50), qc(kWhite));
+        QCOMPARE(px(img, 5, 65), qc(kGreen));  // ring
+        QCOMPARE(px(img, 20, 80), qc(kWhite)); // hole
+        QCOMPARE(px(img, 60, 80), qc(kWhite)); // outside
+    }
+
+    void colourTransformsCompose()
+    {
+        // Shape (200, 50, 0) in a sprite that halves red and adds 100 green, placed with a
+        // transform that doubles red and adds 40 blue: (200, 150, 40).
+        PlaceObject inner = place(1, 1);
+        inner.cxform = CxForm{128, 256, 256, 256, 0, 100, 0, 0};
+        PlaceObject outer = place(1, 2);
+        outer.cxform = CxForm{512, 256, 256, 256, 0, 0, 40, 0};
+        PlaceObject faded = place(2, 1, 50, 0);
+        faded.cxform = CxForm{256, 256, 256, 128, 0, 0, 0, 0};
+        auto p = start(movie({rect(1, 0, 0, 50, 50, {200, 50, 0, 255}), sprite(2, {inner, ShowFrame{}}), outer, faded,
+                              ShowFrame{}}));
+        const QImage img = p->render(QSize(100, 100));
+        QCOMPARE(px(img, 25, 25), QColor(200, 150, 40));
+        // Half alpha over white.
+        const QColor half = px(img, 75, 25);
+        QVERIFY2(std::abs(half.red() - 227) <= 1 && std::abs(half.green() - 153) <= 1 && std::abs(half.blue() - 128) <= 1,
+                 qPrintable(half.name()));
+    }
+
+    void clipDepthMasks()
+    {
+        // The mask covers the left half and masks depths 2 and 3; depth 4 is drawn in full.
+        PlaceObject mask = place(1, 1);
+        mask.clipDepth = 3;
+        auto p = start(movie({rect(1, 0, 0, 50, 100, kRed), rect(2, 0, 0, 100, 50, kBlue), rect(3, 0, 50, 100, 100, kGreen),
+                              rect(4, 70, 70, 90, 90, {0, 0, 0, 255}), mask, place(2, 2), place(3, 3), place(4, 4),
+                              ShowFrame{}}));
+        const QImage img = p->render(QSize(100, 100));
+        QCOMPARE(px(img, 25, 25), qc(kBlue));
+        QCOMPARE(px(img, 75, 25), qc(kWhite));
+        QCOMPARE(px(img, 25, 75), qc(kGreen));
+        QCOMPARE(px(img, 60, 75), qc(kWhite));
+        QCOMPARE(px(img, 80, 80), QColor(0, 0, 0));
+    }
+
+    void displayListFollowsTheTimeline()
+    {
+        PlaceObject replace = move(1, 30, 0);
+        replace.characterId = 3;
+        auto p = start(movie({rect(1, 0, 0, 10, 10, kRed), sprite(2, {ShowFrame{}}), rect(3, 0, 0, 10, 10, kBlue),
+                              place(1, 1), named(place(2, 2), "s"), ShowFrame{},
+                              move(1, 10, 0), place(3, 1, 0, 50), ShowFrame{},
+                              RemoveObject{2, 0, 2}, replace, ShowFrame{},
+                              ShowFrame{}}));
+        swf::MovieClip& root = *p->root();
+        const uint64_t first = root.childAtDepth(1)->id();
+        const uint64_t clip = root.childAtDepth(2)->id();
+        p->advance();
+        QCOMPARE(root.currentFrame(), 2);
+        QCOMPARE(root.childAtDepth(1)->id(), first); // moved, not replaced
+        QCOMPARE(root.childAtDepth(1)->x(), 10.0);
+        QVERIFY(root.childAtDepth(3));
+        p->advance();
+        QVERIFY(!root.childAtDepth(2));
+        QCOMPARE(root.childAtDepth(1)->characterId(), uint16_t(3)); // replaced, placement kept
+        QCOMPARE(root.childAtDepth(1)->x(), 30.0);
+
+        // Back to frame 2: the original character returns at depth 1, depth 3 persists
+        // as the same instance, the removed clip is rebuilt.
+        const uint64_t third = root.childAtDepth(3)->id();
+        root.gotoFrame(2, false);
+        QCOMPARE(root.childAtDepth(1)->characterId(), uint16_t(1));
+        QCOMPARE(root.childAtDepth(1)->x(), 10.0);
+        QCOMPARE(root.childAtDepth(3)->id(), third);
+        QVERIFY(root.childAtDepth(2) && root.childAtDepth(2)->id() != clip);
+        QCOMPARE(root.childAtDepth(2)->name(), QStringLiteral("s"));
+
+        // Forwards again, then loop from the last frame to the first.
+        root.gotoFrame(4, true);
+        QVERIFY(!root.childAtDepth(2));
+        p->advance();
+        QCOMPARE(root.currentFrame(), 1);
+        QVERIFY(!root.childAtDepth(3));
+        QCOMPARE(root.childAtDepth(1)->x(), 0.0);
+
+        // Without looping the root stays on its last frame.
+        p->setLoop(false);
+        root.gotoFrame(4, true);
+        p->advance();
+        QCOMPARE(root.currentFrame(), 4);
+    }
+
+    void spritesKeepTheirOwnPlayheads()
+    {
+        auto p = start(movie({rect(1, 0, 0, 100, 100, kRed), rect(2, 0, 0, 100, 100, kBlue),
+                              sprite(3, {place(1, 1), ShowFrame{}, RemoveObject{2, 0, 1}, place(1, 2), ShowFrame{}, ShowFrame{}}),
+                              named(place(1, 3), "anim"), ShowFrame{}}));
+        auto* anim = static_cast<swf::MovieClip*>(p->findTarget(QStringLiteral("_root.anim")));
+        QVERIFY(anim);
+        QList<int> frames;
+        QList<QColor> colours;
+        for (int i = 0; i < 4; ++i) {
+            frames << anim->currentFrame();
+            colours << px(p->render(QSize(10, 10)), 5, 5);
+            p->advance();
+        }
+        QCOMPARE(frames, (QList<int>{1, 2, 3, 1}));
+        QCOMPARE(colours, (QList<QColor>{qc(kRed), qc(kBlue), qc(kBlue), qc(kRed)}));
+        QCOMPARE(p->root()->currentFrame(), 1);
+    }
+
+    void morphShapesBlendByRatio()
+    {
+        DefineMorphShape m;
+        m.id = 1;
+        m.startBounds = {0, 200, 0, 200};
+        m.endBounds = {1000, 1200, 0, 200};
+        MorphFillStyle f;
+        f.startColor = {0, 0, 0, 255};
+        f.endColor = {200, 100, 250, 255};
+        m.fillStyles = {f};
+        m.startEdges = {moveTo(0, 0, std::nullopt, 1u), lineBy(200, 0), lineBy(0, 200), lineBy(-200, 0), lineBy(0, -200)};
+        m.endEdges = {moveTo(1000, 0, std::nullopt, std::nullopt), lineBy(200, 0), lineBy(0, 200), lineBy(-200, 0), lineBy(0, -200)};
+        PlaceObject half = place(1, 1);
+        half.ratio = 32768;
+        auto p = start(movie({m, half, ShowFrame{}}));
+        const QImage img = p->render(QSize(100, 100));
+        QCOMPARE(px(img, 30, 5), QColor(100, 50, 125));
+        QCOMPARE(px(img, 5, 5), qc(kWhite));
+        QCOMPARE(px(img, 55, 5), qc(kWhite));
+        QCOMPARE(p->root()->childAtDepth(1)->width(), 10.0);
+    }
+
+    void labelsTargetsAndCallingFrames()
+    {
+        auto p = start(movie({sprite(1, {FrameLabel{"start", false}, ShowFrame{}, FrameLabel{"Stop", false}, ShowFrame{}}),
+                              named(place(1, 1), "caller_mc"), ShowFrame{}}));
+        auto* caller = static_cast<swf::MovieClip*>(p->findTarget(QStringLiteral("_root.caller_mc")));
+        QVERIFY(caller);
+        QCOMPARE(p->findTarget(QStringLiteral("/caller_mc")), caller);
+        QCOMPARE(p->findTarget(QStringLiteral("_parent"), caller), p->root());
+        QCOMPARE(caller->frameOfLabel(QStringLiteral("stop")), 2);
+        QCOMPARE(caller->targetPath(), QStringLiteral("/caller_mc"));
+        QCOMPARE(caller->dotPath(), QStringLiteral("_level0.caller_mc"));
+        QString error;
+        QVERIFY(p->callLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("stop"), &error));
+        QCOMPARE(caller->currentFrame(), 1); // calling a frame does not move the playhead
+        QVERIFY(!p->callLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("stage9"), &error));
+        QVERIFY(error.contains(QLatin1String("stage9")));
+        QVERIFY(!p->callLabel(QStringLiteral("_root.nothing"), QStringLiteral("start"), &error));
+        QVERIFY(caller->gotoLabel(QStringLiteral("STOP"), false));
+        QCOMPARE(caller->currentFrame(), 2);
+    }
+
+    void buttonsFollowTheMouse()
+    {
+        DefineButton b;
+        b.id = 4;
+        ButtonRecord up{0x01, 1, 1, {}, CxForm{}, {}, {}};
+        ButtonRecord over{0x02, 2, 1, {}, CxForm{}, {}, {}};
+        ButtonRecord down{0x04, 3, 1, {}, CxForm{}, {}, {}};
+        ButtonRecord hit{0x08, 1, 2, {}, CxForm{}, {}, {}};
+        b.records = {up, over, down, hit};
+        auto p = start(movie({rect(1, 0, 0, 50, 50, kRed), rect(2, 0, 0, 50, 50, kGreen), rect(3, 0, 0, 50, 50, kBlue),
+                              b, place(1, 4, 25, 25), ShowFrame{}}));
+        auto colour = [&] { return px(p->render(QSize(100, 100)), 50, 50); };
+        QCOMPARE(colour(), qc(kRed));
+        p->mouseMove(QPointF(50, 50));
+        QVERIFY(p->overButton());
+        QCOMPARE(colour(), qc(kGreen));
+        p->mouseDown(QPointF(50, 50));
+        QCOMPARE(colour(), qc(kBlue));
+        p->mouseUp(QPointF(50, 50));
+        QCOMPARE(colour(), qc(kGreen));
+        p->mouseMove(QPointF(5, 5));
+        QVERIFY(!p->overButton());
+        QCOMPARE(colour(), qc(kRed));
+    }
+
+    void scriptsRunInFlashOrder()
+    {
+        // Frame 1: init actions for sprite 2, the root's script, then the new clip's first
+        // frame. Frame 2: a script jumps to frame 4, whose script runs in the same tick;
+        // the removal of the clip there is reported.
+        const QByteArray bytes = movie({sprite(2, {DoAction{marker(20)}, ShowFrame{}}),
+                                        DoInitAction{2, marker(10)}, named(place(1, 2), "clip"), DoAction{marker(1)}, ShowFrame{},
+                                        DoAction{gotoFrame(2, 3)}, ShowFrame{},
+                                        DoAction{marker(3)}, ShowFrame{},
+                                        RemoveObject{2, 0, 1}, DoAction{marker(4)}, FrameLabel{"four", false}, ShowFrame{}});
+        swf::Player p;
+        QVERIFY(p.loadBytes(bytes));
+        auto* engine = new FakeEngine;
+        p.setScriptEngine(std::unique_ptr<swf::ScriptEngine>(engine));
+        p.advance();
+        QCOMPARE(engine->log, (QStringList{"init 10", "root 1", "clip 20"}));
+        engine->log.clear();
+        p.advance();
+        QCOMPARE(p.root()->currentFrame(), 4);
+        QCOMPARE(engine->log, (QStringList{"root 2", "removed clip", "root 4"}));
+        engine->log.clear();
+        // The host runs a labelled frame's script; the playhead stays.
+        p.root()->gotoFrame(1, false);
+        engine->log.clear();
+        QVERIFY(p.callLabel(QStringLiteral("_root"), QStringLiteral("four")));
+        QCOMPARE(engine->log, (QStringList{"root 4"}));
+        QCOMPARE(p.root()->currentFrame(), 1);
+    }
+
+    void hostileMoviesFailCleanly()
+    {
+        // A sprite that places itself would nest without end; a lying bitmap size.
+        DefineBitsLossless huge;
+        huge.id = 5;
+        huge.width = 60000;
+        huge.height = 60000;
+        huge.zlibData = {0x78, 0x9c, 0x03, 0x00};
+        auto p = start(movie({sprite(1, {place(1, 1), ShowFrame{}}), huge, place(1, 1), place(2, 5), ShowFrame{}}));
+        for (int i = 0; i < 3; ++i)
+            p->advance();
+        (void)p->render(QSize(50, 50));
+        QVERIFY(p->root()->childAtDepth(1));
+        swf::Player q;
+        QString error;
+        QVERIFY(!q.loadBytes(QByteArray("CWS\x0a\xff\xff\xff\x7f", 8) + QByteArray(100, 'x'), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!q.hasMovie());
+        q.advance();
+        QCOMPARE(q.render(QSize(4, 4)).pixelColor(1, 1), QColor(Qt::white));
+    }
+
+    void widgetLoadsPlaysAndReports()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("m.swf");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(movie({rect(1, 20, 20, 80, 80, kRed), place(1, 1), ShowFrame{}, ShowFrame{}}, 100, 100, 8, {0, 0, 128, 255}));
+        }
+        TFlashPlayerControl w;
+        w.LoadMovie(0, dir.filePath("missing.swf"));
+        QVERIFY(!w.player().hasMovie());
+        QVERIFY(!w.lastError().isEmpty());
+        w.LoadMovie(0, path);
+        QVERIFY(w.player().hasMovie());
+        QVERIFY(w.IsPlaying());
+        // Shown to fit, centred, background colour around the movie.
+        const QImage img = w.renderFrame(QSize(200, 100));
+        QCOMPARE(img.pixelColor(100, 50), qc(kRed));
+        QCOMPARE(img.pixelColor(10, 50), QColor(0, 0, 128));
+        QCOMPARE(img.pixelColor(190, 50), QColor(0, 0, 128));
+
+        QSignalSpy spy(&w, &TFlashPlayerControl::FSCommand);
+        w.player().getUrl(QStringLiteral("FSCommand:end"), QStringLiteral("now"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("end"));
+        QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("now"));
+
+        QVERIFY_THROWS_EXCEPTION(EFlashError, w.TCallLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("stop")));
+        QMenu* menu = w.contextMenuForTest();
+        QStringList items;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                items << a->text();
+        QCOMPARE(items, (QStringList{"Play", "Loop", "Rewind", "Forward", "Back", "Print..."}));
+        delete menu;
+        w.advanceFrame();
+        QCOMPARE(w.player().root()->currentFrame(), 2);
+        w.Rewind();
+        QCOMPARE(w.player().root()->currentFrame(), 1);
+    }
+};
+
+QTEST_MAIN(TestSwfPlayer)
+#include "tst_swfplayer.moc"

@@ -1,0 +1,192 @@
+#include "TFlashPlayerControl.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &TFlashPlayerControl::advanceFrame);
+    m_player.urlHandler = [this](const QString& url, const QString& target) {
+        static const QString prefix = QStringLiteral("FSCommand:");
+        if (url.startsWith(prefix, Qt::CaseInsensitive))
+            emit FSCommand(url.mid(prefix.size()), target);
+        else
+            emit GetURL(url, target);
+    };
+}
+
+TFlashPlayerControl::~TFlashPlayerControl() = default;
+
+void TFlashPlayerControl::LoadMovie(int layer, const QString& path)
+{
+    if (layer != 0)
+        return;
+    m_timer.stop();
+    m_path = path;
+    m_error.clear();
+    if (!m_player.loadFile(path, &m_error)) {
+        update();
+        return;
+    }
+    // The first frame shows at once; the timer plays on from there.
+    m_player.advance();
+    m_timer.start(int(std::lround(1000.0 / m_player.frameRate())));
+    update();
+}
+
+void TFlashPlayerControl::TCallLabel(const QString& target, const QString& label)
+{
+    if (!m_player.hasMovie())
+        throw EFlashError(QStringLiteral("No movie is loaded"));
+    QString error;
+    if (!m_player.callLabel(target, label, &error))
+        throw EFlashError(error);
+    if (m_player.needsRepaint())
+        update();
+}
+
+bool TFlashPlayerControl::IsPlaying() const
+{
+    return m_player.root() && m_player.root()->isPlaying();
+}
+
+void TFlashPlayerControl::Play()
+{
+    if (m_player.root())
+        m_player.root()->play();
+}
+
+void TFlashPlayerControl::Stop()
+{
+    if (m_player.root())
+        m_player.root()->stop();
+}
+
+void TFlashPlayerControl::Rewind()
+{
+    if (m_player.root()) {
+        m_player.root()->gotoFrame(1, false);
+        update();
+    }
+}
+
+void TFlashPlayerControl::Forward()
+{
+    if (m_player.root()) {
+        m_player.root()->nextFrame();
+        update();
+    }
+}
+
+void TFlashPlayerControl::Back()
+{
+    if (m_player.root()) {
+        m_player.root()->prevFrame();
+        update();
+    }
+}
+
+void TFlashPlayerControl::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter p(&printer);
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QImage frame = renderFrame(page.size());
+    p.drawImage(QPoint(0, 0), frame);
+}
+
+void TFlashPlayerControl::advanceFrame()
+{
+    m_player.advance();
+    if (m_player.needsRepaint())
+        update();
+}
+
+QImage TFlashPlayerControl::renderFrame(const QSize& size)
+{
+    return m_player.render(size);
+}
+
+void TFlashPlayerControl::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    m_player.render(p, size());
+}
+
+void TFlashPlayerControl::resizeEvent(QResizeEvent*)
+{
+    m_player.markDirty();
+}
+
+QPointF TFlashPlayerControl::toStage(const QPointF& pos) const
+{
+    bool ok = false;
+    const QTransform inv = m_player.stageToDevice(size()).inverted(&ok);
+    return ok ? inv.map(pos) / 20.0 : QPointF();
+}
+
+void TFlashPlayerControl::afterInput()
+{
+    setCursor(m_player.overButton() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (m_player.needsRepaint())
+        update();
+}
+
+void TFlashPlayerControl::mouseMoveEvent(QMouseEvent* e)
+{
+    m_player.mouseMove(toStage(e->position()));
+    afterInput();
+}
+
+void TFlashPlayerControl::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        m_player.mouseDown(toStage(e->position()));
+        afterInput();
+    }
+}
+
+void TFlashPlayerControl::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        m_player.mouseUp(toStage(e->position()));
+        afterInput();
+    }
+}
+
+QMenu* TFlashPlayerControl::buildMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool loaded = m_player.hasMovie();
+    QAction* play = menu->addAction(tr("Play"), this, [this] { IsPlaying() ? Stop() : Play(); });
+    play->setCheckable(true);
+    play->setChecked(IsPlaying());
+    QAction* loopAct = menu->addAction(tr("Loop"), this, [this](bool on) { setLoop(on); });
+    loopAct->setCheckable(true);
+    loopAct->setChecked(loop());
+    menu->addSeparator();
+    QAction* rewind = menu->addAction(tr("Rewind"), this, &TFlashPlayerControl::Rewind);
+    QAction* forward = menu->addAction(tr("Forward"), this, &TFlashPlayerControl::Forward);
+    QAction* back = menu->addAction(tr("Back"), this, &TFlashPlayerControl::Back);
+    menu->addSeparator();
+    QAction* print = menu->addAction(tr("Print..."), this, &TFlashPlayerControl::Print);
+    for (QAction* a : {play, loopAct, rewind, forward, back, print})
+        a->setEnabled(loaded);
+    return menu;
+}
+
+void TFlashPlayerControl::contextMenuEvent(QContextMenuEvent* e)
+{
+    buildMenu()->popup(e->globalPos());
+}

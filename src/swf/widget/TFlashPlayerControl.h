@@ -1,0 +1,78 @@
+#pragma once
+// The animation pane's movie player: shows a movie scaled to fit with its aspect kept,
+// centred on the movie's background colour, plays it at its frame rate and loops.
+#include "swf/player/player.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <stdexcept>
+
+class QMenu;
+
+// A command the movie cannot serve (no such clip or label).
+class EFlashError : public std::runtime_error {
+public:
+    explicit EFlashError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class TFlashPlayerControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFlashPlayerControl(QWidget* parent = nullptr);
+    ~TFlashPlayerControl() override;
+
+    // Layer 0 replaces the movie shown; other layers are not supported and are ignored.
+    // A missing or malformed file leaves the player empty and usable; nothing is raised.
+    void LoadMovie(int layer, const QString& path);
+    // Runs the actions of the frame labelled `label` in the clip named by `target`,
+    // without moving that clip's playhead. Raises EFlashError when either is missing.
+    void TCallLabel(const QString& target, const QString& label);
+
+    QString movie() const { return m_path; }
+    QString lastError() const { return m_error; }
+    bool IsPlaying() const;
+    void Play();
+    void Stop();
+    void Rewind();
+    void Forward();
+    void Back();
+    bool loop() const { return m_player.loop(); }
+    void setLoop(bool on) { m_player.setLoop(on); }
+    void Print();
+
+    // Moves the movie on by one frame, as the frame timer does.
+    void advanceFrame();
+    // What the control shows at a given size, without a window.
+    QImage renderFrame(const QSize& size);
+    swf::Player& player() { return m_player; }
+    QMenu* contextMenuForTest() { return buildMenu(); }
+
+signals:
+    void FSCommand(const QString& command, const QString& args);
+    // getURL requests other than FSCommand; the host decides what to open.
+    void GetURL(const QString& url, const QString& target);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QPointF toStage(const QPointF& widgetPos) const;
+    QMenu* buildMenu();
+    void afterInput();
+
+    swf::Player m_player;
+    QTimer m_timer;
+    QString m_path;
+    QString m_error;
+};
