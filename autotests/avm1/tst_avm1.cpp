@@ -185,7 +185,8 @@ void TestAvm1::functionsAndClosures()
 void TestAvm1::function2Registers()
 {
     Movie m(7);
-    // this, arguments and _root preloaded into r1, r2, r3 in that order; parameter x into r4.
+    // this (the calling timeline for a plain call), arguments and _root preloaded into r1, r2,
+    // r3 in that order; parameter x into r4.
     Asm body;
     body.reg(1).trace().reg(2).str("length").op(0x4E).trace().reg(4).trace().reg(3).trace();
     Asm a;
@@ -193,7 +194,7 @@ void TestAvm1::function2Registers()
         .str("o").op(0x1C) // undefined object; call as method of a fresh object below
         .op(0x17)
         .str("b").str("a").num(2).str("g").op(0x3D).op(0x17);
-    QCOMPARE(m.run(a), (QStringList{"undefined", "2", "a", "_level0"}));
+    QCOMPARE(m.run(a), (QStringList{"_level0", "2", "a", "_level0"}));
 }
 
 void TestAvm1::exceptions()

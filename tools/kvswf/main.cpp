@@ -199,7 +199,13 @@ int play(const QString& file, const QStringList& args, bool render)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    for (int i = 0; i < frames; ++i)
+    // A movie that asks its host to quit ends the run there, as a stand-alone player would.
+    bool quit = false;
+    player.urlHandler = [&quit](const QString& url, const QString&) {
+        if (url.compare(QLatin1String("FSCommand:quit"), Qt::CaseInsensitive) == 0)
+            quit = true;
+    };
+    for (int i = 0; i < frames && !quit; ++i)
         player.advance();
     if (render) {
         const QImage image = player.render(size);

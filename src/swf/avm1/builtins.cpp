@@ -35,7 +35,7 @@ ArrayObject *asArray(const Value &v) { return dynamic_cast<ArrayObject *>(v.asOb
 DisplayNode *thisNode(const Value &t)
 {
     if (auto *c = dynamic_cast<ClipObject *>(t.asObject()))
-        return c->node;
+        return c->live();
     return nullptr;
 }
 
@@ -55,6 +55,19 @@ QString radixString(double d, int radix)
     return neg ? QLatin1Char('-') + s : s;
 }
 
+} // namespace
+
+// A frame number as goto takes it: a 32-bit integer whose zero-based index wraps the way the
+// player's does; 0 when the goto is to be ignored. Frames past the last are clamped later.
+int frameNumberArg(double d)
+{
+    const qint32 f = toInt32(d);
+    const qint32 index = qint32(quint32(f) - 1u);
+    return index < 0 ? 0 : (index == 2147483647 ? index : index + 1);
+}
+
+namespace {
+
 int compareDefault(Vm &vm, const Value &x, const Value &y)
 {
     const QString a = vm.toString(x), b = vm.toString(y);
@@ -68,7 +81,7 @@ void Vm::initBuiltins()
     Vm &vm = *this;
     objectProto = make<Object>(nullptr);
     functionProto = make<Object>(objectProto);
-    global = make<Object>(objectProto);
+    global = make<Object>(nullptr); // prints as "[type Object]": no Object.prototype above it
     auto ctorFor = [&](const QString &name, Object *proto, NativeFunction::Fn fn, NativeFunction::Fn construct) {
         NativeFunction *f = newNative(std::move(fn), std::move(construct));
         f->defineOwn(vm, QStringLiteral("prototype"), Value(proto), DontEnum | DontDelete);
@@ -601,8 +614,8 @@ void Vm::initClipBuiltins()
             if (frame > 0) n->gotoFrame(frame, play);
             return;
         }
-        const double d = vm.toNumber(f);
-        if (!std::isnan(d)) n->gotoFrame(std::max(1, int(d)), play);
+        const int frame = frameNumberArg(vm.toNumber(f));
+        if (frame > 0) n->gotoFrame(frame, play);
     };
     clipProto->defineNative(vm, QStringLiteral("play"), [](Vm &, Value t, const Args &) { if (auto *n = thisNode(t)) n->play(); return Value(); });
     clipProto->defineNative(vm, QStringLiteral("stop"), [](Vm &, Value t, const Args &) { if (auto *n = thisNode(t)) n->stop(); return Value(); });
@@ -617,10 +630,10 @@ void Vm::initClipBuiltins()
         auto *n = thisNode(t);
         if (!n || a.isEmpty()) return Value();
         if (auto *other = dynamic_cast<ClipObject *>(a[0].asObject())) {
-            if (other->node) n->swapDepths(other->node->depth());
+            if (DisplayNode *o = other->live()) n->swapDepths(o->depth());
         } else {
             const double d = vm.toNumber(a[0]);
-            if (!std::isnan(d)) n->swapDepths(int(d) + 16384);
+            if (!std::isnan(d)) n->swapDepths(toInt32(d) + 16384);
         }
         return Value();
     });
@@ -636,21 +649,21 @@ void Vm::initClipBuiltins()
         if (!n || a.isEmpty()) return Value();
         const double d = vm.toNumber(a[0]);
         if (std::isnan(d)) return Value();
-        DisplayNode *c = n->childAtDepth(int(d) + 16384);
+        DisplayNode *c = n->childAtDepth(toInt32(d) + 16384);
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("createEmptyMovieClip"), [](Vm &vm, Value t, const Args &a) {
         auto *n = thisNode(t);
         if (!n || a.size() < 2) return Value();
         const double d = vm.toNumber(a[1]);
-        DisplayNode *c = n->createEmptyChild(vm.toString(a[0]), std::isnan(d) ? 16384 : int(d) + 16384);
+        DisplayNode *c = n->createEmptyChild(vm.toString(a[0]), std::isnan(d) ? 16384 : toInt32(d) + 16384);
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("attachMovie"), [](Vm &vm, Value t, const Args &a) {
         auto *n = thisNode(t);
         if (!n || a.size() < 3) return Value();
         const double d = vm.toNumber(a[2]);
-        DisplayNode *c = n->attachChild(vm.toString(a[0]), vm.toString(a[1]), std::isnan(d) ? 16384 : int(d) + 16384);
+        DisplayNode *c = n->attachChild(vm.toString(a[0]), vm.toString(a[1]), std::isnan(d) ? 16384 : toInt32(d) + 16384);
         if (c && a.size() > 3)
             if (Object *init = a[3].asObject(); init)
                 for (const QString &k : init->enumerate(vm))
@@ -661,7 +674,7 @@ void Vm::initClipBuiltins()
         auto *n = thisNode(t);
         if (!n || a.size() < 2 || !n->parent()) return Value();
         const double d = vm.toNumber(a[1]);
-        DisplayNode *c = n->duplicate(vm.toString(a[0]), std::isnan(d) ? 16384 : int(d) + 16384);
+        DisplayNode *c = n->duplicate(vm.toString(a[0]), std::isnan(d) ? 16384 : toInt32(d) + 16384);
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("removeMovieClip"), [](Vm &, Value t, const Args &) {

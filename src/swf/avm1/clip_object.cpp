@@ -71,8 +71,24 @@ void setClipProperty(Vm &vm, DisplayNode *node, int prop, const Value &v)
     }
 }
 
+DisplayNode *ClipObject::live() const
+{
+    if (!node)
+        return nullptr;
+    if (node->alive())
+        return node;
+    QString path = node->deadPath();
+    if (path.isEmpty())
+        path = lastPath;
+    if (path.isEmpty())
+        return nullptr;
+    DisplayNode *n = m_vm.resolveTarget(m_vm.root(), path);
+    return n && n->alive() ? n : nullptr;
+}
+
 Value ClipObject::get(Vm &vm, const QString &name)
 {
+    DisplayNode *node = live();
     if (node) {
         const int p = clipPropIndex(name);
         if (p >= 0)
@@ -90,13 +106,15 @@ Value ClipObject::get(Vm &vm, const QString &name)
         const auto kids = node->children();
         for (DisplayNode *c : kids)
             if (!c->name().isEmpty() && vm.sameName(c->name(), name))
-                return vm.clipValue(c);
+                // A named shape stands for the clip that holds it.
+                return c->isScriptable() ? vm.clipValue(c) : Value(static_cast<Object *>(this));
     }
     return Object::get(vm, name);
 }
 
 void ClipObject::set(Vm &vm, const QString &name, const Value &v)
 {
+    DisplayNode *node = live();
     if (node) {
         const int p = clipPropIndex(name);
         if (p >= 0) {
@@ -109,6 +127,7 @@ void ClipObject::set(Vm &vm, const QString &name, const Value &v)
 
 bool ClipObject::hasProperty(Vm &vm, const QString &name)
 {
+    DisplayNode *node = live();
     if (node) {
         if (clipPropIndex(name) >= 0 || vm.sameName(name, QStringLiteral("_parent"))
             || vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
@@ -124,6 +143,7 @@ bool ClipObject::hasProperty(Vm &vm, const QString &name)
 QStringList ClipObject::enumerate(Vm &vm)
 {
     QStringList names = Object::enumerate(vm);
+    DisplayNode *node = live();
     if (node) {
         const auto kids = node->children();
         for (DisplayNode *c : kids)

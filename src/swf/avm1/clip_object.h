@@ -10,16 +10,22 @@ enum class ClipProp;
 
 class ClipObject : public Object {
 public:
-    ClipObject(Object *proto, DisplayNode *node) : Object(proto, Kind::Clip), node(node) {}
+    ClipObject(Vm &vm, Object *proto, DisplayNode *node) : Object(proto, Kind::Clip), node(node), m_vm(vm) {}
     Value get(Vm &vm, const QString &name) override;
     void set(Vm &vm, const QString &name, const Value &v) override;
     bool hasProperty(Vm &vm, const QString &name) override;
     QStringList enumerate(Vm &vm) override;
 
-    // Null once the display object has left the stage.
+    // The display object this reference points at now: the original while it is on stage,
+    // else whatever has taken its path since; null when nothing has.
+    DisplayNode *live() const;
+
     DisplayNode *node;
-    // Kept so a removed clip still prints and compares as what it was.
+    // Kept so a removed clip still prints as what it was.
     QString lastPath;
+
+private:
+    Vm &m_vm;
 };
 
 // The underscore property of that name (any letter case), or -1.

@@ -32,6 +32,8 @@ public:
     virtual int depth() const { return 0; }
     // A timeline (sprite or the main movie) as opposed to a shape, text or button.
     virtual bool isTimeline() const = 0;
+    // Shapes and static text have no script face; clips, buttons and input text do.
+    virtual bool isScriptable() const { return isTimeline(); }
 
     virtual int currentFrame() const { return 1; }
     virtual int totalFrames() const { return 1; }
@@ -50,6 +52,10 @@ public:
     virtual void setNumber(ClipProp p, double v) { (void)p; (void)v; }
     virtual QString url() const { return QString(); }
     virtual int bytesTotal() const { return 0; }
+    // False once the object has left the stage; its last path is kept for references that
+    // find a new object of the same name there.
+    virtual bool alive() const { return true; }
+    virtual QString deadPath() const { return QString(); }
 
     // Display list changes scripts may ask for; each returns the new node or null.
     virtual DisplayNode *duplicate(const QString &name, int depth) { (void)name; (void)depth; return nullptr; }

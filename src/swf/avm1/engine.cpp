@@ -28,7 +28,7 @@ public:
     DisplayObject *object() const
     {
         if (m_clip)
-            return m_clip;
+            return m_clip->isRemoved() ? nullptr : m_clip;
         if (m_dead || !m_parent)
             return nullptr;
         MovieClip *p = m_parent->clip();
@@ -38,7 +38,20 @@ public:
         return o && o->id() == m_id ? o : nullptr;
     }
     MovieClip *clip() const { return m_clip; }
-    void kill() { m_clip = nullptr; m_dead = true; }
+    void kill()
+    {
+        if (m_clip && m_deadPath.isEmpty())
+            m_deadPath = m_clip->dotPath();
+        m_clip = nullptr;
+        m_dead = true;
+    }
+    bool alive() const override { return object() != nullptr; }
+    QString deadPath() const override
+    {
+        if (!m_deadPath.isEmpty())
+            return m_deadPath;
+        return m_clip && m_clip->isRemoved() ? m_clip->dotPath() : QString();
+    }
     quint64 id() const { return m_id; }
 
     QString name() const override { auto *o = object(); return o ? o->name() : QString(); }
@@ -58,6 +71,12 @@ public:
     }
     int depth() const override { auto *o = object(); return o ? o->depth() : 0; }
     bool isTimeline() const override { return m_clip != nullptr; }
+    bool isScriptable() const override
+    {
+        auto *o = object();
+        return o && (o->kind() == DisplayObject::Kind::MovieClip || o->kind() == DisplayObject::Kind::Button
+                     || o->kind() == DisplayObject::Kind::EditText);
+    }
     int currentFrame() const override { return m_clip ? m_clip->currentFrame() : 1; }
     int totalFrames() const override { return m_clip ? m_clip->totalFrames() : 1; }
     int framesLoaded() const override { return m_clip ? m_clip->framesLoaded() : 1; }
@@ -171,6 +190,7 @@ private:
     MovieClip *m_clip = nullptr;
     NodeAdapter *m_parent = nullptr;
     bool m_dead = false;
+    QString m_deadPath;
 };
 
 Avm1Engine::Avm1Engine() = default;
@@ -245,9 +265,9 @@ void Avm1Engine::clipRemoved(MovieClip &clip)
     auto it = m_adapters.find(clip.id());
     if (it == m_adapters.end())
         return;
+    it.value()->kill();
     if (m_vm)
         m_vm->nodeRemoved(it.value());
-    it.value()->kill();
     m_adapters.erase(it);
 }
 

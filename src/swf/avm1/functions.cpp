@@ -32,12 +32,12 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
         // SWF 5 functions close over nothing: they see the clip they are called on, or the
         // caller's timeline, and the globals.
         auto *thisClip = dynamic_cast<ClipObject *>(act.thisVal.asObject());
-        target = thisClip && thisClip->node ? thisClip->node : callerTarget;
+        target = thisClip && thisClip->live() ? thisClip->live() : callerTarget;
         act.scope = {global, clipObject(target)};
     } else {
         // The function's timeline: where it was made, if that clip is still on stage.
         auto *base = static_cast<ClipObject *>(fn->baseClipObject);
-        target = base && base->node ? base->node : callerTarget;
+        target = base && base->live() ? base->live() : callerTarget;
         act.scope = fn->scope;
         if (act.scope.size() < 2)
             act.scope = {global, clipObject(target)};
@@ -172,7 +172,7 @@ void Vm::removeClip(DisplayNode *from, const Value &target)
 {
     DisplayNode *n = nullptr;
     if (auto *c = dynamic_cast<ClipObject *>(target.asObject()))
-        n = c->node;
+        n = c->live();
     else
         n = resolveTarget(from, toString(target));
     if (n && n->parent())

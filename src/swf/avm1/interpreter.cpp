@@ -48,6 +48,8 @@ struct Reader {
 
 } // namespace
 
+int frameNumberArg(double d);
+
 class Interpreter {
 public:
     Interpreter(Vm &vm, Act &a) : vm(vm), a(a) {}
@@ -396,10 +398,11 @@ Value Interpreter::getVariable(const QString &name)
         return vm.getMember(obj, var);
     }
     if (vm.sameName(name, QStringLiteral("this"))) {
-        // A script may assign to `this` like any variable; that value wins from then on.
-        for (size_t i = a.scope.size(); i-- > 1;)
-            if (a.scope[i] && a.scope[i]->findOwn(vm, name))
-                return a.scope[i]->get(vm, name);
+        // A script may assign to `this` like a variable of its own function or timeline;
+        // that value wins there from then on.
+        Object *own = a.locals ? a.locals : (a.scope.size() > 1 ? a.scope[1] : nullptr);
+        if (own && own->findOwn(vm, name))
+            return own->get(vm, name);
         return a.thisVal;
     }
     if (vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
@@ -424,6 +427,10 @@ void Interpreter::setVariable(const QString &name, const Value &v)
             vm.setMember(obj, var, v);
         return;
     }
+    if (a.locals && vm.sameName(name, QStringLiteral("this"))) {
+        a.locals->set(vm, name, v);
+        return;
+    }
     for (size_t i = a.scope.size(); i-- > 1;) {
         Object *s = a.scope[i];
         if (s && s->hasProperty(vm, name)) {
@@ -439,7 +446,7 @@ DisplayNode *Interpreter::targetNode(const Value &v)
 {
     Object *o = v.asObject();
     if (o && o->kind() == Object::Kind::Clip)
-        return static_cast<ClipObject *>(o)->node;
+        return static_cast<ClipObject *>(o)->live();
     return nullptr;
 }
 
@@ -476,10 +483,9 @@ void Interpreter::gotoFrameValue(DisplayNode *clip, const Value &frame, bool pla
         clip->gotoFrame(f + (isNum ? bias : 0), play);
         return;
     }
-    const double d = vm.toNumber(frame);
-    if (std::isnan(d))
-        return;
-    clip->gotoFrame(std::max(1, int(d) + bias), play);
+    const int f = frameNumberArg(vm.toNumber(frame) + bias);
+    if (f > 0)
+        clip->gotoFrame(f, play);
 }
 
 void Interpreter::callFrame(const Value &frame)
@@ -977,7 +983,8 @@ void Interpreter::doStep(int op, Reader &r, int next)
         const QString name = vm.toString(pop());
         Args args = popArgs();
         Value fn = getVariable(name);
-        push(vm.callValue(fn, Value(), args));
+        // A plain call runs with the calling timeline as `this`.
+        push(vm.callValue(fn, vm.clipValue(a.target ? a.target : vm.root()), args));
         break;
     }
     case 0x52: {

@@ -194,7 +194,9 @@ QString Vm::toString(const Value &v)
                 if (r.isPrimitive())
                     return toString(r);
             }
-            return c->node ? targetPath(c->node, false) : c->lastPath;
+            if (DisplayNode *n = c->live())
+                return targetPath(n, false);
+            return c->node && !c->node->deadPath().isEmpty() ? c->node->deadPath() : c->lastPath;
         }
         Value fn = o->get(*this, QStringLiteral("toString"));
         if (Object *f = fn.asObject(); f && f->isCallable()) {
@@ -459,7 +461,7 @@ ClipObject *Vm::clipObject(DisplayNode *node)
     auto it = m_clips.constFind(node);
     if (it != m_clips.constEnd())
         return it.value();
-    auto *c = make<ClipObject>(clipProto, node);
+    auto *c = make<ClipObject>(*this, clipProto, node);
     m_clips.insert(node, c);
     return c;
 }
@@ -476,8 +478,8 @@ void Vm::nodeRemoved(DisplayNode *node)
     auto it = m_clips.find(node);
     if (it == m_clips.end())
         return;
-    it.value()->lastPath = targetPath(node, false);
-    it.value()->node = nullptr;
+    if (it.value()->lastPath.isEmpty())
+        it.value()->lastPath = node->deadPath().isEmpty() ? targetPath(node, false) : node->deadPath();
     m_clips.erase(it);
 }
 
