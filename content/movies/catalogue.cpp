@@ -7,6 +7,9 @@ void buildInjection(Movie& m);
 void buildBlowMould(Movie& m);
 void buildVacform(Movie& m);
 void buildCompMould(Movie& m);
+void buildCalender(Movie& m);
+void buildRotnMould(Movie& m);
+void buildLineBend(Movie& m);
 }
 
 namespace kvm {
@@ -19,6 +22,9 @@ const std::vector<MovieSource>& movieSources()
         {"BlowMould.swf", "Blow moulding", 4, movies::buildBlowMould},
         {"Vacform.swf", "Vacuum forming", 5, movies::buildVacform},
         {"CompMould.swf", "Compression moulding", 4, movies::buildCompMould},
+        {"Calender.swf", "Calendering", 0, movies::buildCalender},
+        {"RotnMould.swf", "Rotational moulding", 3, movies::buildRotnMould},
+        {"LineBend.swf", "Line bending", 3, movies::buildLineBend},
     };
     return sources;
 }

@@ -1,26 +1,141 @@
-// The animation pane's handlers of the main window.
-// Placeholder bodies: the animation pane fills them in.
+// The animation pane's handlers of the main window: switching to a process's movie, the
+// command protocol with the movie's command clip, and copying the visible movie.
+#include "animation/AnimationCommands.h"
+#include "animation/SnapshotFit.h"
+#include "animation/SwfFileInfo.h"
+#include "platform/ErrorBox.h"
 #include "platform/PictureWidget.h"
+#include "platform/ProgramFiles.h"
 #include "shell/uKVMain.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QTimer>
 #include <QToolBar>
+
+namespace {
+
+// Holds back the repaint of every toolbar in one dock until the switch is complete, so the
+// dock repaints once with the toolbar and its step buttons in their new state.
+class DockUpdateBracket {
+public:
+    DockUpdateBracket(QMainWindow* window, Qt::ToolBarArea dock)
+    {
+        for (QToolBar* bar : window->findChildren<QToolBar*>())
+            if (window->toolBarArea(bar) == dock && bar->updatesEnabled()) {
+                bar->setUpdatesEnabled(false);
+                m_bars.append(bar);
+            }
+    }
+    ~DockUpdateBracket()
+    {
+        for (QToolBar* bar : m_bars)
+            if (bar)
+                bar->setUpdatesEnabled(true);
+    }
+    DockUpdateBracket(const DockUpdateBracket&) = delete;
+    DockUpdateBracket& operator=(const DockUpdateBracket&) = delete;
+
+private:
+    QList<QPointer<QToolBar>> m_bars;
+};
+
+// Sends a trigger's label to the command clip, then sets the three buttons. A command the
+// movie cannot serve raises before the buttons change, so they keep their states.
+void runCommand(TKVMainFrm& f, kv::AnimationTrigger trigger, int step = 0)
+{
+    const kv::AnimationCommand c = kv::animationCommand(trigger, step);
+    if (!c.label.isEmpty())
+        f.Flash->TCallLabel(QLatin1String(kv::kCommandClip), c.label);
+    if (c.buttons) {
+        f.StartBtn->setEnabled(c.buttons->start);
+        f.StopBtn->setEnabled(c.buttons->stop);
+        f.ResetBtn->setEnabled(c.buttons->reset);
+    }
+}
+
+} // namespace
+
+void TKVMainFrm::ConnectFlash()
+{
+    // The player's own settings (show all, centred, high quality, the movie's background,
+    // play on load and loop) are its defaults; looping is set here so it does not depend
+    // on them.
+    Flash->setLoop(true);
+    connect(Flash, &TFlashPlayerControl::FSCommand, this, [this](const QString& command, const QString& args) {
+        kv::guarded(this, [&] { FlashFSCommand(command, args); });
+    });
+    // A movie prints itself by asking for a "print:" address; the player prints its frame.
+    // Queued, because the request arrives from inside the movie's own actions.
+    connect(Flash, &TFlashPlayerControl::GetURL, this, [this](const QString& url, const QString&) {
+        if (url.startsWith(QLatin1String("print:"), Qt::CaseInsensitive))
+            QTimer::singleShot(0, Flash, [this] { Flash->Print(); });
+    });
+}
 
 void TKVMainFrm::ShowProcess(int n)
 {
     delete FSplash;
     FSplash = nullptr;
+    const Qt::ToolBarArea dock = Top1->isChecked() ? TopDock : BottomDock;
     FCurrentProcess = n;
     FlashPanel->show();
-    FlashToolbar->show();
-    ShowProcessSteps(n);
+    QString movie;
+    {
+        DockUpdateBracket bracket(this, dock);
+        FlashToolbar->show();
+        ShowProcessSteps(n);
+        movie = MovieFileOfProcess(n);
+    }
+    if (kv::fileExists(movie)) {
+        Flash->LoadMovie(0, movie);
+        // A movie that cannot take "stop" is reported, but the page that asked for it still
+        // opens: the switch itself has happened.
+        kv::guarded(this, [this] { StopBtnClick(); });
+    }
 }
 
-void TKVMainFrm::StartBtnClick() {}
-void TKVMainFrm::StopBtnClick() {}
-void TKVMainFrm::ResetBtnClick() {}
-void TKVMainFrm::stage1Click(QObject*) {}
-void TKVMainFrm::FlashFSCommand(const QString&, const QString&) {}
-void TKVMainFrm::PrintAnimation1Click() {}
+void TKVMainFrm::StartBtnClick() { runCommand(*this, kv::AnimationTrigger::Start); }
+
+void TKVMainFrm::StopBtnClick() { runCommand(*this, kv::AnimationTrigger::Stop); }
+
+void TKVMainFrm::ResetBtnClick() { runCommand(*this, kv::AnimationTrigger::Reset); }
+
+void TKVMainFrm::stage1Click(QObject* Sender)
+{
+    for (int k = 0; k < 5; ++k)
+        if (Sender == stages[k]) {
+            runCommand(*this, kv::AnimationTrigger::Step, k + 1);
+            return;
+        }
+}
+
+void TKVMainFrm::FlashFSCommand(const QString& command, const QString&)
+{
+    if (command == QLatin1String(kv::kEndCommand))
+        runCommand(*this, kv::AnimationTrigger::End);
+}
+
+void TKVMainFrm::PrintAnimation1Click() { runCommand(*this, kv::AnimationTrigger::Print); }
+
 void TKVMainFrm::CopyFlashClick() { CopyFlashImage(MovieFileOfProcess(FCurrentProcess)); }
-void TKVMainFrm::CopyFlashImage(const QString&) {}
+
+void TKVMainFrm::CopyFlashImage(const QString& MovieFile)
+{
+    if (MovieFile.isEmpty() || !kv::fileExists(MovieFile))
+        return;
+    // A header that cannot be read leaves the default frame size; a file that cannot be
+    // opened or inflated raises and ends the command with the clipboard untouched.
+    TSwfHeader header;
+    const QSize movie = kv::movieFrameSize(ReadSwfHeader(MovieFile, header) ? &header : nullptr);
+    const QRect area = kv::fitSnapshot(movie, Flash->size());
+    if (area.isEmpty())
+        return;
+    const QPixmap picture = Flash->grab(area);
+    if (picture.isNull())
+        return;
+    QGuiApplication::clipboard()->setPixmap(picture);
+}

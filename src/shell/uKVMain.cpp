@@ -117,9 +117,10 @@ void TKVMainFrm::createPanes()
     FlashPanel->setLineWidth(1);
     auto* flashLayout = new QVBoxLayout(FlashPanel);
     flashLayout->setContentsMargins(1, 1, 1, 1);
-    Flash = new QWidget(FlashPanel);
+    Flash = new TFlashPlayerControl(FlashPanel);
     Flash->setObjectName(QStringLiteral("Flash"));
     flashLayout->addWidget(Flash);
+    ConnectFlash();
 
     EWBPanel = new QFrame(Splitter);
     EWBPanel->setObjectName(QStringLiteral("EWBPanel"));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+#include "swf/widget/TFlashPlayerControl.h"
+
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -122,7 +124,7 @@ public:
 
     TToolWindow* LeftTW = nullptr;
     QFrame* FlashPanel = nullptr;
-    QWidget* Flash = nullptr; // the movie player; the animation pane gives it its player
+    TFlashPlayerControl* Flash = nullptr; // the movie player of the animation pane
     TKVSplitter* Splitter = nullptr;
     QFrame* EWBPanel = nullptr;
     TEmbeddedWB* EWB = nullptr;
@@ -201,6 +203,8 @@ public:
     void PrintAnimation1Click();
     void CopyFlashClick();
     void CopyFlashImage(const QString& MovieFile);
+    // Gives the player its settings and routes its events to the handlers above.
+    void ConnectFlash();
 
     // --- tests menu ---
     void BuildTestsMenu();

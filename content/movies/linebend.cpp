@@ -1,0 +1,111 @@
+// Line bending: a line is drawn where the sheet is to bend, the strip heater softens the
+// plastic along that line only, and the sheet is bent there and held until it sets.
+// The plan view above shows the sheet from above, the side view below the same sheet on
+// the heater.
+#include "Parts.h"
+
+namespace kvm::movies {
+
+using namespace parts;
+
+namespace {
+const QColor kAcrylic(120, 190, 230, 190);
+constexpr double kBendX = 300;
+constexpr double kPlanTop = 66, kPlanBottom = 166;
+constexpr double kSideY = 300; // top face of the sheet in the side view
+} // namespace
+
+void buildLineBend(Movie& m)
+{
+    chrome(m, QStringLiteral("Line bending"));
+    Timeline& t = m.root();
+
+    Art views;
+    views.text(QStringLiteral("From above"), 20, 60, 12, colour::labelInk, Align::Left, false);
+    views.text(QStringLiteral("From the side"), 20, 214, 12, colour::labelInk, Align::Left, false);
+    views.line({QPointF(10, 196), QPointF(540, 196)}, QColor(180, 190, 200), 1);
+    t.add(m.shape(views));
+
+    // Plan view: the left part of the sheet stays flat; the right part seems to shrink as it
+    // is bent up towards the viewer.
+    Art planLeft;
+    planLeft.rect(150, kPlanTop, kBendX - 150, kPlanBottom - kPlanTop, outlined(kAcrylic, colour::ink, 1.2));
+    t.add(m.shape(planLeft));
+    Art planRight;
+    planRight.rect(0, kPlanTop, 100, kPlanBottom - kPlanTop, outlined(kAcrylic, colour::ink, 1.2));
+    Actor& planR = t.add(m.shape(planRight), 1, {.x = kBendX});
+    Art glowPlan;
+    glowPlan.rect(kBendX - 8, kPlanTop, 16, kPlanBottom - kPlanTop, fill(QColor(255, 120, 40, 150)));
+    Actor& planGlow = t.add(m.shape(glowPlan), 1, {.alpha = 0});
+    // The line, drawn from the far edge to the near one.
+    Art lineArt;
+    lineArt.rect(-1.2, 0, 2.4, 1, fill(colour::ink));
+    Actor& drawn = t.add(m.shape(lineArt), 1, {.x = kBendX, .y = kPlanTop, .sy = 0.01});
+    drawn.hide(1);
+    Art pen;
+    pen.poly({QPointF(0, 0), QPointF(-5, -12), QPointF(5, -12)}, fill(colour::ink));
+    pen.rect(-6, -62, 12, 50, outlined(QColor(230, 60, 60), colour::ink, 1));
+    pen.rect(-6, -72, 12, 10, outlined(colour::ink, colour::ink, 1));
+    Actor& penActor = t.add(m.shape(pen), 1, {.x = kBendX + 60, .y = kPlanTop - 10, .rot = 20});
+    penActor.hide(1);
+
+    // Side view: the strip heater with its element under the line.
+    Art heater;
+    heater.rect(130, kSideY + 6, 290, 26, outlined(QColor(200, 200, 190), colour::ink, 1.5));
+    heater.rect(kBendX - 10, kSideY + 6, 20, 12, fill(QColor(60, 60, 60)));
+    heater.rect(140, kSideY + 32, 12, 22, fill(colour::frame));
+    heater.rect(398, kSideY + 32, 12, 22, fill(colour::frame));
+    t.add(m.shape(heater));
+    Art element;
+    element.rect(kBendX - 6, kSideY + 9, 12, 5, fill(colour::heater));
+    Actor& elementActor = t.add(m.shape(element));
+    Art sideLeft;
+    sideLeft.rect(150, kSideY, kBendX - 150, 6, outlined(kAcrylic, colour::ink, 1));
+    t.add(m.shape(sideLeft));
+    // The bending part pivots about the line.
+    Art sideRight;
+    sideRight.rect(0, 0, 100, 6, outlined(kAcrylic, colour::ink, 1));
+    Actor& sideR = t.add(m.shape(sideRight), 1, {.x = kBendX, .y = kSideY});
+    Art soft;
+    soft.ellipse(0, 3, 9, 5, fill(QColor(255, 120, 40, 200)));
+    Actor& softActor = t.add(m.shape(soft), 1, {.x = kBendX, .y = kSideY, .alpha = 0});
+
+    Art names;
+    names.art(label(QStringLiteral("Acrylic sheet"), QPointF(20, 120), QPointF(170, 116)));
+    names.art(label(QStringLiteral("Strip heater"), QPointF(430, 300), QPointF(410, kSideY + 20)));
+    names.art(label(QStringLiteral("Heating element"), QPointF(130, 360), QPointF(kBendX - 4, kSideY + 12)));
+    t.add(m.shape(names));
+
+    m.restCaption(QStringLiteral("Press Start, or take it step by step"));
+
+    const Phase s1 = m.step(5, QStringLiteral("Draw bending line on the plastic sheet"));
+    penActor.show(s1.first).set(s1.first, {.x = kBendX + 60, .y = kPlanTop - 10, .rot = 20})
+        .to(s1.f(1.0), {.x = kBendX, .y = kPlanTop, .rot = 10})
+        .to(s1.f(3.6), {.y = kPlanBottom}, Ease::Linear)
+        .to(s1.f(4.4), {.x = kBendX + 80, .y = kPlanBottom + 6, .rot = 30});
+    penActor.hide(s1.f(4.5));
+    drawn.show(s1.f(1.0)).set(s1.f(1.0), {.sy = 0.01}).to(s1.f(3.6), {.sy = kPlanBottom - kPlanTop}, Ease::Linear);
+    t.add(m.shape(label(QStringLiteral("Bending line"), QPointF(340, 60), QPointF(kBendX + 2, 80))), s1.f(3.6));
+
+    const Phase s2 = m.step(6, QStringLiteral("Heat the sheet"));
+    elementActor.set(s2.first, {.tint = colour::heaterGlow, .tintAmt = 0}).to(s2.f(1), {.tintAmt = 1});
+    for (Actor* a : {&planGlow, &softActor})
+        a->set(s2.f(1.0), {.alpha = 0}).to(s2.f(5), {.alpha = 1});
+    t.add(m.shape(heatWaves(kBendX, kSideY - 6, 26)), s2.f(1.0)).hide(s2.f(5.5));
+    t.add(m.shape(label(QStringLiteral("Softened along the line only"), QPointF(330, 262), QPointF(kBendX + 6, kSideY - 2))),
+          s2.f(3.0))
+        .hide(s2.last + 1);
+
+    const Phase s3 = m.step(6, QStringLiteral("Bend the sheet"));
+    elementActor.to(s3.f(1), {.tintAmt = 0});
+    sideR.set(s3.f(0.5), {.rot = 0}).to(s3.f(3.0), {.rot = -90});
+    planR.set(s3.f(0.5), {.sx = 1}).to(s3.f(3.0), {.sx = 0.04});
+    for (Actor* a : {&planGlow, &softActor})
+        a->set(s3.f(3.2), {.alpha = 1}).to(s3.f(5.0), {.alpha = 0});
+    t.add(m.shape(Art().text(QStringLiteral("Hold it until it cools"), 330, 262, 13, colour::water.darker(140), Align::Left, true)),
+          s3.f(3.2))
+        .hide(s3.f(5.0));
+    t.add(m.shape(label(QStringLiteral("Finished 90\u00b0 bend"), QPointF(340, 240), QPointF(kBendX + 6, kSideY - 50))), s3.f(5.0));
+}
+
+} // namespace kvm::movies
