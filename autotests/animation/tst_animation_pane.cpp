@@ -1,0 +1,296 @@
+// The animation pane of the main window with the real player widget and the installed
+// movies: switching processes, the button states of every command, the movie's "end",
+// commands a movie cannot serve, and copying the movie's rectangle to the clipboard.
+#include "platform/Dialogs.h"
+#include "platform/ErrorBox.h"
+#include "platform/PictureWidget.h"
+#include "platform/ProgramFiles.h"
+#include "shell/uKVMain.h"
+#include "swf/format/writer.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLayout>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+namespace {
+QStringList g_errors;
+
+struct Buttons {
+    bool start, stop, reset;
+};
+Buttons buttons(const TKVMainFrm& f)
+{
+    return {f.StartBtn->isEnabled(), f.StopBtn->isEnabled(), f.ResetBtn->isEnabled()};
+}
+QString text(Buttons b)
+{
+    return QStringLiteral("%1%2%3").arg(int(b.start)).arg(int(b.stop)).arg(int(b.reset));
+}
+
+// Plays the loaded movie frame by frame until it reports "end" (or far past its length).
+void runToEnd(TKVMainFrm& f)
+{
+    const int limit = f.Flash->player().frameCount() + 48;
+    for (int i = 0; i < limit && f.StopBtn->isEnabled(); ++i)
+        f.Flash->advanceFrame();
+}
+
+// A program folder whose movie for process 2 is `movie` (empty: none) and that has the
+// real extrusion movie only when asked.
+void makeProgramFolder(const QTemporaryDir& dir, const QByteArray& injection, bool withExtrusion)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("Flash"));
+    if (!injection.isEmpty()) {
+        QFile f(dir.filePath(QStringLiteral("Flash/Injection.swf")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(injection);
+    }
+    if (withExtrusion)
+        QVERIFY(QFile::copy(QStringLiteral(KV_PROGRAM_DIR "/Flash/Extrusion.swf"),
+                            dir.filePath(QStringLiteral("Flash/Extrusion.swf"))));
+}
+
+QByteArray installed(const char* name)
+{
+    QFile f(QStringLiteral(KV_PROGRAM_DIR "/Flash/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A plain movie of one empty frame: it plays, but has no command clip.
+QByteArray movieWithoutCommandClip()
+{
+    swf::SwfFile file;
+    file.header.version = 7;
+    file.header.frameSize = swf::Rect{0, 11000, 0, 8000};
+    file.tags.push_back(swf::ShowFrame{});
+    const std::vector<uint8_t> bytes = swf::writeSwf(file);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+} // namespace
+
+class TestAnimationPane : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        g_errors.clear();
+        kv::setErrorBoxSink([](const QString&, const QString& text) { g_errors << text; });
+        kv::setDialogSink([](const QString&, const QString&) { return false; });
+        kv::setProgramFolderForTesting(QStringLiteral(KV_PROGRAM_DIR));
+    }
+
+    void buttonStates_data()
+    {
+        QTest::addColumn<QStringList>("triggers");
+        QTest::addColumn<QString>("expected"); // Start, Stop, Reset enabled
+        QTest::addColumn<bool>("playing");     // the movie's root timeline afterwards
+        QTest::addColumn<QString>("sent");     // the last command the movie asked of its host
+        QTest::newRow("loaded") << QStringList{} << "101" << false << "";
+        QTest::newRow("start") << QStringList{"start"} << "011" << true << "";
+        QTest::newRow("stop") << QStringList{"start", "stop"} << "101" << false << "";
+        QTest::newRow("reset") << QStringList{"start", "reset"} << "100" << false << "";
+        QTest::newRow("end") << QStringList{"start", "run"} << "001" << false << "FSCommand:end";
+        QTest::newRow("step after end") << QStringList{"start", "run", "step2"} << "001" << true << "FSCommand:end";
+        QTest::newRow("step at rest") << QStringList{"step3"} << "101" << true << "";
+        QTest::newRow("step while running") << QStringList{"start", "step1"} << "011" << true << "";
+        QTest::newRow("reset after end") << QStringList{"start", "run", "reset"} << "100" << false << "FSCommand:end";
+        QTest::newRow("print") << QStringList{"start", "print"} << "011" << true << "print:#bframe";
+    }
+    void buttonStates()
+    {
+        QFETCH(QStringList, triggers);
+        QFETCH(QString, expected);
+        QFETCH(bool, playing);
+        QFETCH(QString, sent);
+        TKVMainFrm form;
+        // Printing opens the print dialog; here it is enough to see the movie ask for it.
+        QObject::disconnect(form.Flash, &TFlashPlayerControl::GetURL, &form, nullptr);
+        QString lastRequest;
+        form.Flash->player().urlHandler = [&](const QString& url, const QString&) {
+            lastRequest = url;
+            if (url.startsWith(QLatin1String("FSCommand:")))
+                emit form.Flash->FSCommand(url.mid(10), QString());
+        };
+        form.ShowProcess(2);
+        for (const QString& t : triggers) {
+            if (t == QLatin1String("run"))
+                runToEnd(form);
+            else if (t.startsWith(QLatin1String("step")))
+                form.stages[t.mid(4).toInt() - 1]->trigger();
+            else if (t == QLatin1String("print"))
+                form.PrintAnimation1->trigger();
+            else
+                form.findChild<QAction*>(t.at(0).toUpper() + t.mid(1) + QStringLiteral("Btn"))->trigger();
+            form.Flash->advanceFrame();
+        }
+        QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join('\n')));
+        QCOMPARE(text(buttons(form)), expected);
+        QCOMPARE(form.Flash->IsPlaying(), playing);
+        QCOMPARE(lastRequest, sent);
+    }
+
+    void endCommandMatchesExactly_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("end") << "end" << "001";
+        QTest::newRow("capital") << "End" << "011";
+        QTest::newRow("upper") << "END" << "011";
+        QTest::newRow("leading space") << " end" << "011";
+        QTest::newRow("trailing space") << "end " << "011";
+        QTest::newRow("other") << "finish" << "011";
+    }
+    void endCommandMatchesExactly()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, expected);
+        TKVMainFrm form;
+        form.ShowProcess(2);
+        form.StartBtn->trigger();
+        emit form.Flash->FSCommand(command, QStringLiteral("ignored"));
+        QCOMPARE(text(buttons(form)), expected);
+    }
+
+    void switchingProcesses()
+    {
+        TKVMainFrm form;
+        QVERIFY2(form.FSplash, "the program folder has no splash picture");
+        const QPointer<TImage32> splash = form.FSplash;
+        QVERIFY(!form.FlashPanel->isVisibleTo(&form));
+        bool cancel = false;
+        form.EWBBeforeNavigate2(kv::nativePathToUrl(QStringLiteral(KV_PROGRAM_DIR "/HTML/injmold.html")), &cancel);
+        QVERIFY(!cancel);
+        QCOMPARE(form.FCurrentProcess, 2);
+        QVERIFY(!form.FSplash);
+        QVERIFY(splash.isNull()); // released, not just forgotten
+        QVERIFY(form.FlashPanel->isVisibleTo(&form));
+        QVERIFY(form.FlashToolbar->isVisibleTo(&form));
+        QVERIFY(form.stage5->isVisible());
+        QCOMPARE(form.stage5->toolTip(), QStringLiteral("Open the mould"));
+        QVERIFY(form.Flash->movie().endsWith(QLatin1String("Injection.swf")));
+        QCOMPARE(text(buttons(form)), QStringLiteral("101"));
+
+        // The same process again (with a fragment), or a page of no process: nothing reloads.
+        form.StartBtn->trigger();
+        for (int i = 0; i < 12; ++i)
+            form.Flash->advanceFrame();
+        const int frame = form.Flash->player().root()->currentFrame();
+        form.EWBBeforeNavigate2(QUrl(QStringLiteral("file:///x/HTML/injmold.html#top")), &cancel);
+        form.EWBBeforeNavigate2(QUrl(QStringLiteral("file:///x/HTML/index.html")), &cancel);
+        QCOMPARE(form.Flash->player().root()->currentFrame(), frame);
+        QCOMPARE(text(buttons(form)), QStringLiteral("011"));
+
+        // Five steps to none: the buttons go, the movie is replaced and stopped.
+        form.EWBBeforeNavigate2(QUrl(QStringLiteral("file:///x/HTML/extrude.html")), &cancel);
+        QCOMPARE(form.FCurrentProcess, 1);
+        for (QAction* s : form.stages)
+            QVERIFY(!s->isVisible());
+        QVERIFY(form.Flash->movie().endsWith(QLatin1String("Extrusion.swf")));
+        QCOMPARE(form.Flash->player().root()->currentFrame(), 1);
+        QCOMPARE(text(buttons(form)), QStringLiteral("101"));
+        QVERIFY(g_errors.isEmpty());
+    }
+
+    void missingMovieKeepsThePlayer()
+    {
+        QTemporaryDir dir;
+        makeProgramFolder(dir, installed("Injection.swf"), false);
+        kv::setProgramFolderForTesting(dir.path());
+        TKVMainFrm form;
+        form.ShowProcess(2);
+        form.StartBtn->trigger();
+        form.ShowProcess(1); // its movie is missing
+        QCOMPARE(form.FCurrentProcess, 1);
+        QVERIFY(!form.stage1->isVisible());
+        QVERIFY(form.Flash->movie().endsWith(QLatin1String("Injection.swf")));
+        QVERIFY(form.Flash->IsPlaying());
+        QCOMPARE(text(buttons(form)), QStringLiteral("011"));
+        QVERIFY(g_errors.isEmpty());
+    }
+
+    void commandTheMovieCannotServe()
+    {
+        QTemporaryDir dir;
+        makeProgramFolder(dir, movieWithoutCommandClip(), false);
+        kv::setProgramFolderForTesting(dir.path());
+        TKVMainFrm form;
+        const QString before = text(buttons(form));
+        form.ShowProcess(2);
+        // The switch happened; the failed "stop" was reported and changed no button.
+        QCOMPARE(form.FCurrentProcess, 2);
+        QCOMPARE(g_errors.size(), 1);
+        QVERIFY2(g_errors[0].contains(QLatin1String("caller_mc")), qPrintable(g_errors[0]));
+        QCOMPARE(text(buttons(form)), before);
+        form.StartBtn->trigger();
+        form.stage2->trigger();
+        QCOMPARE(g_errors.size(), 3);
+        QCOMPARE(text(buttons(form)), before);
+    }
+
+    void copyAnimation_data()
+    {
+        QTest::addColumn<QSize>("widget");
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("pane") << QSize(302, 450) << QRect(0, 115, 302, 220);
+        QTest::newRow("square") << QSize(400, 400) << QRect(0, 54, 400, 291);
+        QTest::newRow("wide") << QSize(300, 200) << QRect(12, 0, 275, 200);
+        QTest::newRow("no height") << QSize(300, 0) << QRect();
+    }
+    void copyAnimation()
+    {
+        QFETCH(QSize, widget);
+        QFETCH(QRect, area);
+        TKVMainFrm form;
+        QClipboard* clip = QGuiApplication::clipboard();
+        clip->setText(QStringLiteral("kept"));
+        form.CopyFlash->trigger(); // no process yet: nothing happens
+        QCOMPARE(clip->text(), QStringLiteral("kept"));
+
+        form.ShowProcess(2);
+        // The pane's layout would give the player the panel's size; the test sets its own.
+        form.FlashPanel->layout()->setEnabled(false);
+        form.Flash->resize(widget);
+        form.CopyFlash->trigger();
+        QVERIFY(g_errors.isEmpty());
+        if (area.isNull()) {
+            QCOMPARE(clip->text(), QStringLiteral("kept"));
+            return;
+        }
+        const QImage copied = clip->image();
+        QCOMPARE(copied.size(), area.size());
+        // Exactly the movie's rectangle of what the widget shows.
+        const QImage shown = form.Flash->grab().toImage().convertToFormat(copied.format());
+        QCOMPARE(copied, shown.copy(area));
+    }
+
+    void copyAnimationOfABrokenMovie()
+    {
+        QTemporaryDir dir;
+        // A compressed movie whose body is not zlib data: the header cannot be read.
+        QByteArray bad("CWS\x08\x40\x00\x00\x00", 8);
+        bad.append(QByteArray(40, '\x5a'));
+        makeProgramFolder(dir, bad, false);
+        kv::setProgramFolderForTesting(dir.path());
+        TKVMainFrm form;
+        form.ShowProcess(2);
+        g_errors.clear();
+        QClipboard* clip = QGuiApplication::clipboard();
+        clip->setText(QStringLiteral("kept"));
+        form.CopyFlash->trigger();
+        QCOMPARE(g_errors.size(), 1);
+        QCOMPARE(clip->text(), QStringLiteral("kept"));
+    }
+};
+
+QTEST_MAIN(TestAnimationPane)
+#include "tst_animation_pane.moc"
