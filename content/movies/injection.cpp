@@ -116,7 +116,7 @@ void buildInjection(Movie& m)
     // Labels.
     Art names;
     names.art(label(QStringLiteral("Hopper"), QPointF(176, 62), QPointF(160, 70)));
-    names.art(label(QStringLiteral("Plastic granules"), QPointF(20, 100), QPointF(108, 84)));
+    names.art(label(QStringLiteral("Plastic granules"), QPointF(4, 128), QPointF(110, 100)));
     names.art(label(QStringLiteral("Heaters"), QPointF(232, 118), QPointF(255, 139)));
     names.art(label(QStringLiteral("Barrel"), QPointF(70, 236), QPointF(90, 204)));
     names.art(label(QStringLiteral("Screw (piston)"), QPointF(160, 258), QPointF(170, 190)));

@@ -29,10 +29,16 @@ void buildLineBend(Movie& m)
     // Plan view: the left part of the sheet stays flat; the right part seems to shrink as it
     // is bent up towards the viewer.
     Art planLeft;
-    planLeft.rect(150, kPlanTop, kBendX - 150, kPlanBottom - kPlanTop, outlined(kAcrylic, colour::ink, 1.2));
+    // Each part is outlined on its three outer sides only: the join must not look like a line
+    // that has already been drawn.
+    planLeft.rect(150, kPlanTop, kBendX - 150, kPlanBottom - kPlanTop, fill(kAcrylic));
+    planLeft.line({QPointF(kBendX, kPlanTop), QPointF(150, kPlanTop), QPointF(150, kPlanBottom), QPointF(kBendX, kPlanBottom)},
+                  colour::ink, 1.2);
     t.add(m.shape(planLeft));
     Art planRight;
-    planRight.rect(0, kPlanTop, 100, kPlanBottom - kPlanTop, outlined(kAcrylic, colour::ink, 1.2));
+    planRight.rect(0, kPlanTop, 100, kPlanBottom - kPlanTop, fill(kAcrylic));
+    planRight.line({QPointF(0, kPlanTop), QPointF(100, kPlanTop), QPointF(100, kPlanBottom), QPointF(0, kPlanBottom)},
+                   colour::ink, 1.2);
     Actor& planR = t.add(m.shape(planRight), 1, {.x = kBendX});
     Art glowPlan;
     glowPlan.rect(kBendX - 8, kPlanTop, 16, kPlanBottom - kPlanTop, fill(QColor(255, 120, 40, 150)));

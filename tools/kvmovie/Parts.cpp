@@ -1,5 +1,6 @@
 #include "Parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -15,18 +16,15 @@ void chrome(Movie& m, const QString& title)
 
 Art label(const QString& text, QPointF textAt, QPointF target, Align align)
 {
-    Art a;
-    const double size = 13;
-    // The leader starts at the text's middle height on the side that faces the target.
-    QPointF from = textAt + QPointF(0, -size * 0.35);
-    if (align == Align::Left && target.x() < textAt.x())
-        from.rx() -= 3;
-    a.line({from, target}, QColor(60, 70, 90), 1);
-    a.ellipse(target.x(), target.y(), 2.2, 2.2, fill(QColor(60, 70, 90)));
     Art t;
-    t.text(text, textAt.x(), textAt.y(), size, colour::labelInk, align, true);
+    t.text(text, textAt.x(), textAt.y(), 13, colour::labelInk, align, true);
     // A pale backing keeps the name readable over busy parts.
     const QRectF b = t.bounds().adjusted(-2, -1, 2, 1);
+    // The leader leaves the name from the point of its box nearest the part it names.
+    const QPointF from(std::clamp(target.x(), b.left(), b.right()), std::clamp(target.y(), b.top(), b.bottom()));
+    Art a;
+    a.line({from, target}, QColor(60, 70, 90), 1);
+    a.ellipse(target.x(), target.y(), 2.2, 2.2, fill(QColor(60, 70, 90)));
     a.roundRect(b.x(), b.y(), b.width(), b.height(), 3, fill(QColor(255, 255, 255, 200)));
     a.art(t);
     return a;

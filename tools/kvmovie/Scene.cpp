@@ -331,7 +331,7 @@ swf::Shape toSwfShape(const Art& art, swf::Rect* bounds)
                 }
                 // Each cubic is cut into pieces small enough for one quadratic each.
                 const double chord = std::hypot(s.end.x() - from.x(), s.end.y() - from.y());
-                const int pieces = chord > 40 ? 4 : 2;
+                const int pieces = chord > 40 ? 4 : chord > 12 ? 2 : 1;
                 auto bez = [&](double t) {
                     const double u = 1 - t;
                     return from * (u * u * u) + s.c1 * (3 * u * u * t) + s.c2 * (3 * u * t * t) + s.end * (t * t * t);
