@@ -1,8 +1,10 @@
 #include "shell/ShellSettings.h"
 
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -86,6 +88,16 @@ void saveSettings(const SavedSettings& s, const QString& storePath)
     reg.WriteInteger(QStringLiteral("Large"), s.large ? 1 : 0);
     const QByteArray pos = packPosition(WinRect::fromOuter(s.outerBounds));
     reg.WriteBinaryData(QStringLiteral("position"), pos.constData(), int(pos.size()));
+}
+
+float maxPictureHeightFromIni(const QString& iniPath, float current, const QLocale& locale)
+{
+    if (!QFileInfo(iniPath).isFile())
+        return current;
+    const TIniFile ini(iniPath);
+    if (!ini.ValueExists(QStringLiteral("zoom"), QStringLiteral("maxheight")))
+        return current;
+    return float(ini.ReadFloat(QStringLiteral("zoom"), QStringLiteral("maxheight"), 0.75, locale));
 }
 
 } // namespace kv

@@ -4,6 +4,7 @@
 // each restored value, and the value table is tested against a hive file in a folder of its own.
 
 #include <QByteArray>
+#include <QLocale>
 #include <QRect>
 #include <QString>
 
@@ -55,5 +56,9 @@ struct SavedSettings {
 // Writes the six values in their order; a key that cannot be created or opened writes nothing.
 // A refused write raises ERegistryException; the values before it stay written.
 void saveSettings(const SavedSettings& s, const QString& storePath);
+
+// MaxPictureHeight after the optional ini file: replaced only when the file exists and its
+// section "zoom" holds "maxheight"; an empty or unconvertible text then gives 0.75.
+float maxPictureHeightFromIni(const QString& iniPath, float current, const QLocale& locale = QLocale());
 
 } // namespace kv
