@@ -4,6 +4,7 @@
 // reader's failures carry the messages "Invalid data type for '%s'", "Failed to get data for
 // '%s'" and "Failed to set data for '%s'".
 
+#include "platform/Errors.h"
 #include "platform/RegFile.h"
 
 #include <QString>
@@ -22,13 +23,10 @@ enum : quint32 {
     KEY_ALL_ACCESS = 0xF003F,
 };
 
-class ERegistryException : public std::runtime_error {
+// The reader's failures reach the standard error box like every other failure of the program.
+class ERegistryException : public kv::Error {
 public:
-    explicit ERegistryException(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-private:
-    QString m_message;
+    using kv::Error::Error;
 };
 
 enum class TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
