@@ -170,7 +170,10 @@ void TestAbout::windowShowsVersionAndFramedSplash()
     const QString version = QStringLiteral("%1.%2.%3.0").arg(KV_VERSION_MAJOR).arg(KV_VERSION_MINOR).arg(KV_VERSION_PATCH);
     // The test program carries the same version block as the program.
     QCOMPARE(about.VersionLabel->text(), QStringLiteral("version ") + version);
-    QCOMPARE(about.VersionLabel->geometry(), QRect(434, 359, 80, 22));
+    QCOMPARE(about.VersionLabel->pos(), QPoint(434, 359));
+    // The whole version text fits in the label.
+    QVERIFY(about.VersionLabel->fontMetrics().horizontalAdvance(about.VersionLabel->text()) <= about.VersionLabel->width());
+    QVERIFY(about.VersionLabel->geometry().right() < about.width());
     QCOMPARE(about.Label1->geometry(), QRect(8, 359, 162, 22));
     QCOMPARE(about.Label4->geometry(), QRect(8, 379, 194, 38));
     QCOMPARE(about.SpeedButton1->geometry(), QRect(429, 384, 93, 33));

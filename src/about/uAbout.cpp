@@ -69,6 +69,9 @@ TAboutFrm::TAboutFrm(QWidget* centreOver)
 void TAboutFrm::FormCreate()
 {
     VersionLabel->setText(QStringLiteral("version ") + GetFileVersionString(QCoreApplication::applicationFilePath()));
+    // The label grows to its text, as the platform's labels size themselves, so that a long
+    // version number is not cut off; it never reaches past the window's edge.
+    VersionLabel->resize(qBound(80, VersionLabel->sizeHint().width(), width() - VersionLabel->x()), 22);
 
     const QString splash = kv::programFile(QStringLiteral("HTML\\images\\Splash.png"));
     if (!kv::fileExists(splash))
