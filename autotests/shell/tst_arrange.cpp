@@ -379,6 +379,8 @@ void TestArrange::settingsSurviveRestart()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.HTMLToolbar->iconSize(), QSize(48, 48)); // large buttons from the first paint
+    QTest::qWait(50);
+    QCOMPARE(w.frameGeometry(), QRect(60, 70, 820, 610)); // the frame does not make it grow
     QCOMPARE(w.LeftTW->width(), 820 / 2);
 }
 

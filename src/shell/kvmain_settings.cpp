@@ -2,6 +2,7 @@
 #include "platform/EmbeddedWB.h"
 #include "platform/ProgramFiles.h"
 #include "platform/RegFile.h"
+#include "platform/Rounding.h"
 #include "platform/Skins.h"
 #include "shell/ShellSettings.h"
 #include "shell/uKVMain.h"
@@ -13,34 +14,44 @@
 namespace {
 
 // Places the window so that its outer rectangle, frame included, is r. Before the window is
-// shown its frame is not known yet: the client area takes r, and once the window is up a
-// single correction takes the frame off again, so that the rectangle does not grow at every
-// restart.
+// shown its frame is not known yet: the client area takes r, and when the window comes up the
+// frame is taken off again, so that the rectangle does not grow at every restart. A window
+// manager may add its frame a little later; that is corrected once more, and the animation
+// pane is given its half of the corrected width.
 class OuterBoundsKeeper : public QObject {
 public:
-    OuterBoundsKeeper(QWidget* w, const QRect& r) : QObject(w), m_window(w), m_wanted(r)
+    OuterBoundsKeeper(TKVMainFrm* w, const QRect& r) : QObject(w), m_window(w), m_wanted(r)
     {
         w->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // Runs before the window's own show handling, which halves the panes from the outer width.
         if (watched == m_window && e->type() == QEvent::Show) {
+            m_window->removeEventFilter(this);
+            correct();
             QTimer::singleShot(0, this, [this] {
-                const QSize frameExtra = m_window->frameGeometry().size() - m_window->geometry().size();
-                if (!frameExtra.isEmpty() && !m_window->isMaximized()) {
-                    m_window->resize(m_wanted.size() - frameExtra);
-                    m_window->move(m_wanted.topLeft());
-                }
+                if (correct())
+                    m_window->SetAnimationPaneWidth(kv::divTrunc(m_window->frameGeometry().width(), 2));
                 deleteLater();
             });
-            m_window->removeEventFilter(this);
         }
         return false;
     }
 
 private:
-    QWidget* m_window;
+    bool correct()
+    {
+        if (m_window->isMaximized() || m_window->isFullScreen() || m_window->frameGeometry() == m_wanted)
+            return false;
+        const QSize frameExtra = m_window->frameGeometry().size() - m_window->geometry().size();
+        m_window->resize(m_wanted.size() - frameExtra);
+        m_window->move(m_wanted.topLeft());
+        return true;
+    }
+
+    TKVMainFrm* m_window;
     QRect m_wanted;
 };
 
