@@ -268,7 +268,7 @@ QString skinStyleSheet(const SkinColours& k)
 {
     const QString r = QString::number(k.radius);
     QString s;
-    s += QStringLiteral("QMainWindow, QDialog { background: %1; }\n").arg(css(k.window));
+    // Window backgrounds come from the palette, so that a window that sets its own keeps it.
     s += QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; }\n")
              .arg(gradient(k.barTop, k.barBottom), css(k.barText), css(k.border));
     s += QStringLiteral("QMenuBar::item { background: transparent; padding: 3px 8px; border-radius: %1px; }\n").arg(r);
