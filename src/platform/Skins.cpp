@@ -1,10 +1,7 @@
 #include "platform/Skins.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QLinearGradient>
-#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
@@ -352,24 +349,6 @@ SkinManager* SkinManager::instance()
     if (!m)
         m = new SkinManager(QCoreApplication::instance());
     return m;
-}
-
-void fillSkinMenu(QMenu* menu)
-{
-    auto* group = new QActionGroup(menu);
-    group->setExclusive(true);
-    for (const QString& name : skinNames()) {
-        QAction* a = menu->addAction(name);
-        a->setCheckable(true);
-        a->setChecked(name == currentSkinName());
-        a->setData(name);
-        group->addAction(a);
-        QObject::connect(a, &QAction::triggered, menu, [name] { applySkin(name); });
-    }
-    QObject::connect(SkinManager::instance(), &SkinManager::skinChanged, group, [group](const QString& name) {
-        for (QAction* a : group->actions())
-            a->setChecked(a->data().toString() == name);
-    });
 }
 
 } // namespace kv

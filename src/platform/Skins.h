@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-class QMenu;
 class QPainter;
 class QRect;
 
@@ -59,9 +58,5 @@ public:
 signals:
     void skinChanged(const QString& name);
 };
-
-// Fills menu with one checkable radio item per skin; the current skin carries the check mark,
-// and choosing an item applies that skin. The items follow every later change of skin.
-void fillSkinMenu(QMenu* menu);
 
 } // namespace kv
