@@ -186,7 +186,7 @@ SwfFile bigMovie()
     size_t approx = 0;
     uint32_t seed = 12345;
     auto rnd = [&](int n) { seed = seed * 1103515245u + 12345u; return int((seed >> 16) % uint32_t(n)); };
-    while (approx < 10u << 20) {
+    while (approx < 21u << 19) {
         DefineShape s;
         s.version = 3;
         s.id = id++;
