@@ -97,7 +97,7 @@ private:
         return args;
     }
 
-    Value getVariable(const QString &name);
+    Value getVariable(const QString &name, Object **foundIn = nullptr);
     void setVariable(const QString &name, const Value &v);
     Value resolvePath(const QString &path, bool *ok);
     bool splitPath(const QString &name, QString *target, QString *var) const;
@@ -316,7 +316,13 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
     }
     // Slash pieces, each of which may hold dot pieces; ".." is one piece meaning the parent.
     QStringList segs;
-    for (const QString &piece : rest.split(u'/')) {
+    const QStringList pieces = rest.split(u'/');
+    for (int pi = 0; pi < pieces.size(); ++pi) {
+        const QString &piece = pieces[pi];
+        if (piece.isEmpty() && pi + 1 < pieces.size()) {
+            *ok = false; // "a//b" names nothing
+            return Value();
+        }
         if (piece == QLatin1String("..")) {
             segs.append(piece);
             continue;
@@ -385,7 +391,7 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
     return Value();
 }
 
-Value Interpreter::getVariable(const QString &name)
+Value Interpreter::getVariable(const QString &name, Object **foundIn)
 {
     QString target, var;
     if (splitPath(name, &target, &var)) {
@@ -411,8 +417,11 @@ Value Interpreter::getVariable(const QString &name)
         return Value(vm.global);
     for (size_t i = a.scope.size(); i-- > 0;) {
         Object *s = a.scope[i];
-        if (s && s->hasProperty(vm, name))
+        if (s && s->hasProperty(vm, name)) {
+            if (foundIn)
+                *foundIn = s;
             return s->get(vm, name);
+        }
     }
     return Value();
 }
@@ -619,18 +628,16 @@ void Interpreter::doStep(int op, Reader &r, int next)
             bool ok;
             Value v = resolvePath(t, &ok);
             DisplayNode *n = targetNode(v);
-            setTargetTo(n ? n : a.baseTarget);
-            if (!n)
-                a.target = nullptr; // a bad target silences timeline actions until reset
+            // A target that names nothing falls back to the root timeline.
+            setTargetTo(n ? n : vm.root());
         }
         break;
     }
     case 0x20: {
         Value v = pop();
-        DisplayNode *n = nullptr;
-        if (v.isObject()) {
-            n = targetNode(v);
-        } else {
+        DisplayNode *n = targetNode(v);
+        if (!n) {
+            // Anything else is taken as a path; an object is asked for its text.
             const QString t = vm.toString(v);
             if (t.isEmpty()) {
                 setTargetTo(a.baseTarget);
@@ -639,9 +646,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             bool ok;
             n = targetNode(resolvePath(t, &ok));
         }
-        setTargetTo(n ? n : a.baseTarget);
-        if (!n)
-            a.target = nullptr;
+        setTargetTo(n ? n : vm.root());
         break;
     }
     case 0x9E: callFrame(pop()); break;
@@ -982,9 +987,14 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x3D: {
         const QString name = vm.toString(pop());
         Args args = popArgs();
-        Value fn = getVariable(name);
-        // A plain call runs with the calling timeline as `this`.
-        push(vm.callValue(fn, vm.clipValue(a.target ? a.target : vm.root()), args));
+        Object *holder = nullptr;
+        Value fn = getVariable(name, &holder);
+        // A plain call runs with the calling timeline as `this`, or with the object of a
+        // with-block the function was found in.
+        Value thisVal = vm.clipValue(a.target ? a.target : vm.root());
+        if (holder && holder != a.locals && holder != vm.global && holder->kind() != Object::Kind::Activation)
+            thisVal = Value(holder);
+        push(vm.callValue(fn, thisVal, args));
         break;
     }
     case 0x52: {
