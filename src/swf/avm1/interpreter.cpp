@@ -79,12 +79,7 @@ private:
     {
         return a.version >= 6 ? QString::fromUtf8(b) : QString::fromLatin1(b);
     }
-    // The number of the SWF 4 operators: older movies have no NaN and read it as 0.
-    double num4(const Value &v)
-    {
-        const double d = vm.toNumber(v);
-        return a.version < 5 && std::isnan(d) ? 0.0 : d;
-    }
+    double num4(const Value &v) { return vm.toNumber(v); }
     Value boolResult(bool b) const { return Value(b); }
     Args popArgs()
     {
