@@ -99,6 +99,8 @@ Value ClipObject::get(Vm &vm, const QString &name)
         }
         if (vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
             return vm.clipValue(vm.root());
+        if (vm.swfVersion() >= 6 && vm.sameName(name, QStringLiteral("_global")))
+            return Value(vm.global);
     }
     if (findOwn(vm, name))
         return Object::get(vm, name);
@@ -142,15 +144,18 @@ bool ClipObject::hasProperty(Vm &vm, const QString &name)
 
 QStringList ClipObject::enumerate(Vm &vm)
 {
-    QStringList names = Object::enumerate(vm);
+    // Children in depth order come before the clip's own variables; a for-in loop takes
+    // them from the other end.
+    const QStringList vars = Object::enumerate(vm);
+    QStringList names;
     DisplayNode *node = live();
     if (node) {
         const auto kids = node->children();
         for (DisplayNode *c : kids)
-            if (!c->name().isEmpty() && c->isTimeline() && !names.contains(c->name()))
+            if (!c->name().isEmpty() && c->isScriptable() && !vars.contains(c->name()))
                 names.append(c->name());
     }
-    return names;
+    return names + vars;
 }
 
 } // namespace swf::avm1

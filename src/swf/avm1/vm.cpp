@@ -77,8 +77,9 @@ Value Vm::toPrimitive(const Value &v, bool preferString)
     if (!f || !f->isCallable())
         return Value(); // nothing to ask: reads as undefined
     Value r = f->call(*this, v, {});
-    // An object answer stays an object, which converts to a number as objectNumber() says.
-    return r;
+    // An object answer leaves the object itself, which converts to a number as
+    // objectNumber() says and to text through its own toString.
+    return r.isObject() ? v : r;
 }
 
 double Vm::objectNumber(Object *) const
@@ -88,13 +89,17 @@ double Vm::objectNumber(Object *) const
 
 Value Vm::compare(const Value &a, const Value &b, bool greater)
 {
-    Value pa = toPrimitive(a), pb = toPrimitive(b);
+    // An object whose valueOf gave back an object compares as false either way; the right
+    // side is not even asked then.
+    auto plainObject = [](const Value &v) { return v.isObject() && v.asObject()->kind() != Object::Kind::Clip; };
+    Value pa = toPrimitive(a);
+    if (plainObject(pa))
+        return Value(false);
+    Value pb = toPrimitive(b);
+    if (plainObject(pb))
+        return Value(false);
     if (greater)
         std::swap(pa, pb);
-    // An object whose valueOf gave back an object compares as false either way.
-    auto plainObject = [](const Value &v) { return v.isObject() && v.asObject()->kind() != Object::Kind::Clip; };
-    if (plainObject(pa) || plainObject(pb))
-        return Value(false);
     if (pa.isString() && pb.isString())
         return Value(pa.asString() < pb.asString());
     const double x = pa.isObject() ? objectNumber(pa.asObject()) : toNumber(pa);
