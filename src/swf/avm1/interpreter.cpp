@@ -97,6 +97,17 @@ private:
     Value resolvePath(const QString &path, bool *ok);
     bool splitPath(const QString &name, QString *target, QString *var) const;
     DisplayNode *targetNode(const Value &v);
+    // The named scriptable child of a clip value, or undefined.
+    Value childClip(const Value &clip, const QString &name)
+    {
+        DisplayNode *n = targetNode(clip);
+        if (!n)
+            return Value();
+        for (DisplayNode *c : n->children())
+            if (c->isScriptable() && !c->name().isEmpty() && vm.sameName(c->name(), name))
+                return vm.clipValue(c);
+        return Value();
+    }
     ScriptFunction *defineFunction(Reader &r, bool v2, int *bodyStart, int *bodyLen);
     void gotoFrameValue(DisplayNode *clip, const Value &frame, bool play, int bias);
     void callFrame(const Value &frame);
@@ -333,6 +344,8 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
             if (seg == QLatin1String("..")) {
                 DisplayNode *base = targetNode(cur);
                 cur = base && base->parent() ? vm.clipValue(base->parent()) : Value();
+            } else if (Value child = childClip(cur, seg); child.isObject()) {
+                cur = child;
             } else {
                 cur = vm.getMember(cur, seg);
             }
@@ -372,6 +385,9 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
         *ok = false;
         return Value();
     }
+    // A clip of that name under the current timeline comes first.
+    if (Value child = childClip(vm.clipValue(a.target), seg); child.isObject() && follow(child, 1, &out))
+        return out;
     // A dotted path is tried from each scope in turn, innermost first, until one leads
     // through objects all the way.
     for (size_t i = a.scope.size(); i-- > 0;) {
