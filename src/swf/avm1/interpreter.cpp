@@ -1000,10 +1000,11 @@ void Interpreter::doStep(int op, Reader &r, int next)
         Args args = popArgs();
         Object *holder = nullptr;
         Value fn = getVariable(name, &holder);
-        // A plain call runs with the calling timeline as `this`, or with the object of a
-        // with-block the function was found in.
+        // A plain call runs with the scope object the function was found in as `this`
+        // (the timeline, a with-object or a function's own variables); a global function
+        // gets the calling timeline.
         Value thisVal = vm.clipValue(a.target ? a.target : vm.root());
-        if (holder && holder != a.locals && holder != vm.global && holder->kind() != Object::Kind::Activation)
+        if (holder && holder != vm.global)
             thisVal = Value(holder);
         push(vm.callValue(fn, thisVal, args));
         break;
