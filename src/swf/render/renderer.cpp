@@ -185,7 +185,7 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
     };
     std::vector<Mask> masks;
     for (const auto& [depth, child] : list) {
-        masks.erase(std::remove_if(masks.begin(), masks.end(), [&](const Mask& m) { return depth > m.clipDepth; }),
+        masks.erase(std::remove_if(masks.begin(), masks.end(), [d = depth](const Mask& m) { return d > m.clipDepth; }),
                     masks.end());
         if (child->clipDepth() > 0) {
             masks.push_back({child->clipDepth(), coverage(*child, world)});
