@@ -64,17 +64,19 @@ public:
     {
         if (n < 0 || n > 32)
             throw FormatError("bit field wider than 32 bits");
-        uint32_t v = 0;
-        for (int i = 0; i < n; ++i) {
+        uint64_t v = 0;
+        while (n > 0) {
             if (m_bit == 0) {
                 need(1);
                 m_cur = m_data[m_pos++];
                 m_bit = 8;
             }
-            --m_bit;
-            v = (v << 1) | ((m_cur >> m_bit) & 1);
+            const int take = n < m_bit ? n : m_bit;
+            v = (v << take) | ((m_cur >> (m_bit - take)) & ((1u << take) - 1));
+            m_bit -= take;
+            n -= take;
         }
-        return v;
+        return uint32_t(v);
     }
     int32_t sb(int n)
     {

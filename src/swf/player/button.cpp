@@ -93,10 +93,10 @@ bool Button::hitTest(const QPointF& local) const
             continue;
         if (c->type == Character::Type::Shape) {
             const auto* sc = static_cast<const ShapeCharacter*>(c);
-            if (sc->geometry->outline.contains(p))
+            if (sc->geometry().outline.contains(p))
                 return true;
             // Hit areas drawn with lines only still catch the mouse inside their bounds.
-            if (sc->geometry->outline.isEmpty() && sc->geometry->bounds.contains(p))
+            if (sc->geometry().outline.isEmpty() && sc->geometry().bounds.contains(p))
                 return true;
         } else {
             std::unique_ptr<DisplayObject> probe = m_player->instantiate(r.characterId);

@@ -157,6 +157,13 @@ QImage decodeLossless(const DefineBitsLossless& t)
     return image;
 }
 
+const ShapeGeometry& ShapeCharacter::geometry() const
+{
+    if (!m_geometry)
+        m_geometry = buildShapeGeometry(def->shape, def->version >= 4 && (def->flags & 0x04));
+    return *m_geometry;
+}
+
 int FontCharacter::glyphForCode(uint16_t code) const
 {
     for (size_t i = 0; i < codes.size(); ++i)
@@ -239,7 +246,6 @@ void Movie::define(const Tag& t)
     if (const auto* s = t.as<DefineShape>()) {
         auto sc = std::make_unique<ShapeCharacter>();
         sc->def = s;
-        sc->geometry = buildShapeGeometry(s->shape, s->version >= 4 && (s->flags & 0x04));
         id = s->id;
         c = std::move(sc);
     } else if (const auto* m = t.as<DefineMorphShape>()) {

@@ -42,7 +42,12 @@ struct Character {
 struct ShapeCharacter : Character {
     ShapeCharacter() : Character(Type::Shape) {}
     const DefineShape* def = nullptr;
-    std::shared_ptr<const ShapeGeometry> geometry; // built at load
+    // Paths of the shape, built when it is first drawn or hit: many shapes of a large
+    // movie are never shown, and loading stays quick.
+    const ShapeGeometry& geometry() const;
+
+private:
+    mutable std::shared_ptr<const ShapeGeometry> m_geometry;
 };
 
 struct MorphCharacter : Character {

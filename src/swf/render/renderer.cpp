@@ -184,26 +184,39 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
         QPainterPath path;
     };
     std::vector<Mask> masks;
+    // The clip is set once for a run of children under the same masks: setting a clip
+    // path costs as much as filling one.
+    bool clipped = false;
+    auto endClip = [&] {
+        if (clipped) {
+            m_p.restore();
+            clipped = false;
+        }
+    };
     for (const auto& [depth, child] : list) {
-        masks.erase(std::remove_if(masks.begin(), masks.end(), [d = depth](const Mask& m) { return d > m.clipDepth; }),
+        const int d = depth;
+        const size_t before = masks.size();
+        masks.erase(std::remove_if(masks.begin(), masks.end(), [d](const Mask& m) { return d > m.clipDepth; }),
                     masks.end());
+        if (masks.size() != before)
+            endClip();
         if (child->clipDepth() > 0) {
+            endClip();
             masks.push_back({child->clipDepth(), coverage(*child, world)});
             continue;
         }
         if (!child->isVisible())
             continue;
-        if (masks.empty()) {
-            drawObject(*child, world, cx);
-            continue;
+        if (!masks.empty() && !clipped) {
+            m_p.save();
+            m_p.resetTransform();
+            for (const Mask& m : masks)
+                m_p.setClipPath(m.path, Qt::IntersectClip);
+            clipped = true;
         }
-        m_p.save();
-        m_p.resetTransform();
-        for (const Mask& m : masks)
-            m_p.setClipPath(m.path, Qt::IntersectClip);
         drawObject(*child, world, cx);
-        m_p.restore();
     }
+    endClip();
 }
 
 void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld, const ColorTransform& parentCx)
@@ -220,7 +233,7 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
         break;
     case DisplayObject::Kind::Shape:
         if (c)
-            drawGeometry(*static_cast<const ShapeCharacter*>(c)->geometry, world, cx);
+            drawGeometry(static_cast<const ShapeCharacter*>(c)->geometry(), world, cx);
         break;
     case DisplayObject::Kind::MorphShape:
         if (auto g = morphGeometry(o))
@@ -462,7 +475,7 @@ QPainterPath Renderer::coverage(const DisplayObject& o, const QTransform& parent
     switch (o.kind()) {
     case DisplayObject::Kind::Shape:
         if (c)
-            out = world.map(static_cast<const ShapeCharacter*>(c)->geometry->outline);
+            out = world.map(static_cast<const ShapeCharacter*>(c)->geometry().outline);
         break;
     case DisplayObject::Kind::MorphShape:
         if (auto g = morphGeometry(o))

@@ -1,0 +1,270 @@
+// Measures the engine against budgets measured in the same run:
+//  - parsing a 10 MB movie, compared with only inflating its body (the least any reader
+//    of a compressed movie must do);
+//  - rendering frames of a busy teaching-style movie at 550 x 400 and 1920 x 1080, as a
+//    multiple of real time at 24 frames per second.
+#include "swf/format/reader.h"
+#include "swf/format/writer.h"
+#include "swf/player/movie.h"
+#include "swf/player/player.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <cmath>
+#include <cstdio>
+#include <zlib.h>
+
+using namespace swf;
+
+namespace {
+
+ShapeRecord moveTo(int x, int y, std::optional<uint32_t> f1, std::optional<uint32_t> line = std::nullopt)
+{
+    ShapeRecord r;
+    r.hasMove = true;
+    r.moveX = x;
+    r.moveY = y;
+    r.fill1 = f1;
+    r.line = line;
+    return r;
+}
+
+ShapeRecord edge(int dx, int dy)
+{
+    ShapeRecord r{ShapeRecord::StraightEdge};
+    r.dx = dx;
+    r.dy = dy;
+    return r;
+}
+
+ShapeRecord curve(int cx, int cy, int ax, int ay)
+{
+    ShapeRecord r{ShapeRecord::CurvedEdge};
+    r.dx = cx;
+    r.dy = cy;
+    r.anchorDx = ax;
+    r.anchorDy = ay;
+    return r;
+}
+
+FillStyle gradient(uint8_t type, Rgba a, Rgba b, int size)
+{
+    FillStyle f;
+    f.type = type;
+    f.matrix.scaleX = f.matrix.scaleY = int32_t(size * 65536.0 / 32768.0 * 20);
+    f.gradient.records = {{0, a}, {255, b}};
+    return f;
+}
+
+// A machine part: a rounded body with a gradient, an outline and a few bolts.
+DefineShape part(uint16_t id, int w, int h, Rgba a, Rgba b, bool radial)
+{
+    DefineShape s;
+    s.version = 4;
+    s.id = id;
+    s.bounds = {-20, w * 20 + 20, -20, h * 20 + 20};
+    s.edgeBounds = {0, w * 20, 0, h * 20};
+    s.shape.fillStyles = {gradient(radial ? FillStyle::Radial : FillStyle::Linear, a, b, std::max(w, h)),
+                          FillStyle{FillStyle::Solid, {60, 60, 60, 255}, {}, {}, 0}};
+    LineStyle l;
+    l.width = 40;
+    l.color = {20, 20, 20, 255};
+    s.shape.lineStyles = {l};
+    const int W = w * 20, H = h * 20, r = std::min(W, H) / 6;
+    auto& recs = s.shape.records;
+    recs = {moveTo(r, 0, 1u, 1u), edge(W - 2 * r, 0), curve(r, 0, 0, r), edge(0, H - 2 * r), curve(0, r, -r, 0),
+            edge(-(W - 2 * r), 0), curve(-r, 0, 0, -r), edge(0, -(H - 2 * r)), curve(0, -r, r, 0)};
+    for (int i = 0; i < 4; ++i) {
+        const int bx = (i % 2 ? W - 3 * r / 2 : r), by = (i / 2 ? H - 3 * r / 2 : r), d = r / 2;
+        ShapeRecord m = moveTo(bx, by, 2u);
+        m.line = 0;
+        recs.push_back(m);
+        recs.push_back(curve(d, 0, 0, d));
+        recs.push_back(curve(0, d, -d, 0));
+        recs.push_back(curve(-d, 0, 0, -d));
+        recs.push_back(curve(0, -d, d, 0));
+    }
+    return s;
+}
+
+PlaceObject placeAt(uint16_t depth, std::optional<uint16_t> id, double x, double y, double rot = 0, double scale = 1)
+{
+    PlaceObject p;
+    p.depth = depth;
+    p.characterId = id;
+    p.move = !id;
+    Matrix m;
+    m.scaleX = m.scaleY = int32_t(std::cos(rot) * scale * 65536);
+    m.rotateSkew0 = int32_t(std::sin(rot) * scale * 65536);
+    m.rotateSkew1 = -m.rotateSkew0;
+    m.translateX = int32_t(x * 20);
+    m.translateY = int32_t(y * 20);
+    p.matrix = m;
+    return p;
+}
+
+// 48 frames at 24 fps: a press with moving parts, turning gears, a tweened mould, a
+// masked window on a conveyor and captions.
+SwfFile teachingMovie()
+{
+    SwfFile f;
+    f.header.version = 8;
+    f.header.frameSize = {0, 11000, 0, 8000};
+    f.header.frameRate = 24 << 8;
+    f.header.frameCount = 48;
+    auto& t = f.tags;
+    t.push_back(SetBackgroundColor{{235, 240, 245, 255}});
+    uint16_t id = 1;
+    std::vector<uint16_t> parts;
+    for (int i = 0; i < 24; ++i) {
+        const uint8_t c = uint8_t(40 + i * 8);
+        t.push_back(part(id, 40 + (i * 13) % 120, 30 + (i * 7) % 90, {c, 90, 200, 255}, {230, c, 60, 255}, i % 3 == 0));
+        parts.push_back(id++);
+    }
+    // A gear sprite spinning on its own timeline.
+    DefineSprite gear;
+    gear.id = id++;
+    gear.frameCount = 12;
+    for (int k = 0; k < 12; ++k) {
+        gear.tags.push_back(placeAt(1, k == 0 ? std::optional<uint16_t>(parts[0]) : std::nullopt, 0, 0, k * M_PI / 6));
+        gear.tags.push_back(ShowFrame{});
+    }
+    t.push_back(gear);
+    // The mould: a morph from a flat sheet to a formed cup.
+    DefineMorphShape m;
+    m.id = id++;
+    m.startBounds = {0, 4000, 0, 400};
+    m.endBounds = {0, 4000, 0, 3000};
+    MorphFillStyle mf;
+    mf.startColor = {200, 60, 60, 255};
+    mf.endColor = {60, 160, 60, 255};
+    m.fillStyles = {mf};
+    MorphLineStyle ml;
+    ml.startColor = ml.endColor = {0, 0, 0, 255};
+    m.lineStyles = {ml};
+    m.startEdges = {moveTo(0, 0, 1u, 1u), edge(4000, 0), curve(0, 200, 0, 200), curve(-2000, 200, -2000, 0), curve(-2000, -200, 0, -200)};
+    m.endEdges = {moveTo(0, 0, std::nullopt), edge(4000, 0), curve(0, 1500, -500, 1500), curve(-1500, 1500, -3000, 0), curve(0, -1500, -500, -1500)};
+    t.push_back(m);
+    const uint16_t mould = m.id;
+    // Mask window.
+    DefineShape window = part(id++, 300, 120, {255, 255, 255, 255}, {255, 255, 255, 255}, false);
+    t.push_back(window);
+    // Frames.
+    for (int fr = 0; fr < 48; ++fr) {
+        const bool first = fr == 0;
+        PlaceObject mask = placeAt(1, first ? std::optional<uint16_t>(window.id) : std::nullopt, 100, 250);
+        if (first) {
+            mask.clipDepth = 30;
+            t.push_back(mask);
+        }
+        for (int i = 0; i < 24; ++i) {
+            const double x = std::fmod(i * 47.0 + fr * (2 + i % 5), 600.0) - 50, y = 60 + (i * 53) % 300;
+            t.push_back(placeAt(uint16_t(2 + i), first ? std::optional<uint16_t>(parts[size_t(i)]) : std::nullopt, x, y,
+                                (i % 4 == 0) ? fr * 0.05 * (i + 1) : 0));
+        }
+        for (int g = 0; g < 6; ++g)
+            if (first)
+                t.push_back(placeAt(uint16_t(40 + g), gear.id, 60 + g * 80, 40, 0, 0.6));
+        PlaceObject mp = placeAt(50, first ? std::optional<uint16_t>(mould) : std::nullopt, 300, 320);
+        mp.ratio = uint16_t(fr * 65535 / 47);
+        t.push_back(mp);
+        t.push_back(ShowFrame{});
+    }
+    return f;
+}
+
+// About 10 MB uncompressed: many detailed shapes and a long timeline.
+SwfFile bigMovie()
+{
+    SwfFile f;
+    f.header.version = 8;
+    f.header.compression = 'C';
+    f.header.frameSize = {0, 11000, 0, 8000};
+    f.header.frameCount = 400;
+    uint16_t id = 1;
+    size_t approx = 0;
+    uint32_t seed = 12345;
+    auto rnd = [&](int n) { seed = seed * 1103515245u + 12345u; return int((seed >> 16) % uint32_t(n)); };
+    while (approx < 21u << 19) {
+        DefineShape s;
+        s.version = 3;
+        s.id = id++;
+        s.bounds = {0, 8000, 0, 8000};
+        s.shape.fillStyles = {FillStyle{FillStyle::Solid, {uint8_t(id), 100, 200, 255}, {}, {}, 0}};
+        s.shape.records.push_back(moveTo(100, 100, 1u));
+        for (int k = 0; k < 400; ++k)
+            s.shape.records.push_back(k % 2 ? edge(rnd(300) - 150, rnd(300) - 150)
+                                            : curve(rnd(200) - 100, rnd(200) - 100, rnd(200) - 100, rnd(200) - 100));
+        approx += 400 * 4;
+        f.tags.push_back(std::move(s));
+        if (id % 50 == 0) {
+            f.tags.push_back(placeAt(uint16_t(id % 200 + 1), uint16_t(id - 1), id % 500, id % 300));
+            f.tags.push_back(ShowFrame{});
+        }
+    }
+    f.tags.push_back(ShowFrame{});
+    return f;
+}
+
+template <typename F>
+double bestMs(int runs, F&& f)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    // Parsing.
+    if (qEnvironmentVariableIsSet("KV_BENCH_RENDER_ONLY"))
+        goto render;
+    {
+    const auto big = writeSwf(bigMovie());
+    const auto plainBig = [&] { SwfFile f = bigMovie(); f.header.compression = 'F'; return writeSwf(f); }();
+    const double inflateMs = bestMs(5, [&] { (void)decompressBody(big.data(), big.size()); });
+    const double readMs = bestMs(5, [&] { (void)readSwf(big.data(), big.size()); });
+    const double parseMs = bestMs(5, [&] { (void)Movie::load(big.data(), big.size()); });
+    std::printf("parse: %.1f MB movie (%.1f MB compressed): inflate only %.1f ms; read %.1f ms (%.1fx inflate); "
+                "read + dictionary + timelines %.1f ms (%.1fx inflate)\n",
+                plainBig.size() / 1048576.0, big.size() / 1048576.0, inflateMs, readMs, readMs / inflateMs, parseMs,
+                parseMs / inflateMs);
+
+    }
+render:
+    // Rendering.
+    const auto bytes = writeSwf(teachingMovie());
+    const double budgetMs = 1000.0 / 24.0;
+    for (QSize size : {QSize(550, 400), QSize(1920, 1080)}) {
+        for (bool aa : {true, false}) {
+            Player player;
+            player.setAntialiasing(aa);
+            player.loadBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+            QImage target(size, QImage::Format_ARGB32_Premultiplied);
+            const int frames = 96;
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < frames; ++i) {
+                player.advance();
+                QPainter p(&target);
+                player.render(p, size);
+            }
+            const double perFrame = t.nsecsElapsed() / 1e6 / frames;
+            std::printf("render %dx%d %s: %.2f ms per frame (advance + draw), %.1fx real time at 24 fps\n",
+                        size.width(), size.height(), aa ? "antialiased" : "low quality", perFrame, budgetMs / perFrame);
+        }
+    }
+    return 0;
+}
