@@ -259,12 +259,12 @@ void TestAvm1::setTargetNestedScope()
         .getVar("/a/b:v").trace()
         .getVar("_root.a.b.v").trace()
         .getVar("w").trace()
-        .setTarget("nothing").op(0x06)              // a bad target plays nothing
+        .setTarget("nothing").op(0x06)              // a target naming nothing falls back to the root
         .setTarget("");
     QCOMPARE(m.run(code), (QStringList{"b", "1", "1", "2"}));
     QVERIFY(!b->playing);
     QVERIFY(a->playing);
-    QVERIFY(!m.root->playing);
+    QVERIFY(m.root->playing);
 }
 
 void TestAvm1::callRunsFrameWithoutMovingPlayhead()

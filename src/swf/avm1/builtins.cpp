@@ -608,9 +608,17 @@ void Vm::initClipBuiltins()
     auto gotoArg = [](Vm &vm, DisplayNode *n, const Value &f, bool play) {
         if (!n) return;
         if (f.isString()) {
+            QString s = f.asString();
+            // "target:frame" names another timeline.
+            const int colon = s.lastIndexOf(u':');
+            if (colon >= 0) {
+                n = vm.resolveTarget(n, s.left(colon));
+                s = s.mid(colon + 1);
+                if (!n) return;
+            }
             bool isNum = false;
-            const double d = f.asString().toDouble(&isNum);
-            const int frame = isNum ? int(d) : n->frameOfLabel(f.asString());
+            const double d = s.toDouble(&isNum);
+            const int frame = isNum ? frameNumberArg(d) : n->frameOfLabel(s);
             if (frame > 0) n->gotoFrame(frame, play);
             return;
         }

@@ -39,11 +39,11 @@ Value getClipProperty(Vm &vm, DisplayNode *node, int prop)
     case ClipProp::FocusRect: return Value(true);
     case ClipProp::SoundBufTime: return Value(5.0);
     case ClipProp::Quality: return Value(QStringLiteral("HIGH"));
-    default: {
-        // Positions and sizes come back in whole twentieths of a pixel.
-        double d = node->number(ClipProp(prop));
-        return Value(d);
-    }
+    case ClipProp::X: case ClipProp::Y: case ClipProp::Width: case ClipProp::Height:
+        // Positions and sizes are kept in whole twentieths of a pixel.
+        return Value(std::round(node->number(ClipProp(prop)) * 20.0) / 20.0);
+    default:
+        return Value(node->number(ClipProp(prop)));
     }
 }
 
@@ -99,10 +99,13 @@ Value ClipObject::get(Vm &vm, const QString &name)
         }
         if (vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
             return vm.clipValue(vm.root());
+        if (vm.swfVersion() >= 6 && vm.sameName(name, QStringLiteral("_global")))
+            return Value(vm.global);
     }
     if (findOwn(vm, name))
         return Object::get(vm, name);
-    if (node) {
+    // SWF 4 movies reach clips by target path only, never as values of variables.
+    if (node && vm.swfVersion() >= 5) {
         const auto kids = node->children();
         for (DisplayNode *c : kids)
             if (!c->name().isEmpty() && vm.sameName(c->name(), name))
@@ -132,6 +135,8 @@ bool ClipObject::hasProperty(Vm &vm, const QString &name)
         if (clipPropIndex(name) >= 0 || vm.sameName(name, QStringLiteral("_parent"))
             || vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
             return true;
+    }
+    if (node && vm.swfVersion() >= 5) {
         const auto kids = node->children();
         for (DisplayNode *c : kids)
             if (!c->name().isEmpty() && vm.sameName(c->name(), name))
@@ -142,15 +147,18 @@ bool ClipObject::hasProperty(Vm &vm, const QString &name)
 
 QStringList ClipObject::enumerate(Vm &vm)
 {
-    QStringList names = Object::enumerate(vm);
+    // Children in depth order come before the clip's own variables; a for-in loop takes
+    // them from the other end.
+    const QStringList vars = Object::enumerate(vm);
+    QStringList names;
     DisplayNode *node = live();
     if (node) {
         const auto kids = node->children();
         for (DisplayNode *c : kids)
-            if (!c->name().isEmpty() && c->isTimeline() && !names.contains(c->name()))
+            if (!c->name().isEmpty() && c->isScriptable() && !vars.contains(c->name()))
                 names.append(c->name());
     }
-    return names;
+    return names + vars;
 }
 
 } // namespace swf::avm1

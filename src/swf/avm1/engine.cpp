@@ -236,6 +236,8 @@ void Avm1Engine::ensureVm(Player &p)
     m_vm->onAbort = [this](const QString &why) {
         if (onScriptStopped)
             onScriptStopped(why);
+        if (m_player && m_player->scriptStopped)
+            m_player->scriptStopped(why);
     };
 }
 

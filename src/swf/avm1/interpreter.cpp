@@ -79,12 +79,7 @@ private:
     {
         return a.version >= 6 ? QString::fromUtf8(b) : QString::fromLatin1(b);
     }
-    // The number of the SWF 4 operators: older movies have no NaN and read it as 0.
-    double num4(const Value &v)
-    {
-        const double d = vm.toNumber(v);
-        return a.version < 5 && std::isnan(d) ? 0.0 : d;
-    }
+    double num4(const Value &v) { return vm.toNumber(v); }
     Value boolResult(bool b) const { return Value(b); }
     Args popArgs()
     {
@@ -97,11 +92,22 @@ private:
         return args;
     }
 
-    Value getVariable(const QString &name);
+    Value getVariable(const QString &name, Object **foundIn = nullptr);
     void setVariable(const QString &name, const Value &v);
     Value resolvePath(const QString &path, bool *ok);
     bool splitPath(const QString &name, QString *target, QString *var) const;
     DisplayNode *targetNode(const Value &v);
+    // The named scriptable child of a clip value, or undefined.
+    Value childClip(const Value &clip, const QString &name)
+    {
+        DisplayNode *n = targetNode(clip);
+        if (!n)
+            return Value();
+        for (DisplayNode *c : n->children())
+            if (c->isScriptable() && !c->name().isEmpty() && vm.sameName(c->name(), name))
+                return vm.clipValue(c);
+        return Value();
+    }
     ScriptFunction *defineFunction(Reader &r, bool v2, int *bodyStart, int *bodyLen);
     void gotoFrameValue(DisplayNode *clip, const Value &frame, bool play, int bias);
     void callFrame(const Value &frame);
@@ -316,7 +322,13 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
     }
     // Slash pieces, each of which may hold dot pieces; ".." is one piece meaning the parent.
     QStringList segs;
-    for (const QString &piece : rest.split(u'/')) {
+    const QStringList pieces = rest.split(u'/');
+    for (int pi = 0; pi < pieces.size(); ++pi) {
+        const QString &piece = pieces[pi];
+        if (piece.isEmpty() && pi + 1 < pieces.size()) {
+            *ok = false; // "a//b" names nothing
+            return Value();
+        }
         if (piece == QLatin1String("..")) {
             segs.append(piece);
             continue;
@@ -332,6 +344,8 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
             if (seg == QLatin1String("..")) {
                 DisplayNode *base = targetNode(cur);
                 cur = base && base->parent() ? vm.clipValue(base->parent()) : Value();
+            } else if (Value child = childClip(cur, seg); child.isObject()) {
+                cur = child;
             } else {
                 cur = vm.getMember(cur, seg);
             }
@@ -371,6 +385,9 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
         *ok = false;
         return Value();
     }
+    // A clip of that name under the current timeline comes first.
+    if (Value child = childClip(vm.clipValue(a.target), seg); child.isObject() && follow(child, 1, &out))
+        return out;
     // A dotted path is tried from each scope in turn, innermost first, until one leads
     // through objects all the way.
     for (size_t i = a.scope.size(); i-- > 0;) {
@@ -385,7 +402,7 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
     return Value();
 }
 
-Value Interpreter::getVariable(const QString &name)
+Value Interpreter::getVariable(const QString &name, Object **foundIn)
 {
     QString target, var;
     if (splitPath(name, &target, &var)) {
@@ -411,8 +428,11 @@ Value Interpreter::getVariable(const QString &name)
         return Value(vm.global);
     for (size_t i = a.scope.size(); i-- > 0;) {
         Object *s = a.scope[i];
-        if (s && s->hasProperty(vm, name))
+        if (s && s->hasProperty(vm, name)) {
+            if (foundIn)
+                *foundIn = s;
             return s->get(vm, name);
+        }
     }
     return Value();
 }
@@ -619,18 +639,16 @@ void Interpreter::doStep(int op, Reader &r, int next)
             bool ok;
             Value v = resolvePath(t, &ok);
             DisplayNode *n = targetNode(v);
-            setTargetTo(n ? n : a.baseTarget);
-            if (!n)
-                a.target = nullptr; // a bad target silences timeline actions until reset
+            // A target that names nothing falls back to the root timeline.
+            setTargetTo(n ? n : vm.root());
         }
         break;
     }
     case 0x20: {
         Value v = pop();
-        DisplayNode *n = nullptr;
-        if (v.isObject()) {
-            n = targetNode(v);
-        } else {
+        DisplayNode *n = targetNode(v);
+        if (!n) {
+            // Anything else is taken as a path; an object is asked for its text.
             const QString t = vm.toString(v);
             if (t.isEmpty()) {
                 setTargetTo(a.baseTarget);
@@ -639,9 +657,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             bool ok;
             n = targetNode(resolvePath(t, &ok));
         }
-        setTargetTo(n ? n : a.baseTarget);
-        if (!n)
-            a.target = nullptr;
+        setTargetTo(n ? n : vm.root());
         break;
     }
     case 0x9E: callFrame(pop()); break;
@@ -982,9 +998,15 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x3D: {
         const QString name = vm.toString(pop());
         Args args = popArgs();
-        Value fn = getVariable(name);
-        // A plain call runs with the calling timeline as `this`.
-        push(vm.callValue(fn, vm.clipValue(a.target ? a.target : vm.root()), args));
+        Object *holder = nullptr;
+        Value fn = getVariable(name, &holder);
+        // A plain call runs with the scope object the function was found in as `this`
+        // (the timeline, a with-object or a function's own variables); a global function
+        // gets the calling timeline.
+        Value thisVal = vm.clipValue(a.target ? a.target : vm.root());
+        if (holder && holder != vm.global)
+            thisVal = Value(holder);
+        push(vm.callValue(fn, thisVal, args));
         break;
     }
     case 0x52: {

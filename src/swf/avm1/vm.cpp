@@ -73,27 +73,31 @@ Value Vm::toPrimitive(const Value &v, bool preferString)
     if (preferString)
         return Value(toString(v));
     Value fn = o->get(*this, QStringLiteral("valueOf"));
-    if (Object *f = fn.asObject(); f && f->isCallable()) {
-        Value r = f->call(*this, v, {});
-        if (r.isPrimitive())
-            return r;
-    }
-    // No primitive: the object itself, which converts to a number as objectNumber() says.
-    return v;
+    Object *f = fn.asObject();
+    if (!f || !f->isCallable())
+        return Value(); // nothing to ask: reads as undefined
+    Value r = f->call(*this, v, {});
+    // An object answer leaves the object itself, which converts to a number as
+    // objectNumber() says and to text through its own toString.
+    return r.isObject() ? v : r;
 }
 
-double Vm::objectNumber(Object *o) const
+double Vm::objectNumber(Object *) const
 {
-    // An object without a numeric value counts as 0; clips, and in newer movies the
-    // global object, as NaN.
-    if (o->kind() == Object::Kind::Clip || (o == global && m_version >= 7))
-        return std::numeric_limits<double>::quiet_NaN();
-    return 0.0;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 Value Vm::compare(const Value &a, const Value &b, bool greater)
 {
-    Value pa = toPrimitive(a), pb = toPrimitive(b);
+    // An object whose valueOf gave back an object compares as false either way; the right
+    // side is not even asked then.
+    auto plainObject = [](const Value &v) { return v.isObject() && v.asObject()->kind() != Object::Kind::Clip; };
+    Value pa = toPrimitive(a);
+    if (plainObject(pa))
+        return Value(false);
+    Value pb = toPrimitive(b);
+    if (plainObject(pb))
+        return Value(false);
     if (greater)
         std::swap(pa, pb);
     if (pa.isString() && pb.isString())

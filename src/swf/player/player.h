@@ -93,6 +93,8 @@ public:
     // Host hooks. trace() output; getURL requests ("FSCommand:name" URLs included).
     std::function<void(const QString&)> traceSink;
     std::function<void(const QString& url, const QString& target)> urlHandler;
+    // Told (once per movie) when the interpreter stopped a script that ran too long.
+    std::function<void(const QString& message)> scriptStopped;
     void trace(const QString& line) { if (traceSink) traceSink(line); }
     void getUrl(const QString& url, const QString& target) { if (urlHandler) urlHandler(url, target); }
 

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
@@ -17,9 +18,17 @@ TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
         static const QString prefix = QStringLiteral("FSCommand:");
         if (url.startsWith(prefix, Qt::CaseInsensitive))
             emit FSCommand(url.mid(prefix.size()), target);
+        else if (url.startsWith(QLatin1String("print:"), Qt::CaseInsensitive))
+            emit PrintRequested(target);
         else
             emit GetURL(url, target);
     };
+    m_player.scriptStopped = [this](const QString& message) { emit ScriptStopped(message); };
+    // Printing waits for the script that asked for it to finish.
+    connect(this, &TFlashPlayerControl::PrintRequested, this, [this](const QString& target) {
+        if (m_printPreview)
+            PrintPreview(target);
+    }, Qt::QueuedConnection);
 }
 
 TFlashPlayerControl::~TFlashPlayerControl() = default;
@@ -189,4 +198,19 @@ QMenu* TFlashPlayerControl::buildMenu()
 void TFlashPlayerControl::contextMenuEvent(QContextMenuEvent* e)
 {
     buildMenu()->popup(e->globalPos());
+}
+
+void TFlashPlayerControl::PrintPreview(const QString& target)
+{
+    (void)target; // the whole stage is printed: the clip is part of what it shows
+    if (!m_player.hasMovie())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) {
+        QPainter p(pr);
+        const QRect page = pr->pageLayout().paintRectPixels(pr->resolution());
+        p.drawImage(QPoint(0, 0), renderFrame(page.size()));
+    });
+    preview.exec();
 }

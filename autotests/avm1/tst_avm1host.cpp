@@ -1,0 +1,229 @@
+// The player widget's host interface with scripts: TCallLabel, FSCommand, print requests,
+// the runaway budget, tellTarget on nested clips and goto from a running script.
+#include "../swf/fixtures.h"
+#include "bytecode.h"
+#include "swf/widget/TFlashPlayerControl.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using avm1test::Asm;
+using namespace fixture;
+
+namespace {
+
+DoAction code(const Asm &a)
+{
+    Asm done = a;
+    done.op(0); // end of the action list
+    return DoAction{std::vector<uint8_t>(done.bytes().begin(), done.bytes().end())};
+}
+
+Asm getUrl(const QString &url, const QString &target)
+{
+    return Asm().rec(0x83, url.toUtf8() + QByteArray(1, 0) + target.toUtf8() + QByteArray(1, 0));
+}
+
+DefineSprite sprite(uint16_t id, std::vector<Tag> tags)
+{
+    DefineSprite s;
+    s.id = id;
+    int frames = 0;
+    for (const Tag &t : tags)
+        frames += t.as<ShowFrame>() ? 1 : 0;
+    s.frameCount = uint16_t(frames);
+    s.tags = std::move(tags);
+    return s;
+}
+
+PlaceObject named(PlaceObject p, const char *name)
+{
+    p.name = name;
+    return p;
+}
+
+// The command clip of the animation movies: stopped on frame 1, with labelled frames whose
+// actions the host calls.
+QByteArray commandMovie()
+{
+    DefineSprite caller = sprite(2, {
+        code(Asm().op(0x07)), ShowFrame{},
+        ShowFrame{},
+        FrameLabel{"start", false},
+        code(Asm().getVar("_currentframe").trace().setVar("hit", 1).str("_root.called").getVar("_name").op(0x1D)),
+        ShowFrame{},
+        FrameLabel{"end", false},
+        code(getUrl("FSCommand:end", "done")),
+        ShowFrame{},
+        FrameLabel{"print", false},
+        code(getUrl("print:#bframe", "_root.caller_mc").append(getUrl("http://example.invalid/", "_blank"))),
+        ShowFrame{},
+    });
+    return movie({caller, named(place(1, 2), "caller_mc"), ShowFrame{}});
+}
+
+} // namespace
+
+class TestAvm1Host : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void callLabelRunsInClipWithoutMovingPlayhead();
+    void callLabelFailures_data();
+    void callLabelFailures();
+    void commandsToTheHost();
+    void runawayScriptIsStoppedAndReportedOnce();
+    void tellTargetOnNestedClip();
+    void gotoFromRunningScript();
+
+private:
+    QString write(const QByteArray &bytes);
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    QStringList m_traces;
+    std::unique_ptr<TFlashPlayerControl> m_flash;
+};
+
+QString TestAvm1Host::write(const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(QStringLiteral("m%1.swf").arg(++m_files));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write the test movie");
+    return path;
+}
+
+void TestAvm1Host::init()
+{
+    m_traces.clear();
+    m_flash = std::make_unique<TFlashPlayerControl>();
+    m_flash->setPrintPreviewEnabled(false);
+}
+
+void TestAvm1Host::callLabelRunsInClipWithoutMovingPlayhead()
+{
+    m_flash->LoadMovie(0, write(commandMovie()));
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    auto *clip = static_cast<swf::MovieClip *>(m_flash->player().findTarget(QStringLiteral("_root.caller_mc")));
+    QVERIFY(clip);
+    QCOMPARE(clip->currentFrame(), 1);
+    m_flash->TCallLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("start"));
+    QCOMPARE(m_traces, QStringList{"1"});      // ran while the playhead stayed on frame 1
+    QCOMPARE(clip->currentFrame(), 1);
+    QVERIFY(!clip->isPlaying());
+    swf::ScriptEngine *engine = m_flash->player().scriptEngine();
+    QVERIFY(engine);
+    // Unqualified names were the clip's own: its variable and its _name.
+    QCOMPARE(engine->variableValue(m_flash->player(), *clip, QStringLiteral("hit")), std::optional<QString>("1"));
+    QCOMPARE(engine->variableValue(m_flash->player(), *m_flash->player().root(), QStringLiteral("hit")), std::nullopt);
+    QCOMPARE(engine->variableValue(m_flash->player(), *m_flash->player().root(), QStringLiteral("called")),
+             std::optional<QString>("caller_mc"));
+}
+
+void TestAvm1Host::callLabelFailures_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("no such clip") << "_root.nobody" << "start" << "_root.nobody";
+    QTest::newRow("no such label") << "_root.caller_mc" << "stage9" << "stage9";
+}
+
+void TestAvm1Host::callLabelFailures()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, label);
+    QFETCH(QString, named);
+    m_flash->LoadMovie(0, write(commandMovie()));
+    try {
+        m_flash->TCallLabel(target, label);
+        QFAIL("a missing target or label must fail");
+    } catch (const EFlashError &e) {
+        QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+    }
+    // The player goes on working after the failure.
+    m_flash->TCallLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("start"));
+}
+
+void TestAvm1Host::commandsToTheHost()
+{
+    m_flash->LoadMovie(0, write(commandMovie()));
+    QSignalSpy fs(m_flash.get(), &TFlashPlayerControl::FSCommand);
+    QSignalSpy print(m_flash.get(), &TFlashPlayerControl::PrintRequested);
+    QSignalSpy url(m_flash.get(), &TFlashPlayerControl::GetURL);
+    m_flash->TCallLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("end"));
+    QCOMPARE(fs.size(), 1);
+    QCOMPARE(fs[0][0].toString(), QStringLiteral("end"));
+    QCOMPARE(fs[0][1].toString(), QStringLiteral("done"));
+    m_flash->TCallLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("print"));
+    QCOMPARE(print.size(), 1);
+    QCOMPARE(print[0][0].toString(), QStringLiteral("_root.caller_mc"));
+    QCOMPARE(fs.size(), 1);
+    // Any other address is only reported; the control opens nothing itself.
+    QCOMPARE(url.size(), 1);
+    QCOMPARE(url[0][0].toString(), QStringLiteral("http://example.invalid/"));
+}
+
+void TestAvm1Host::runawayScriptIsStoppedAndReportedOnce()
+{
+    // Frame 1 spins forever; frame 2 traces. The root plays on regardless.
+    Asm spin;
+    spin.str("x").trace().jump(-(6 + 1 + 5)); // back to the push
+    const QByteArray bytes = movie({code(spin), ShowFrame{}, code(Asm().str("frame 2").trace()), ShowFrame{},
+                                    code(Asm().op(0x07)), ShowFrame{}});
+    QSignalSpy stopped(m_flash.get(), &TFlashPlayerControl::ScriptStopped);
+    int lines = 0;
+    m_flash->player().traceSink = [&](const QString &s) { ++lines; m_traces << s; };
+    QElapsedTimer clock;
+    clock.start();
+    m_flash->LoadMovie(0, write(bytes));
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY(!stopped[0][0].toString().isEmpty());
+    m_traces.clear();
+    m_flash->advanceFrame();
+    QCOMPARE(m_traces, QStringList{"frame 2"});
+    m_flash->advanceFrame();
+    m_flash->advanceFrame(); // the stop on frame 3 holds; no loop back into the spinning frame
+    m_flash->player().root()->gotoFrame(1, true); // and a second overrun is not reported again
+    m_flash->advanceFrame();
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY(lines < 1'000'000);
+}
+
+void TestAvm1Host::tellTargetOnNestedClip()
+{
+    DefineSprite inner = sprite(3, {ShowFrame{}, ShowFrame{}});
+    DefineSprite outer = sprite(4, {inner, named(place(1, 3), "inner"), ShowFrame{}, ShowFrame{}});
+    Asm script;
+    script.setTarget("outer/inner").op(0x07).setVar("v", 5).getVar("_target").trace()
+        .setTarget("").getVar("_target").trace()
+        .getVar("outer.inner.v").trace()
+        .getVar("v").trace();
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({inner, outer, named(place(1, 4), "outer"), code(script), ShowFrame{}, ShowFrame{}})));
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    QCOMPARE(m_traces, (QStringList{"/outer/inner", "/", "5", "undefined"}));
+    auto *innerClip = static_cast<swf::MovieClip *>(m_flash->player().findTarget(QStringLiteral("outer.inner")));
+    auto *outerClip = static_cast<swf::MovieClip *>(m_flash->player().findTarget(QStringLiteral("outer")));
+    QVERIFY(innerClip && outerClip);
+    QVERIFY(!innerClip->isPlaying());
+    QVERIFY(outerClip->isPlaying());
+}
+
+void TestAvm1Host::gotoFromRunningScript()
+{
+    // A goto takes effect at once inside the script; the new frame's actions run after it.
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({
+        code(Asm().num(3).rec(0x9F, QByteArray(1, 0)).getVar("_currentframe").trace()), ShowFrame{},
+        code(Asm().str("frame 2").trace()), ShowFrame{},
+        code(Asm().str("frame 3").trace()), ShowFrame{},
+    })));
+    QCOMPARE(m_traces, (QStringList{"3", "frame 3"}));
+    QCOMPARE(m_flash->player().root()->currentFrame(), 3);
+    QVERIFY(!m_flash->player().root()->isPlaying());
+}
+
+QTEST_MAIN(TestAvm1Host)
+#include "tst_avm1host.moc"
