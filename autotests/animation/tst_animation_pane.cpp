@@ -201,6 +201,20 @@ private slots:
         QVERIFY(g_errors.isEmpty());
     }
 
+    void switchingWithToolbarsAtBottom()
+    {
+        TKVMainFrm form;
+        form.Bottom1->trigger();
+        QVERIFY(!form.Top1->isChecked());
+        form.ShowProcess(7);
+        // The switch leaves the toolbar where the user put it, shown and repainting.
+        QCOMPARE(form.toolBarArea(form.FlashToolbar), TKVMainFrm::BottomDock);
+        QVERIFY(form.FlashToolbar->isVisibleTo(&form));
+        QVERIFY(form.FlashToolbar->updatesEnabled() && form.HTMLToolbar->updatesEnabled());
+        QVERIFY(form.stage3->isVisible() && !form.stage4->isVisible());
+        QVERIFY(form.Flash->movie().endsWith(QLatin1String("RotnMould.swf")));
+    }
+
     void missingMovieKeepsThePlayer()
     {
         QTemporaryDir dir;

@@ -24,7 +24,7 @@ class DockUpdateBracket {
 public:
     DockUpdateBracket(QMainWindow* window, Qt::ToolBarArea dock)
     {
-        for (QToolBar* bar : window->findChildren<QToolBar*>())
+        for (QToolBar* bar : window->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
             if (window->toolBarArea(bar) == dock && bar->updatesEnabled()) {
                 bar->setUpdatesEnabled(false);
                 m_bars.append(bar);
@@ -134,7 +134,9 @@ void TKVMainFrm::CopyFlashImage(const QString& MovieFile)
     const QRect area = kv::fitSnapshot(movie, Flash->size());
     if (area.isEmpty())
         return;
-    const QPixmap picture = Flash->grab(area);
+    // The whole control is drawn, as its window shows it, and the movie's rectangle cut
+    // from that: drawing only the part could place the edges of shapes differently.
+    const QPixmap picture = Flash->grab().copy(area);
     if (picture.isNull())
         return;
     QGuiApplication::clipboard()->setPixmap(picture);

@@ -573,6 +573,8 @@ std::vector<swf::Tag> Timeline::tags() const
                     po.cxform = cx;
                 if (!a.name.isEmpty())
                     po.name = a.name.toStdString();
+                if (a.clipDepth > 0)
+                    po.clipDepth = uint16_t(a.clipDepth);
             } else {
                 if (s.character == pose.character && s.matrix == m && s.cx == cx)
                     continue;
@@ -703,6 +705,15 @@ swf::SwfFile Movie::build()
         command(QStringLiteral("stage%1").arg(k),
                 ActionAsm().setMemberBool(root, QStringLiteral("whole"), false)
                     .callOn(root, QStringLiteral("gotoAndPlay"), QStringLiteral("s%1").arg(k)));
+    // Parts may reach past the stage (a mould opening, a tie bar); a player showing the whole
+    // movie in a wider or taller window would show them in the bands beside it. A mask the
+    // size of the stage under everything keeps the picture inside its frame.
+    Actor& frameMask = m_root.add(shape(Art().rect(0, 0, kWidth, kHeight, fill(Qt::black))), 1);
+    for (const auto& a : m_root.actors())
+        a->depth += 1;
+    frameMask.depth = 1;
+    frameMask.clipDepth = 15999;
+
     const int callerId = m_nextId++;
     Actor& callerActor = m_root.add(callerId, 1, {}, QStringLiteral("caller_mc"));
     callerActor.depth = 16000;

@@ -96,6 +96,7 @@ public:
 
     QString name;
     int depth = 0;
+    int clipDepth = 0; // a mask: clips the actors at depths above it, up to this one
 
 private:
     friend class Timeline;
