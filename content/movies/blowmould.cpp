@@ -71,7 +71,7 @@ Art mouldHalf(int side)
         a.ellipse(face + side * 80, y, 6, 6, outlined(colour::cavity, colour::ink, 1));
     // The names ride with the right half, so they point at the mould open or closed.
     if (side > 0) {
-        a.art(label(QStringLiteral("Mould"), QPointF(face + 50, 106), QPointF(face + 60, kTop + 12)));
+        a.art(label(QStringLiteral("Mould"), QPointF(face + 100, 106), QPointF(face + 70, kTop + 12)));
         a.art(label(QStringLiteral("Cooling channels"), QPointF(face + 20, 350), QPointF(face + 80, 276)));
     }
     return a;

@@ -17,12 +17,17 @@ const QColor kPowder(240, 236, 200);
 // Half of the mould shell around the origin; top when `upper`, with its clamp lugs.
 Art shell(bool upper)
 {
-    QPainterPath outer, inner, half;
-    outer.addEllipse(QPointF(0, 0), kOuter, kOuter);
-    inner.addEllipse(QPointF(0, 0), kInner, kInner);
-    half.addRect(-kOuter - 20, upper ? -kOuter - 2 : 0, 2 * kOuter + 40, kOuter + 2);
+    // Built arc by arc: a boolean of two discs would leave an edge along the parting line.
+    const QRectF outer(-kOuter, -kOuter, 2 * kOuter, 2 * kOuter), inner(-kInner, -kInner, 2 * kInner, 2 * kInner);
+    const double start = upper ? 0 : 180;
+    QPainterPath half;
+    half.arcMoveTo(outer, start);
+    half.arcTo(outer, start, 180);
+    half.lineTo(upper ? -kInner : kInner, 0);
+    half.arcTo(inner, start + 180, -180);
+    half.closeSubpath();
     Art a;
-    a.path(outer.subtracted(inner).intersected(half), outlined(QColor(150, 160, 176), colour::ink, 1.5));
+    a.path(half, outlined(QColor(150, 160, 176), colour::ink, 1.5));
     for (double x : {-kOuter - 14, kOuter + 2})
         a.rect(x, upper ? -8 : 0, 12, 8, outlined(colour::steelDark, colour::ink, 1));
     if (upper)

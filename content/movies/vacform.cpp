@@ -88,7 +88,7 @@ void buildVacform(Movie& m)
     Actor& heaterActor = t.add(m.shape(heater), 1, {.x = -420});
 
     Art names;
-    names.art(label(QStringLiteral("Clamp frame"), QPointF(14, 150), QPointF(kLeft - 14, kSheetY - 8)));
+    names.art(label(QStringLiteral("Clamp frame"), QPointF(20, 118), QPointF(kLeft - 14, kSheetY - 8)));
     names.art(label(QStringLiteral("Thermoplastic sheet"), QPointF(330, 150), QPointF(400, kSheetY)));
     names.art(label(QStringLiteral("Vacuum pump"), QPointF(440, 290), QPointF(470, 300)));
     t.add(m.shape(names));

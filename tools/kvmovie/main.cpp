@@ -3,11 +3,14 @@
 //   kvmovie --only FILE OUTDIR          one movie
 //   kvmovie --sheet FILE OUT.png        a contact sheet of frames from the scene, for a look
 //   kvmovie --frame FILE N OUT.png      one frame from the scene
+//   kvmovie --play MOVIE.swf N OUT.png  a built movie played by the engine: "start", then N
+//                                       frames on, drawn as the player shows it
 #include "MovieSources.h"
 #include "Scene.h"
 
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
+#include "swf/player/player.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,10 +120,22 @@ int main(int argc, char** argv)
             std::unique_ptr<Movie> m = make(*s);
             return m->preview(args[2].toInt(), 1.0).save(args[3]) ? 0 : 1;
         }
+        if (args.size() == 4 && args[0] == QLatin1String("--play")) {
+            swf::Player player;
+            QString error;
+            if (!player.loadFile(args[1], &error))
+                throw std::runtime_error(error.toStdString());
+            player.advance();
+            if (!player.callLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("start"), &error))
+                throw std::runtime_error(error.toStdString());
+            for (int i = 0, n = args[2].toInt(); i < n; ++i)
+                player.advance();
+            return player.render(QSize(Movie::kWidth, Movie::kHeight)).save(args[3]) ? 0 : 1;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kvmovie: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png\n");
+    std::fprintf(stderr, "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --play MOVIE.swf N OUT.png\n");
     return 2;
 }
