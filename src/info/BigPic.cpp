@@ -1,6 +1,7 @@
 #include "info/BigPic.h"
 
 #include "info/BigPicSize.h"
+#include "info/PictureHeader.h"
 #include "platform/ErrorBox.h"
 #include "platform/Errors.h"
 #include "platform/PictureWidget.h"
@@ -10,9 +11,9 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -61,9 +62,12 @@ void TBigPicFrm::ShowPicture(const QString& path)
     const QString file = kv::resolveCaseInsensitive(path);
     // A picture that declares no pixels in one direction cannot be sized or shown: it gets the
     // empty window, like a missing file, rather than a failure.
-    const QSize declared = QImageReader(file).size();
-    if (declared.isValid() && (declared.width() == 0 || declared.height() == 0))
-        return;
+    QFile head(file);
+    if (head.open(QIODevice::ReadOnly)) {
+        const std::optional<QSize> declared = kv::declaredPictureSize(head.read(64));
+        if (declared && (declared->width() == 0 || declared->height() == 0))
+            return;
+    }
     MagPic->LoadFromFile(file);
     const QImage& picture = MagPic->Bitmap();
     CopyPic1->setEnabled(!MagPic->BitmapEmpty());
