@@ -100,6 +100,10 @@ void TKVMainFrm::EWBShowContextMenu(int kind, const QPoint& globalPos, const QUr
     if (kind == TEmbeddedWB::CONTEXT_MENU_TEXTSELECT) {
         // Selected text gets the browser's own menu, without the entries that would leave the
         // pane (page source, saving, the inspector).
+        // The browser builds that menu from the request it has just reported; without one
+        // there is nothing to show.
+        if (!EWB->lastContextMenuRequest())
+            return;
         QMenu* menu = EWB->createStandardContextMenu();
         for (QWebEnginePage::WebAction hidden :
              {QWebEnginePage::ViewSource, QWebEnginePage::SavePage, QWebEnginePage::InspectElement,
