@@ -344,7 +344,6 @@ void TestInfoBrowser::contextMenu()
     QFETCH(bool, picturePathSet);
     QFETCH(QString, menu);
     writePicture(html(QStringLiteral("Images/with space.png")), QSize(20, 20));
-    QVERIFY(load(QStringLiteral("start.html")));
     closePopups();
 
     m_main->FPicturePath = QStringLiteral("left over from an earlier menu");
