@@ -97,6 +97,7 @@ private slots:
     void rightClick_data();
     void rightClick();
     void textSize();
+    void copyTextCopiesWholePageAndLeavesNoSelection_data();
     void copyTextCopiesWholePageAndLeavesNoSelection();
     void copyPicture();
     void printPreview();
@@ -442,16 +443,29 @@ void TestInfoBrowser::textSize()
     m_main->size0Click(m_main->Size2);
 }
 
+void TestInfoBrowser::copyTextCopiesWholePageAndLeavesNoSelection_data()
+{
+    QTest::addColumn<bool>("byShortcut");
+    QTest::newRow("Copy command") << false;
+    QTest::newRow("Ctrl+C in the page") << true;
+}
+
 void TestInfoBrowser::copyTextCopiesWholePageAndLeavesNoSelection()
 {
+    QFETCH(bool, byShortcut);
     QVERIFY(load(QStringLiteral("start.html")));
-    m_main->EWB->setFocus();
+    QWidget* view = m_main->EWB->focusProxy() ? m_main->EWB->focusProxy() : m_main->EWB;
+    m_main->activateWindow();
+    view->setFocus();
     // Only "Beta" selected.
     js(QStringLiteral("(function(){var t=document.getElementById('t').firstChild;var r=document.createRange();"
                       "r.setStart(t,6);r.setEnd(t,10);var s=getSelection();s.removeAllRanges();s.addRange(r);})()"));
     QCOMPARE(js(QStringLiteral("getSelection().toString()")).toString(), QStringLiteral("Beta"));
     QApplication::clipboard()->setText(QStringLiteral("before"));
-    m_main->CopyTextClick();
+    if (byShortcut)
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    else
+        m_main->CopyTextClick();
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::clipboard()->text().contains(QLatin1String("Alpha Beta Gamma")), 10000);
     QTRY_COMPARE(js(QStringLiteral("getSelection().toString()")).toString(), QString());
 }
