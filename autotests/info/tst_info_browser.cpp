@@ -101,6 +101,8 @@ private slots:
     void copyTextCopiesWholePageAndLeavesNoSelection();
     void copyPicture();
     void printPreview();
+    void installedPagesShowTheirPictures_data();
+    void installedPagesShowTheirPictures();
 
 private:
     QString html(const QString& name) const { return m_dir.path() + QStringLiteral("/HTML/") + name; }
@@ -406,6 +408,8 @@ void TestInfoBrowser::rightClick()
     } else if (menu == QLatin1String("picture")) {
         QTRY_COMPARE_WITH_TIMEOUT(visiblePopup(), static_cast<QWidget*>(m_main->PicPopUp), 10000);
         QCOMPARE(QFileInfo(m_main->FPicturePath).fileName(), QStringLiteral("press.png"));
+        // The page names the folder "images", the disk "Images": the picture still shows.
+        QCOMPARE(js(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt(), 800);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(visiblePopup(), 10000);
         QVERIFY(visiblePopup() != m_main->PicPopUp);
@@ -506,6 +510,30 @@ void TestInfoBrowser::printPreview()
     m_main->PrintHTML1Click();
     QTest::qWait(200);
     QCOMPARE(closer.seen, 0);
+}
+
+void TestInfoBrowser::installedPagesShowTheirPictures_data()
+{
+    QTest::addColumn<QString>("page");
+    const QDir pages(QStringLiteral(KV_PROGRAM_DIR "/HTML"));
+    for (const QString& p : pages.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(p)) << pages.filePath(p);
+}
+
+void TestInfoBrowser::installedPagesShowTheirPictures()
+{
+    QFETCH(QString, page);
+    QSignalSpy done(m_main->EWB, &QWebEngineView::loadFinished);
+    m_main->EWB->NavigateToPath(page);
+    QVERIFY(QTest::qWaitFor([&] { return !done.isEmpty() && done.last().at(0).toBool()
+                                         && m_main->EWB->url().toLocalFile() == page; }, 15000));
+    // Every picture decoded, and the style sheet applied (its heading colour is not black).
+    const QVariantList state = js(QStringLiteral(
+        "[Array.from(document.images).filter(i => !(i.complete && i.naturalWidth > 0)).map(i => i.src).join(' '),"
+        " getComputedStyle(document.querySelector('h1')).color]")).toList();
+    QCOMPARE(state.size(), 2);
+    QVERIFY2(state[0].toString().isEmpty(), qPrintable(QStringLiteral("not shown: ") + state[0].toString()));
+    QVERIFY(state[1].toString() != QLatin1String("rgb(0, 0, 0)"));
 }
 
 QTEST_MAIN(TestInfoBrowser)
