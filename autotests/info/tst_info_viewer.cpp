@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
@@ -27,6 +28,7 @@ private slots:
     void emptyWindowForMissingOrZeroSizedPicture_data();
     void emptyWindowForMissingOrZeroSizedPicture();
     void unreadablePictureFails();
+    void onlyLeftClickCloses_data();
     void onlyLeftClickCloses();
     void copyPictureCopiesFullPicture();
 
@@ -181,24 +183,36 @@ void TestInfoViewer::unreadablePictureFails()
     QVERIFY_THROWS_EXCEPTION(kv::Error, viewer.ShowPicture(path));
 }
 
+void TestInfoViewer::onlyLeftClickCloses_data()
+{
+    QTest::addColumn<bool>("withPicture");
+    QTest::newRow("empty window") << false;
+    QTest::newRow("picture") << true;
+}
+
 void TestInfoViewer::onlyLeftClickCloses()
 {
+    QFETCH(bool, withPicture);
     QWidget main;
     main.resize(800, 600);
     TBigPicFrm viewer(&main);
-    viewer.ShowPicture(m_dir.filePath(QStringLiteral("not-there.png")));
-    int result = -1;
+    viewer.ShowPicture(withPicture ? writePicture(QStringLiteral("click.png"), QSize(60, 40))
+                                   : m_dir.filePath(QStringLiteral("not-there.png")));
+    bool menuShown = false;
     QTimer::singleShot(0, &viewer, [&] {
-        QTest::mouseClick(viewer.MagPic, Qt::RightButton);
         QTest::mouseClick(viewer.MagPic, Qt::MiddleButton);
+        QTest::mouseClick(viewer.MagPic, Qt::RightButton);
+        QContextMenuEvent menuRequest(QContextMenuEvent::Mouse, QPoint(5, 5), viewer.MagPic->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewer.MagPic, &menuRequest);
         QVERIFY(viewer.isVisible());
-        // No picture: nothing to copy, so no menu either.
-        QVERIFY(!viewer.TBXPopupMenu1->isVisible());
+        // The menu offers copying only when there is a picture to copy.
+        menuShown = viewer.TBXPopupMenu1->isVisible();
+        viewer.TBXPopupMenu1->close();
         QTest::mouseClick(viewer.MagPic, Qt::LeftButton);
     });
     QTimer::singleShot(5000, &viewer, [&] { viewer.reject(); }); // never hang the suite
-    result = viewer.exec();
-    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(viewer.exec(), int(QDialog::Accepted));
+    QCOMPARE(menuShown, withPicture);
 }
 
 void TestInfoViewer::copyPictureCopiesFullPicture()
