@@ -142,7 +142,7 @@ void TestInfoBrowser::initTestCase()
 
     kv::setProgramFolderForTesting(m_dir.path());
     m_main = std::make_unique<TKVMainFrm>();
-    m_main->resize(1000, 700);
+    m_main->resize(700, 500);
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     // The start page of the main window is the index.
