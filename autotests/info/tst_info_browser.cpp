@@ -89,6 +89,8 @@ private slots:
     void cleanupTestCase();
     void navigationRule_data();
     void navigationRule();
+    void commandState_data();
+    void commandState();
     void historyAndIndexButtons();
     void indexButtonFollowsTitle_data();
     void indexButtonFollowsTitle();
@@ -107,6 +109,8 @@ private slots:
 private:
     QString html(const QString& name) const { return m_dir.path() + QStringLiteral("/HTML/") + name; }
     bool load(const QString& name);
+    // Loads the page unless it is already shown.
+    bool show(const QString& name) { return shownFile() == name || load(name); }
     QVariant js(const QString& script);
     QString shownFile() const { return QFileInfo(m_main->EWB->url().toLocalFile()).fileName(); }
     QWidget* visiblePopup() const;
@@ -267,6 +271,35 @@ void TestInfoBrowser::navigationRule()
     }
     disconnect(conn);
     QCOMPARE(m_main->FCurrentProcess, expectedProcess);
+}
+
+void TestInfoBrowser::commandState_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<bool>("back");
+    QTest::newRow("forward off") << 1 << false << false << true;
+    QTest::newRow("back off") << 2 << false << true << false;
+    QTest::newRow("forward on") << 1 << true << true << true;
+    QTest::newRow("update commands") << -1 << false << true << true;
+    QTest::newRow("some other command") << 3 << false << true << true;
+}
+
+void TestInfoBrowser::commandState()
+{
+    QFETCH(int, command);
+    QFETCH(bool, enable);
+    QFETCH(bool, forward);
+    QFETCH(bool, back);
+    QVERIFY(show(QStringLiteral("other.html"))); // title "Index page": Index stays usable
+    m_main->FwdBtn->setEnabled(true);
+    m_main->BackBtn->setEnabled(true);
+    m_main->IndexBtn->setEnabled(false);
+    m_main->EWBCommandStateChange(command, enable);
+    QCOMPARE(m_main->FwdBtn->isEnabled(), forward);
+    QCOMPARE(m_main->BackBtn->isEnabled(), back);
+    QVERIFY(m_main->IndexBtn->isEnabled()); // every command re-reads the location name
 }
 
 void TestInfoBrowser::historyAndIndexButtons()
