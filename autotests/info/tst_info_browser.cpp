@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -173,14 +174,12 @@ bool TestInfoBrowser::load(const QString& name)
 
 QVariant TestInfoBrowser::js(const QString& script)
 {
-    QVariant result;
-    bool finished = false;
-    m_main->EWB->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        finished = true;
-    });
-    QTest::qWaitFor([&] { return finished; }, 10000);
-    return result;
+    // Shared with the callback, which may still come after a timeout.
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    m_main->EWB->page()->runJavaScript(script, [answer](const QVariant& v) { *answer = v; });
+    if (!QTest::qWaitFor([&] { return answer->has_value(); }, 10000))
+        qWarning("script did not answer: %s", qPrintable(script));
+    return answer->value_or(QVariant());
 }
 
 QWidget* TestInfoBrowser::visiblePopup() const
