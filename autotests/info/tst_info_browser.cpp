@@ -234,8 +234,9 @@ void TestInfoBrowser::navigationRule()
 
     // The process must already be switched when the new page's load begins.
     int processAtLoadStart = -1;
-    auto conn = connect(m_main->EWB, &QWebEngineView::loadStarted, this,
-                        [&] { processAtLoadStart = m_main->FCurrentProcess; });
+    QObject scope; // ends the connection on every way out of this test
+    connect(m_main->EWB, &QWebEngineView::loadStarted, &scope,
+            [&] { processAtLoadStart = m_main->FCurrentProcess; });
     QSize shownPicture(-1, -1);
     QSize viewerSize;
     ModalCloser<TBigPicFrm> closer([&](TBigPicFrm* viewer) {
@@ -268,7 +269,6 @@ void TestInfoBrowser::navigationRule()
         if (processAtLoadStart != -1)
             QCOMPARE(processAtLoadStart, expectedProcess);
     }
-    disconnect(conn);
     QCOMPARE(m_main->FCurrentProcess, expectedProcess);
 }
 
