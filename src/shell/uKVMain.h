@@ -171,7 +171,7 @@ public:
     void Large1Click();
     void SetLargeButtons(bool UseLarge);
     void FullScreenBtnClick();
-    bool HTMLToolbarCloseQuery();
+    bool HTMLToolbarCloseQuery(QToolBar* Sender = nullptr);
     void CreateSkinItems();
     void SpTBXSkinGroupItem1SkinChange();
     void SplitterPaint(QPainter& painter, const QRect& rect);
