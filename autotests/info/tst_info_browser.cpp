@@ -292,6 +292,16 @@ void TestInfoBrowser::commandState()
     QFETCH(bool, forward);
     QFETCH(bool, back);
     QVERIFY(show(QStringLiteral("other.html"))); // title "Index page": Index stays usable
+    // The buttons are set by hand here; give them back the browser's state for the next test
+    // (the browser only reports changes).
+    struct Restore {
+        TKVMainFrm* m;
+        ~Restore()
+        {
+            m->FwdBtn->setEnabled(m->EWB->CanGoForward());
+            m->BackBtn->setEnabled(m->EWB->CanGoBack());
+        }
+    } restore{m_main.get()};
     m_main->FwdBtn->setEnabled(true);
     m_main->BackBtn->setEnabled(true);
     m_main->IndexBtn->setEnabled(false);
