@@ -424,7 +424,7 @@ Bank readBank(QIODevice& stream)
 {
     Bank bank;
     if (kv::readInt32(stream) != QuestionBankSignature)
-        throw kv::EBadFile(QStringLiteral("not a question bank: the file does not start with the signature %1")
+        throw EBadFile(QStringLiteral("not a question bank: the file does not start with the signature %1")
                                .arg(QuestionBankSignature));
     const int32_t length = kv::readInt32(stream);
     QByteArray block;
