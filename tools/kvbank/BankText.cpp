@@ -375,7 +375,7 @@ CompileResult compileSource(const QByteArray& source)
         QByteArray rawLine = lines[n];
         if (rawLine.endsWith('\r'))
             rawLine.chop(1);
-        auto decoder = QStringDecoder(QStringDecoder::Utf8);
+        auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder(rawLine);
         if (decoder.hasError()) {
             c.error(line, QStringLiteral("the line is not valid UTF-8; save the source as UTF-8"));
