@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
 #include <QPointer>
@@ -40,21 +41,23 @@ void recordErrorBox(const QString&, const QString& text)
     g_boxes.push_back({QStringLiteral("errorbox"), text});
 }
 
-// Runs a script in the page and waits for its value.
+// Runs a script in the page and waits for its value (an invalid value when none came).
 QVariant evaluate(TEmbeddedWB* view, const QString& script)
 {
-    QVariant result;
-    QEventLoop loop;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-        loop.quit();
+    struct State {
+        QVariant result;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    view->page()->runJavaScript(script, [state](const QVariant& v) {
+        state->result = v;
+        state->done = true;
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    if (!done)
-        loop.exec();
-    return result;
+    QElapsedTimer timer;
+    timer.start();
+    while (!state->done && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return state->result;
 }
 
 QString questionHtml(TEmbeddedWB* view)
@@ -66,7 +69,8 @@ QString questionHtml(TEmbeddedWB* view)
 // Clicks an answer's button the way a user does: the link navigates and the window judges it.
 void clickAnswer(TEmbeddedWB* view, const QString& letter)
 {
-    evaluate(view, QStringLiteral("document.querySelector('a[href=\"%1\"]').click(); true").arg(letter));
+    evaluate(view, QStringLiteral("(function(){var a=document.querySelector('a[href=\"%1\"]');"
+                                  "if(a)a.click();return !!a;})()").arg(letter));
 }
 
 QStringList topLevelTestWindows()
@@ -74,7 +78,7 @@ QStringList topLevelTestWindows()
     QStringList names;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<TTestFrm*>(w))
-            names += w->objectName();
+            names += w->objectName() + (w->isVisible() ? " visible" : " hidden");
     return names;
 }
 
@@ -232,7 +236,7 @@ void TestTopicTest::emptyTestAndBadBanks()
             QCOMPARE(e.message(), c.message);
         }
         QApplication::processEvents();
-        QVERIFY(topLevelTestWindows().isEmpty());
+        QVERIFY2(topLevelTestWindows().isEmpty(), qPrintable(topLevelTestWindows().join(", ")));
     }
 }
 
@@ -311,7 +315,7 @@ void TestTopicTest::launcherFailures()
         QCOMPARE(g_boxes.size(), size_t(1));
         QCOMPARE(g_boxes[0].kind, QStringLiteral("errorbox"));
         QCOMPARE(g_boxes[0].text, QStringLiteral("kelvora.qx\r\nThis is not a valid question file."));
-        QVERIFY(topLevelTestWindows().isEmpty());
+        QVERIFY2(topLevelTestWindows().isEmpty(), qPrintable(topLevelTestWindows().join(", ")));
         g_boxes.clear();
 
         // Removed after start.

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -227,9 +228,9 @@ void TTestFrm::PrintEWBDocumentComplete(const QUrl&)
 {
     // The sheet must be in the page before the preview renders it.
     QPointer<TTestFrm> self(this);
+    // The preview runs its own loop; it must not start inside the browser's script callback.
     FillPrintPage([self] {
-        if (self)
-            kv::guarded(self, [&] { self->openPrintPreview(); });
+        QTimer::singleShot(0, self, [self] { kv::guarded(self, [&] { self->openPrintPreview(); }); });
     });
 }
 
