@@ -2,6 +2,7 @@
 
 #include "tests/AnswerStrip.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -32,8 +33,16 @@ void TTestFlow::LoadTest(const QString& path, const TTopicSet& filter)
 void TTestFlow::ReadQuestions(const QString& path, const TTopicSet& filter)
 {
     FQuestions.clear();
-    QFile file(path);  // closed on every path by its destructor
-    kv::openForReading(file);
+    // The bank is read whole and parsed from memory: a file asked for its size before every
+    // string (to refuse impossible lengths) costs a system call each time.
+    QByteArray bytes;
+    {
+        QFile bank(path);  // closed on every path by its destructor
+        kv::openForReading(bank);
+        bytes = bank.readAll();
+    }
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
     if (kv::readInt32(file) != QuestionBankSignature)
         throw EBadFile(notAQuestionFileText(path));
     FTopicHeader.LoadFromStream(file);

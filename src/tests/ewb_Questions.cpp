@@ -109,12 +109,12 @@ QString readUtf16String(QIODevice& stream)
     QString text;
     if (stream.isSequential()) {
         const QByteArray bytes = readBytes(stream, byteCount);
-        text.resize(units);
+        text = QString(units, Qt::Uninitialized);
         memcpy(text.data(), bytes.constData(), size_t(byteCount));
     } else {
         if (cannotHold(stream, byteCount))
             throwStreamReadError();
-        text.resize(units);
+        text = QString(units, Qt::Uninitialized);
         readExact(stream, reinterpret_cast<char*>(text.data()), byteCount);
     }
     if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
