@@ -327,9 +327,21 @@ void TestTopicTest::launcherFailures()
     }
     // Missing at start: no items and nothing said.
     g_boxes.clear();
+    {
+        TKVMainFrm main;
+        QCOMPARE(main.Test1->actions().size(), 1);
+        QVERIFY(g_boxes.empty());
+    }
+    // Lines after the 256th can hold no question: listed, but they cannot open another topic.
+    QStringList many;
+    for (int i = 0; i < 258; ++i)
+        many += QStringLiteral("T%1").arg(i);
+    QVERIFY(BankBytes::bank(many).i32(0).saveTo(bankPath()));
     TKVMainFrm main;
-    QCOMPARE(main.Test1->actions().size(), 1);
-    QVERIFY(g_boxes.empty());
+    const QList<QAction*> items = main.Test1->actions();
+    QCOMPARE(items.size(), 259);
+    QVERIFY(items[256]->isEnabled());
+    QVERIFY(!items[257]->isEnabled() && !items[258]->isEnabled());
 }
 
 int main(int argc, char** argv)

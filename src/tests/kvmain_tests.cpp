@@ -29,6 +29,12 @@ void TKVMainFrm::BuildTestsMenu()
         connect(item, &QAction::triggered, this, [this, item] {
             kv::guarded(this, [&] { Alltopics1Click(item); });
         });
+        // A question can name only topics 0..255: a later line would open the test of another
+        // topic (its number modulo 256), so its item is listed but cannot be chosen.
+        if (i >= TTopicSet::MaxTopics) {
+            item->setEnabled(false);
+            item->setStatusTip(QStringLiteral("No question can belong to this topic."));
+        }
         Test1->addAction(item);
     }
 }
