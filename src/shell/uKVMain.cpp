@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -441,6 +442,9 @@ void TKVMainFrm::PlaceOnWorkArea()
 
 void TKVMainFrm::SetAnimationPaneWidth(int w)
 {
+    // Before the window is shown neither its layout nor its frame is final: the half width is
+    // taken again from the outer width then.
+    m_pendingHalfWidth = !isVisible();
     const int total = Splitter->width() > 0 ? Splitter->width() : width();
     Splitter->setSizes({w, qMax(1, total - w - Splitter->handleWidth())});
     LeftTW->resize(w, LeftTW->height());
@@ -451,6 +455,10 @@ void TKVMainFrm::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (!m_shown) {
         m_shown = true;
+        if (m_pendingHalfWidth) {
+            layout()->activate();
+            SetAnimationPaneWidth(kv::divTrunc(frameGeometry().width(), 2));
+        }
         kv::guarded(this, [this] { FormShow(); });
     }
 }

@@ -221,6 +221,7 @@ private:
     // Runs a handler at the boundary: failures reach the standard error box.
     void bind(QAction* action, std::function<void()> handler);
     bool m_shown = false;
+    bool m_pendingHalfWidth = false;
 };
 
 extern TKVMainFrm* KVMainFrm;
