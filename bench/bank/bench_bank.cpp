@@ -1,10 +1,17 @@
 // Reads a bank of 100 000 questions the way the test window does and compares the time with
 // reading the same file's bytes raw in the same run; then times opening a test from it.
-// Usage: bench_bank [question count]
+// With --window it also times opening the test window from that bank against a bare browser
+// loading the same page (needs a display, or QT_QPA_PLATFORM=offscreen).
+// Usage: bench_bank [question count] [--window]
+#include "platform/EmbeddedWB.h"
+#include "platform/ProgramFiles.h"
 #include "tests/TestFlow.h"
+#include "tests/TopicTest.h"
 #include "tests/ewb_Questions.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -70,25 +78,88 @@ void writeBank(const QString& path, int questions)
     }
 }
 
+// Waits until the page in the view has run one script after its load: the moment a user sees it.
+void waitForPage(TEmbeddedWB* view, bool& loaded)
+{
+    while (!loaded)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bool answered = false;
+    view->page()->runJavaScript(QStringLiteral("document.getElementById('question') !== null"),
+                                [&](const QVariant&) { answered = true; });
+    while (!answered)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void benchWindow(const QString& folder)
+{
+    kv::setProgramFolderForTesting(folder);
+    const QString page = questionTemplatePath();
+    const QString bank = kv::programFile(QStringLiteral("questions\\kelvora.qx"));
+    {
+        TEmbeddedWB warmUp;  // the browser engine starts once per process
+        bool loaded = false;
+        QObject::connect(&warmUp, &TEmbeddedWB::DocumentComplete, [&] { loaded = true; });
+        warmUp.NavigateToPath(page);
+        waitForPage(&warmUp, loaded);
+    }
+    const double bare = medianMs(5, [&] {
+        TEmbeddedWB view;
+        view.resize(500, 400);
+        view.show();
+        bool loaded = false;
+        QObject::connect(&view, &TEmbeddedWB::DocumentComplete, [&] { loaded = true; });
+        view.NavigateToPath(page);
+        waitForPage(&view, loaded);
+    });
+    const double window = medianMs(5, [&] {
+        auto* form = new TTestFrm(nullptr, TTopicSet::single(3), bank, QRect(0, 0, 500, 400));
+        bool loaded = false;
+        QObject::connect(form->Viewer, &TEmbeddedWB::DocumentComplete, [&] { loaded = true; });
+        form->show();
+        waitForPage(form->Viewer, loaded);
+        delete form;
+    });
+    printf("bare browser loading the test page %8.2f ms   1.00x\n", bare);
+    printf("test window opened over the bank   %8.2f ms  %5.2fx\n", window, window / bare);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int questions = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    bool withWindow = false;
+    for (int i = 1; i < argc; ++i)
+        withWindow |= QByteArray(argv[i]) == "--window";
+    // The reading figures need no display; the window figures get an offscreen one if none.
+    std::unique_ptr<QCoreApplication> app;
+    if (withWindow) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    const QStringList args = app->arguments();
+    const int questions = args.size() > 1 && args[1].toInt() > 0 ? args[1].toInt() : 100000;
+    // A program folder of its own: the installed page beside the large bank.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.qx"));
+    QDir().mkpath(dir.filePath(QStringLiteral("questions")));
+    QFile::copy(QStringLiteral(KV_PROGRAM_DIR "/questions/qtemplate.html"), dir.filePath(QStringLiteral("questions/qtemplate.html")));
+    const QString path = dir.filePath(QStringLiteral("questions/kelvora.qx"));
     writeBank(path, questions);
     const qint64 size = QFile(path).size();
 
     const int runs = 7;
     qint64 sink = 0;
-    const double raw = medianMs(runs, [&] {
+    const auto rawRead = [&] {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             qFatal("cannot read the bank");
         sink += f.readAll().size();
-    });
+    };
+    rawRead();  // the file just written: let both sides find it in the page cache
+    const double raw = medianMs(runs, rawRead);
     const double readAll = medianMs(runs, [&] {
         TTestFlow flow;
         flow.ReadQuestions(path, TTopicSet());
@@ -111,5 +182,7 @@ int main(int argc, char** argv)
     printf("read keeping one topic            %8.2f ms  %5.2fx\n", readOne, readOne / raw);
     printf("open a test of one topic          %8.2f ms  %5.2fx\n", open, open / raw);
     printf("goal: reading at most 3x the raw read\n");
+    if (withWindow)
+        benchWindow(dir.path() + QLatin1Char('/'));
     return sink == 0;
 }

@@ -178,8 +178,7 @@ void TTestFrm::ShowQuestion(int index)
 {
     if (index < 0 || index >= count())
         return;
-    FLastShownHtml = FQuestions[size_t(index)]->ScreenHTML(index);
-    Viewer->SetElementInnerHtml(QStringLiteral("question"), FLastShownHtml);
+    Viewer->SetElementInnerHtml(QStringLiteral("question"), FQuestions[size_t(index)]->ScreenHTML(index));
 }
 
 void TTestFrm::ShowResult(bool allCorrect)
@@ -192,7 +191,6 @@ void TTestFrm::ShowResult(bool allCorrect)
             + QCoreApplication::translate("TTestFrm",
                                           "To try the question again, click on the questions marked with X.")
             + QStringLiteral("</p>");
-    FLastShownHtml = text;
     Viewer->SetElementInnerHtml(QStringLiteral("question"), text);
 }
 

@@ -63,10 +63,6 @@ public:
     // The print preview opens through this; tests replace it to look at the sheet instead.
     static std::function<void(TTestFrm*)>& printPreviewHook();
 
-    // ShowQuestion and ShowResult hand their text to the browser, which puts it in place later;
-    // this is the latest text handed over (the page's element is the truth).
-    QString FLastShownHtml;
-
 protected:
     void DrawAnswerStrip() override;
     void ShowQuestion(int index) override;
