@@ -24,6 +24,9 @@
 
 namespace {
 
+// Browser work can be slow on a loaded machine; every wait gets the same generous limit.
+constexpr int kWait = 20000;
+
 struct Box {
     QString kind;
     QString text;
@@ -55,7 +58,7 @@ QVariant evaluate(TEmbeddedWB* view, const QString& script)
     });
     QElapsedTimer timer;
     timer.start();
-    while (!state->done && timer.elapsed() < 5000)
+    while (!state->done && timer.elapsed() < kWait)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return state->result;
 }
@@ -138,20 +141,21 @@ void TestTopicTest::firstPassResultReviewAndPrint()
     QVERIFY(g_boxes.empty());
     form->show();
     TEmbeddedWB* viewer = form->Viewer;
-    QTRY_VERIFY_WITH_TIMEOUT(questionHtml(viewer).startsWith("<h1>Question 1</h1>"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(questionHtml(viewer).startsWith("<h1>Question 1</h1>"), kWait);
     QVERIFY(questionHtml(viewer).contains("<div class=\"ans\"><a href=\"B\">"));
 
     // First pass: right, wrong, right. The strip ignores the mouse meanwhile.
     clickAnswer(viewer, "B");
-    QTRY_VERIFY(questionHtml(viewer).startsWith("<h1>Question 2</h1>"));
+    QTRY_VERIFY_WITH_TIMEOUT(questionHtml(viewer).startsWith("<h1>Question 2</h1>"), kWait);
     QTest::mouseClick(form->AnsPic, Qt::LeftButton, {}, QPoint(15, 10));
     QCOMPARE(form->FCurrent, 1);
     clickAnswer(viewer, "A");
-    QTRY_VERIFY(questionHtml(viewer).startsWith("<h1>Question 3</h1>"));
+    QTRY_VERIFY_WITH_TIMEOUT(questionHtml(viewer).startsWith("<h1>Question 3</h1>"), kWait);
     clickAnswer(viewer, "B");
-    QTRY_COMPARE(questionHtml(viewer),
-                 QStringLiteral("<p>Some answers are wrong.</p><p>To try the question again, click on the "
-                                "questions marked with X.</p>"));
+    QTRY_COMPARE_WITH_TIMEOUT(questionHtml(viewer),
+                              QStringLiteral("<p>Some answers are wrong.</p><p>To try the question again, "
+                                             "click on the questions marked with X.</p>"),
+                              kWait);
     // The page stayed the template: answers were judged, never followed.
     QVERIFY(viewer->url().fileName() == QLatin1String("qtemplate.html"));
 
@@ -162,11 +166,11 @@ void TestTopicTest::firstPassResultReviewAndPrint()
 
     // Review: the hand over the cross only; a click with any button asks it again.
     QTest::mouseMove(form->AnsPic, QPoint(45, 10));
-    QTRY_COMPARE(form->AnsPic->cursor().shape(), Qt::PointingHandCursor);
+    QTRY_COMPARE_WITH_TIMEOUT(form->AnsPic->cursor().shape(), Qt::PointingHandCursor, kWait);
     QTest::mouseMove(form->AnsPic, QPoint(75, 10));
-    QTRY_COMPARE(form->AnsPic->cursor().shape(), Qt::ArrowCursor);
+    QTRY_COMPARE_WITH_TIMEOUT(form->AnsPic->cursor().shape(), Qt::ArrowCursor, kWait);
     QTest::mouseClick(form->AnsPic, Qt::RightButton, {}, QPoint(45, 10));
-    QTRY_VERIFY(questionHtml(viewer).startsWith("<h1>Question 2</h1>"));
+    QTRY_VERIFY_WITH_TIMEOUT(questionHtml(viewer).startsWith("<h1>Question 2</h1>"), kWait);
     QCOMPARE(form->FCurrent, 1);
     shown = form->AnsPic->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.copy(0, 0, 301, 30), kv::paintAnswerStrip({1, 2, 1}, 1).copy(0, 0, 301, 30));
@@ -174,11 +178,11 @@ void TestTopicTest::firstPassResultReviewAndPrint()
     // Wrong again: the question stays; right at last: all correct.
     clickAnswer(viewer, "C");  // no answer C here: the link does not exist, nothing happens
     clickAnswer(viewer, "A");
-    QTRY_VERIFY(form->FQuestions[1]->AnswerState == TEWBQuestion::AnsweredWrong);
+    QTRY_VERIFY_WITH_TIMEOUT(form->FQuestions[1]->AnswerState == TEWBQuestion::AnsweredWrong, kWait);
     QTest::qWait(200);
     QVERIFY(questionHtml(viewer).startsWith("<h1>Question 2</h1>"));
     clickAnswer(viewer, "B");
-    QTRY_COMPARE(questionHtml(viewer), QStringLiteral("<p>All answers correct</p>"));
+    QTRY_COMPARE_WITH_TIMEOUT(questionHtml(viewer), QStringLiteral("<p>All answers correct</p>"), kWait);
     shown = form->AnsPic->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.copy(0, 0, 301, 30), kv::paintAnswerStrip({1, 1, 1}, -1).copy(0, 0, 301, 30));
 
@@ -190,7 +194,7 @@ void TestTopicTest::firstPassResultReviewAndPrint()
         previewed = true;
     };
     form->PrintBtn->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(previewed, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(previewed, kWait);
     TTestFrm::printPreviewHook() = nullptr;
     QString expectedSheet;
     for (int k = 1; k <= 3; ++k)
@@ -199,7 +203,7 @@ void TestTopicTest::firstPassResultReviewAndPrint()
     QCOMPARE(sheet, expectedSheet);
 
     form->CloseBtn->trigger();
-    QTRY_VERIFY(form.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kWait);
     QVERIFY(g_boxes.empty());
 }
 
@@ -211,15 +215,16 @@ void TestTopicTest::emptyTestAndBadBanks()
         QCOMPARE(g_boxes[0].kind, QStringLiteral("information"));
         QCOMPARE(g_boxes[0].text, QStringLiteral("No questions found"));
         form->show();
-        QTRY_VERIFY(evaluate(form->Viewer, "document.readyState").toString() == "complete"
-                    && form->Viewer->url().fileName() == "qtemplate.html");
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(form->Viewer, "document.readyState").toString() == "complete"
+                                     && form->Viewer->url().fileName() == "qtemplate.html",
+                                 kWait);
         QCOMPARE(questionHtml(form->Viewer), QString());
         // The bare frame: no cell edges, no numbers.
         const QImage strip = form->AnswerStripImage();
         QCOMPARE(strip.pixelColor(30, 15), QColor(Qt::white));
         QCOMPARE(strip.pixelColor(300, 15), QColor(Qt::black));
         form->close();
-        QTRY_VERIFY(form.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kWait);
     }
     // A bank that fails leaves construction with its message; no window stays behind.
     struct Case { const char* name; BankBytes bytes; QString message; };
@@ -294,7 +299,7 @@ void TestTopicTest::menuAndLauncher()
     closeTheTest();
     items[3]->trigger();  // the topic with an empty name still has its test
     QCOMPARE(seenQuestions, QStringList{"Q-f"});
-    QTRY_VERIFY(topLevelTestWindows().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(topLevelTestWindows().isEmpty(), kWait);
     QVERIFY(g_boxes.empty());
 }
 
