@@ -56,9 +56,11 @@ QVariant evaluate(TEmbeddedWB* view, const QString& script)
         state->result = v;
         state->done = true;
     });
+    // A script's answer is now and then lost on a busy machine; callers that wait for a value
+    // ask again, so one question is not waited on for long.
     QElapsedTimer timer;
     timer.start();
-    while (!state->done && timer.elapsed() < kWait)
+    while (!state->done && timer.elapsed() < 2500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return state->result;
 }
@@ -187,20 +189,17 @@ void TestTopicTest::firstPassResultReviewAndPrint()
     QCOMPARE(shown.copy(0, 0, 301, 30), kv::paintAnswerStrip({1, 1, 1}, -1).copy(0, 0, 301, 30));
 
     // Print: the sheet holds every question in strip order, numbered from 1, without states.
-    QString sheet;
-    bool previewed = false;
-    TTestFrm::printPreviewHook() = [&](TTestFrm* f) {
-        sheet = questionHtml(f->PrintEWB);
-        previewed = true;
-    };
+    int previews = 0;
+    TTestFrm::printPreviewHook() = [&](TTestFrm*) { ++previews; };
     form->PrintBtn->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(previewed, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(previews == 1, kWait);
     TTestFrm::printPreviewHook() = nullptr;
     QString expectedSheet;
     for (int k = 1; k <= 3; ++k)
         expectedSheet += form->FQuestions[size_t(k - 1)]->PrintHTML(k);
     QVERIFY(expectedSheet.startsWith("<h2>Question 1</h2>"));
-    QCOMPARE(sheet, expectedSheet);
+    QTRY_COMPARE_WITH_TIMEOUT(questionHtml(form->PrintEWB), expectedSheet, kWait);
+    QCOMPARE(previews, 1);
 
     form->CloseBtn->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kWait);
