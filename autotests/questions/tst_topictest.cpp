@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +139,8 @@ void TestTopicTest::init()
 void TestTopicTest::firstPassResultReviewAndPrint()
 {
     QPointer<TTestFrm> form = new TTestFrm(nullptr, TTopicSet::single(0), bankPath(), QRect(40, 50, 520, 440));
+    // A failed check leaves this function early; the window must not outlive it.
+    const auto cleanup = qScopeGuard([&] { delete form.data(); });
     QCOMPARE(form->windowTitle(), QStringLiteral("Test"));
     QCOMPARE(form->count(), 3);
     QVERIFY(g_boxes.empty());
@@ -210,6 +213,7 @@ void TestTopicTest::emptyTestAndBadBanks()
 {
     {
         QPointer<TTestFrm> form = new TTestFrm(nullptr, TTopicSet::single(7), bankPath(), QRect(0, 0, 400, 300));
+        const auto cleanup = qScopeGuard([&] { delete form.data(); });
         QCOMPARE(g_boxes.size(), size_t(1));
         QCOMPARE(g_boxes[0].kind, QStringLiteral("information"));
         QCOMPARE(g_boxes[0].text, QStringLiteral("No questions found"));
