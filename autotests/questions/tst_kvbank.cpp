@@ -132,7 +132,7 @@ void TestKvBank::oddBanksRoundTripByteForByte_data()
         << BankBytes::bank({"", " spaced ", "dup", "DUP", "semi;colon"}).i32(2)
                .record({0, 1, 2, 3, 4, 7}, -7, QString("tab\there\r\nline") + QChar(0xDC00) + QChar(0xFEFF), "a\\b.png",
                        QStringList{"", "", ""})
-               .record({}, 30, "", "", QStringList(30, "n"))
+               .record({}, 30, QString(QChar(0x00A0)) + "no-break spaces" + QChar(0x3000), "", QStringList(30, "n"))
                .raw("tail").b;
 }
 

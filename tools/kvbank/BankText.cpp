@@ -8,6 +8,18 @@ namespace kvbank {
 
 // ---- values -----------------------------------------------------------------------------
 
+// Only the spaces and tabs an editor adds or drops are trimmed from a value: other white
+// space (a no-break space, say) belongs to the text and is written as it is.
+static QString trimSpaces(const QString& text)
+{
+    qsizetype first = 0, last = text.size();
+    while (first < last && (text[first] == u' ' || text[first] == u'\t'))
+        ++first;
+    while (last > first && (text[last - 1] == u' ' || text[last - 1] == u'\t'))
+        --last;
+    return text.mid(first, last - first);
+}
+
 QString escapeValue(const QString& value)
 {
     QString out;
@@ -390,7 +402,7 @@ CompileResult compileSource(const QByteArray& source)
             continue;
         }
         const QString key = text.left(colon).trimmed();
-        const QString raw = text.mid(colon + 1).trimmed();
+        const QString raw = trimSpaces(text.mid(colon + 1));
         QString problem;
         const auto value = unescapeValue(raw, &problem);
         if (!value) {
