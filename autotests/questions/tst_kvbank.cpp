@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <random>
+
 namespace {
 
 QByteArray bytesOf(const kvbank::Bank& bank)
@@ -42,6 +44,7 @@ private slots:
     void sourceErrors();
     void oddBanksRoundTripByteForByte_data();
     void oddBanksRoundTripByteForByte();
+    void mutatedBanksRoundTrip();
     void toolRoundTripsTheInstalledBank();
     void installedContent();
 };
@@ -146,6 +149,40 @@ void TestKvBank::oddBanksRoundTripByteForByte()
     QVERIFY2(r.errors.empty(), qPrintable(r.errors.empty() ? QString() : r.errors[0].text));
     QCOMPARE(bytesOf(r.bank), bytes);
     QCOMPARE(kvbank::dumpBank(r.bank), text);
+}
+
+// Any bank the reader accepts must come back byte for byte: random changes to real content
+// find the characters and counts a hand-made table forgets.
+void TestKvBank::mutatedBanksRoundTrip()
+{
+    QFile file(programFolder() + QStringLiteral("/questions/kelvora.qx"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    kvbank::Bank small = bankOf(file.readAll());
+    small.questions.resize(12);
+    const QByteArray base = bytesOf(small);
+    std::mt19937 rng(20261215);
+    int accepted = 0;
+    for (int round = 0; round < 600; ++round) {
+        QByteArray bytes = base;
+        for (int k = 0; k < 2; ++k) {
+            if (rng() % 5 == 0)
+                bytes += QByteArray(1 + int(rng() % 9), char(rng()));
+            else
+                bytes[4 + qsizetype(rng() % uint32_t(bytes.size() - 4))] = char(rng());
+        }
+        kvbank::Bank bank;
+        try {
+            bank = bankOf(bytes);
+        } catch (const kv::Error&) {
+            continue;  // refusing a bank is fine; only what is read must round-trip
+        }
+        ++accepted;
+        const QByteArray text = kvbank::dumpBank(bank);
+        const kvbank::CompileResult r = kvbank::compileSource(text);
+        QVERIFY2(r.errors.empty(), qPrintable(QStringLiteral("round %1").arg(round)));
+        QVERIFY2(bytesOf(r.bank) == bytes, qPrintable(QStringLiteral("round %1").arg(round)));
+    }
+    QVERIFY(accepted > 100);
 }
 
 void TestKvBank::toolRoundTripsTheInstalledBank()
