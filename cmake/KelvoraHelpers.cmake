@@ -14,7 +14,10 @@ function(kv_add_qtest)
     else()
         set(platform "QT_QPA_PLATFORM=offscreen")
     endif()
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${platform};QT_LOGGING_RULES=qt.webenginecontext.debug=false")
+    # The user's settings live in the XDG config folder. Tests get one that cannot exist: every
+    # test starts as a first run, nothing it saves survives, and the developer's own settings
+    # are never touched. Tests of the settings point the store at a folder of their own.
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${platform};QT_LOGGING_RULES=qt.webenginecontext.debug=false;XDG_CONFIG_HOME=/dev/null/kelvora-tests")
 endfunction()
 
 # kv_add_tool(name sources...): a command-line tool put in B/bin/.

@@ -371,9 +371,14 @@ void TKVMainFrm::AlignHTMLToolbar()
     // The information toolbar starts above the information pane; when the animation toolbar
     // shares its row it takes the room before it.
     int target = Splitter->handle(1) ? Splitter->handle(1)->geometry().left() : LeftTW->width();
-    if (FlashToolbar->isVisible() && toolBarArea(FlashToolbar) == toolBarArea(HTMLToolbar))
+    int room = width();
+    if (FlashToolbar->isVisible() && toolBarArea(FlashToolbar) == toolBarArea(HTMLToolbar)) {
         target -= FlashToolbar->sizeHint().width();
-    HTMLToolbarSpacer->setFixedWidth(qMax(0, target - 4));
+        room -= FlashToolbar->sizeHint().width();
+    }
+    // Never push the toolbar's own buttons into the overflow menu: the spacer gives way first.
+    const int buttons = HTMLToolbar->sizeHint().width() - HTMLToolbarSpacer->width();
+    HTMLToolbarSpacer->setFixedWidth(qBound(0, target - 4, qMax(0, room - buttons - 8)));
 }
 
 void TKVMainFrm::FormCreate()

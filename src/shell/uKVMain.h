@@ -171,7 +171,7 @@ public:
     void Large1Click();
     void SetLargeButtons(bool UseLarge);
     void FullScreenBtnClick();
-    bool HTMLToolbarCloseQuery();
+    bool HTMLToolbarCloseQuery(QToolBar* Sender = nullptr);
     void CreateSkinItems();
     void SpTBXSkinGroupItem1SkinChange();
     void SplitterPaint(QPainter& painter, const QRect& rect);
@@ -190,6 +190,8 @@ public:
     void CopyTextClick();
     void CopyImage1Click();
     void PrintHTML1Click();
+    // The page's title changed: the location name decides the Index button.
+    void EWBTitleChange(const QString& title);
 
     // --- animation pane ---
     void ShowProcess(int n);
