@@ -158,28 +158,40 @@ int main(int argc, char** argv)
             qFatal("cannot read the bank");
         sink += f.readAll().size();
     };
-    rawRead();  // the file just written: let both sides find it in the page cache
-    const double raw = medianMs(runs, rawRead);
-    const double readAll = medianMs(runs, [&] {
+    const auto readEvery = [&] {
         TTestFlow flow;
         flow.ReadQuestions(path, TTopicSet());
         sink += flow.count();
-    });
-    const double readOne = medianMs(runs, [&] {
+    };
+    const auto readOne = [&] {
         TTestFlow flow;
         flow.ReadQuestions(path, TTopicSet::single(3));
         sink += flow.count();
-    });
-    const double open = medianMs(runs, [&] {
+    };
+    const auto openTest = [&] {
         TTestFlow flow;
         flow.LoadTest(path, TTopicSet::single(3));
         sink += flow.count();
-    });
+    };
+    // The cases take turns, so the page cache and the allocator's state favour none of them.
+    rawRead();
+    readEvery();
+    std::vector<double> times[4];
+    const std::function<void()> cases[4] = {rawRead, readEvery, readOne, openTest};
+    for (int r = 0; r < runs; ++r)
+        for (int c = 0; c < 4; ++c)
+            times[c].push_back(medianMs(1, cases[c]));
+    for (auto& t : times)
+        std::sort(t.begin(), t.end());
+    const double raw = times[0][runs / 2];
+    const double readAll = times[1][runs / 2];
+    const double readTopic = times[2][runs / 2];
+    const double open = times[3][runs / 2];
 
     printf("bank: %d questions, %.1f MB (median of %d runs)\n", questions, size / 1e6, runs);
     printf("raw read of the file's bytes      %8.2f ms   1.00x\n", raw);
     printf("read every question (all topics)  %8.2f ms  %5.2fx\n", readAll, readAll / raw);
-    printf("read keeping one topic            %8.2f ms  %5.2fx\n", readOne, readOne / raw);
+    printf("read keeping one topic            %8.2f ms  %5.2fx\n", readTopic, readTopic / raw);
     printf("open a test of one topic          %8.2f ms  %5.2fx\n", open, open / raw);
     printf("goal: reading at most 3x the raw read\n");
     if (withWindow)
