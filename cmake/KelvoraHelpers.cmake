@@ -26,15 +26,12 @@ function(kv_add_tool name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_BIN_DIR})
 endfunction()
 
-# kv_render_svg(TARGET SVG PNG [SIZE WxH]): renders an SVG source to a PNG at build time and
-# adds the file to TARGET's outputs (TARGET is a custom target that is part of ALL).
-function(kv_render_svg target svg png)
-    cmake_parse_arguments(R "" "SIZE" "" ${ARGN})
+# kv_render_svg(TARGET SVG PNG WIDTH): draws an SVG source into a PNG of that width (height from
+# the drawing's aspect ratio) at build time, as one of TARGET's outputs (TARGET is part of ALL).
+function(kv_render_svg target svg png width)
     add_custom_command(OUTPUT ${png}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}
-        COMMAND kvsvg ${svg} ${png} ${R_SIZE}
-        DEPENDS ${svg} kvsvg
-        COMMENT "Rendering ${svg}")
-    set_property(TARGET ${target} APPEND PROPERTY KV_OUTPUTS ${png})
+        COMMAND kvsvgrender ${svg} ${png} ${width}
+        DEPENDS ${svg} kvsvgrender
+        COMMENT "Drawing ${svg}" VERBATIM)
     target_sources(${target} PRIVATE ${png})
 endfunction()

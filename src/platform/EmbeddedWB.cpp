@@ -3,6 +3,7 @@
 #include "platform/ProgramFiles.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,6 +128,8 @@ bool TEmbeddedWB::PrintTo(QPrinter* printer)
         result = ok;
         loop.quit();
     });
+    // A renderer that never answers must not hang the program in this loop.
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     print(printer);
     loop.exec();
     disconnect(conn);

@@ -192,6 +192,8 @@ public:
     void CopyTextClick();
     void CopyImage1Click();
     void PrintHTML1Click();
+    // The page's title changed: the location name decides the Index button.
+    void EWBTitleChange(const QString& title);
 
     // --- animation pane ---
     void ShowProcess(int n);
