@@ -30,6 +30,8 @@ private:
     QBrush fillBrush(const FillStyle& style, const ColorTransform& cx, bool* clippedBitmap, QImage* bitmap);
     void drawStaticText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     void drawEditText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
+    void drawOutlinedText(const struct FontCharacter& font, const struct DefineEditText& d, const QString& text,
+                          const Rgba& color, const QTransform& world, const ColorTransform& cx);
     void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
     std::shared_ptr<const ShapeGeometry> morphGeometry(const DisplayObject& o);
 
