@@ -184,8 +184,8 @@ QImage applyColorTransform(const QImage& image, const ColorTransform& cx)
     return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-Renderer::Renderer(QPainter& painter, Player& player, bool antialias)
-    : m_p(painter), m_player(player), m_aa(antialias)
+Renderer::Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache* cache)
+    : m_p(painter), m_player(player), m_aa(antialias), m_cache(cache)
 {
     const QTransform s = player.stageToDevice(painter.device() ? QSize(painter.device()->width(), painter.device()->height()) : QSize(550, 400));
     m_stageScale = std::sqrt(std::abs(s.determinant()));
@@ -255,7 +255,7 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
         break;
     case DisplayObject::Kind::Shape:
         if (c)
-            drawGeometry(static_cast<const ShapeCharacter*>(c)->geometry(), world, cx);
+            drawShapeCached(static_cast<const ShapeCharacter*>(c)->geometry(), world, cx);
         break;
     case DisplayObject::Kind::MorphShape:
         if (auto g = morphGeometry(o))
@@ -272,6 +272,88 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
             drawBitmap(static_cast<const BitmapCharacter*>(c)->image, QTransform::fromScale(20, 20) * world, cx, true);
         break;
     }
+}
+
+namespace {
+constexpr size_t kCacheBytes = 48u << 20;
+constexpr size_t kSeenKeys = 4096;
+constexpr double kMaxCachedArea = 1024.0 * 1024.0;
+} // namespace
+
+const ShapeCache::Entry* ShapeCache::find(const Key& k) const
+{
+    for (const Entry& e : m_entries)
+        if (e.key == k)
+            return &e;
+    return nullptr;
+}
+
+bool ShapeCache::seenBefore(const Key& k)
+{
+    if (std::find(m_seen.begin(), m_seen.end(), k) != m_seen.end())
+        return true;
+    if (m_seen.size() >= kSeenKeys)
+        m_seen.clear();
+    m_seen.push_back(k);
+    return false;
+}
+
+void ShapeCache::insert(Entry e)
+{
+    const size_t bytes = size_t(e.image.sizeInBytes());
+    if (m_bytes + bytes > kCacheBytes)
+        clear();
+    m_bytes += bytes;
+    m_entries.push_back(std::move(e));
+}
+
+void ShapeCache::clear()
+{
+    m_entries.clear();
+    m_seen.clear();
+    m_bytes = 0;
+}
+
+void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx)
+{
+    // Whole-pixel translations reuse one picture; the rest of the offset is kept in
+    // quarter pixels, finer than the eye can tell.
+    const double ix = std::floor(world.dx()), iy = std::floor(world.dy());
+    const QTransform linear(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0);
+    const QRectF local = linear.mapRect(geo.bounds);
+    if (!m_cache || geo.bounds.isEmpty() || local.width() * local.height() > kMaxCachedArea) {
+        drawGeometry(geo, world, cx);
+        return;
+    }
+    auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
+    ShapeCache::Key key{&geo, q(world.m11()), q(world.m12()), q(world.m21()), q(world.m22()),
+                        int64_t(std::lround((world.dx() - ix) * 4)), int64_t(std::lround((world.dy() - iy) * 4)),
+                        m_aa ? 1 : 0, cx};
+    const ShapeCache::Entry* e = m_cache->find(key);
+    if (!e) {
+        if (!m_cache->seenBefore(key)) {
+            drawGeometry(geo, world, cx);
+            return;
+        }
+        const double fx = key.fx / 4.0, fy = key.fy / 4.0;
+        const QRectF b = local.translated(fx, fy).adjusted(-2, -2, 2, 2);
+        const QPoint corner(int(std::floor(b.left())), int(std::floor(b.top())));
+        const QSize size(int(std::ceil(b.right())) - corner.x(), int(std::ceil(b.bottom())) - corner.y());
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            Renderer inner(p, m_player, m_aa);
+            inner.m_stageScale = m_stageScale;
+            inner.drawGeometry(geo, linear * QTransform::fromTranslate(fx - corner.x(), fy - corner.y()), cx);
+        }
+        m_cache->insert({key, std::move(image), corner});
+        e = m_cache->find(key);
+    }
+    const QTransform saved = m_p.transform();
+    m_p.resetTransform();
+    m_p.drawImage(QPoint(int(ix) + e->offset.x(), int(iy) + e->offset.y()), e->image);
+    m_p.setTransform(saved);
 }
 
 std::shared_ptr<const ShapeGeometry> Renderer::morphGeometry(const DisplayObject& o)
