@@ -61,6 +61,7 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
             act.locals->defineOwn(*this, fn->params[i].name, i < args.size() ? args[i] : Value());
     } else {
         act.regs.resize(size_t(std::max(1, fn->registerCount)));
+        act.regParent = current;
         int reg = 1;
         auto preload = [&](const Value &v) {
             if (reg < int(act.regs.size()))

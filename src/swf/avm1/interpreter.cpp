@@ -684,7 +684,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             case 1: push(Value(double(r.f32()))); break;
             case 2: push(Value::null()); break;
             case 3: push(Value()); break;
-            case 4: { const int reg = r.u8(); push(reg < int(a.regs.size()) ? a.regs[size_t(reg)] : Value()); break; }
+            case 4: { Value *rv = a.reg(r.u8()); push(rv ? *rv : Value()); break; }
             case 5: push(Value(r.u8() != 0)); break;
             case 6: push(Value(r.f64())); break;
             case 7: push(Value(double(qint32(r.u32())))); break;
@@ -713,9 +713,8 @@ void Interpreter::doStep(int op, Reader &r, int next)
         break;
     }
     case 0x87: {
-        const int reg = r.u8();
-        if (reg < int(a.regs.size()))
-            a.regs[size_t(reg)] = a.stack.empty() ? Value() : a.stack.back();
+        if (Value *rv = a.reg(r.u8()))
+            *rv = a.stack.empty() ? Value() : a.stack.back();
         break;
     }
 

@@ -167,6 +167,18 @@ struct Vm::Activation {
     int end = 0;
     int version = 0;
     std::vector<Value> regs;
+    // Registers past a function's own count are the caller's.
+    Activation *regParent = nullptr;
+    Value *reg(int i)
+    {
+        Activation *act = this;
+        for (int guard = 0; act && guard < 300; ++guard) {
+            if (i < int(act->regs.size()))
+                return &act->regs[size_t(i)];
+            act = act->regParent;
+        }
+        return nullptr;
+    }
     std::vector<Object *> scope; // [0] = _global, [1] = the timeline, then with-objects/locals
     Value thisVal;
     DisplayNode *target = nullptr;     // what SetTarget points at
