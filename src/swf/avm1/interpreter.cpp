@@ -412,6 +412,8 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
             return Value();
         if (var.isEmpty())
             return obj;
+        if (foundIn)
+            *foundIn = obj.asObject();
         return vm.getMember(obj, var);
     }
     if (vm.sameName(name, QStringLiteral("this"))) {
