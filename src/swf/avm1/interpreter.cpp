@@ -117,6 +117,9 @@ private:
     bool handleThrow(const Value &v);
     void doStep(int op, Reader &r, int next);
     void setTargetTo(DisplayNode *n);
+    // Where a target naming nothing leads: older movies fall back to the root, newer ones
+    // to no timeline at all.
+    DisplayNode *missingTarget() const { return a.version >= 7 ? nullptr : vm.root(); }
 };
 
 void Vm::execute(Activation &act)
@@ -641,8 +644,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             bool ok;
             Value v = resolvePath(t, &ok);
             DisplayNode *n = targetNode(v);
-            // A target that names nothing falls back to the root timeline.
-            setTargetTo(n ? n : vm.root());
+            setTargetTo(n ? n : missingTarget());
         }
         break;
     }
@@ -659,7 +661,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             bool ok;
             n = targetNode(resolvePath(t, &ok));
         }
-        setTargetTo(n ? n : vm.root());
+        setTargetTo(n ? n : missingTarget());
         break;
     }
     case 0x9E: callFrame(pop()); break;
