@@ -780,15 +780,22 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x3C: {
         Value v = pop();
         const QString name = vm.toString(pop());
-        if (a.locals)
+        QString target, var;
+        if (a.locals && !splitPath(name, &target, &var))
             a.locals->defineOwn(vm, name, v);
         else
-            setVariable(name, v);
+            setVariable(name, v); // a path names its own place
         break;
     }
     case 0x41: {
         const QString name = vm.toString(pop());
-        if (a.locals) {
+        QString target, var;
+        if (splitPath(name, &target, &var)) {
+            bool ok = false;
+            Object *o = resolvePath(target, &ok).asObject();
+            if (ok && o && !var.isEmpty() && !o->hasProperty(vm, var))
+                o->set(vm, var, Value());
+        } else if (a.locals) {
             if (!a.locals->findOwn(vm, name))
                 a.locals->defineOwn(vm, name, Value());
         } else if (a.scope.size() > 1 && a.scope[1] && !a.scope[1]->hasProperty(vm, name)) {
