@@ -14,6 +14,8 @@ enum : quint16 {
 };
 }
 
+bool Vm::swf4Mode() const { return current && current->version < 5 && !current->locals; }
+
 Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args, Object *callee)
 {
     if (callDepth >= 255)

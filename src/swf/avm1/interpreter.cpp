@@ -729,7 +729,10 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x0D: {
         Value vb = pop(), vx = pop();
         double x = num4(vx), b = num4(vb);
-        push(Value(x / b));
+        if (b == 0 && vm.swf4Mode())
+            push(Value(QStringLiteral("#ERROR#")));
+        else
+            push(Value(x / b));
         break;
     }
     case 0x0E: { Value vb = pop(), vx = pop(); double b = num4(vb), x = num4(vx); push(boolResult(x == b)); break; }
@@ -1072,9 +1075,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
         const Value v = pop();
         if (vm.onTrace)
         {
-            QString text = v.isUndefined() ? QStringLiteral("undefined")
-                : (v.isBool() && a.version < 5) ? QString::fromLatin1(v.asBool() ? "1" : "0")
-                : vm.toString(v);
+            QString text = v.isUndefined() ? QStringLiteral("undefined") : vm.toString(v);
             // A carriage return in the text starts a new line of output.
             text.replace(u'\r', u'\n');
             vm.onTrace(text);

@@ -38,6 +38,9 @@ public:
     Vm &operator=(const Vm &) = delete;
 
     int swfVersion() const { return m_version; }
+    // Frame code of a SWF 4 movie keeps SWF 4 rules; functions in it (which SWF 4 could not
+    // have written) run by SWF 5 rules.
+    bool swf4Mode() const;
     QString fold(const QString &name) const { return m_version >= 7 ? name : name.toLower(); }
     bool sameName(const QString &a, const QString &b) const
     {
