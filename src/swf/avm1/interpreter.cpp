@@ -117,9 +117,9 @@ private:
     bool handleThrow(const Value &v);
     void doStep(int op, Reader &r, int next);
     void setTargetTo(DisplayNode *n);
-    // Where a target naming nothing leads: older movies fall back to the root, newer ones
-    // to no timeline at all.
-    DisplayNode *missingTarget() const { return a.version >= 7 ? nullptr : vm.root(); }
+    // Where a target naming nothing leads: SWF 5 and 6 movies fall back to the root, SWF 4
+    // and SWF 7 ones to no timeline at all.
+    DisplayNode *missingTarget() const { return a.version >= 7 || vm.swf4Mode() ? nullptr : vm.root(); }
 };
 
 void Vm::execute(Activation &act)
@@ -414,7 +414,7 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
         if (!ok)
             return Value();
         if (var.isEmpty())
-            return obj;
+            return vm.swf4Mode() ? Value() : obj; // SWF 4 has no clip values
         if (foundIn)
             *foundIn = obj.asObject();
         return vm.getMember(obj, var);
