@@ -433,6 +433,9 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
         return Value(vm.global);
     for (size_t i = a.scope.size(); i-- > 0;) {
         Object *s = a.scope[i];
+        // A timeline that left the stage is looked up as the root.
+        if (auto *c = dynamic_cast<ClipObject *>(s); c && !c->live())
+            s = vm.clipObject(vm.root());
         if (s && s->hasProperty(vm, name)) {
             if (foundIn)
                 *foundIn = s;
