@@ -94,7 +94,9 @@ private:
 
     Value getVariable(const QString &name, Object **foundIn = nullptr);
     void setVariable(const QString &name, const Value &v);
-    Value resolvePath(const QString &path, bool *ok);
+    // The object a target path names. With `wantVar`, a dotted path is tried scope by scope
+    // until one leads to an object that has that variable.
+    Value resolvePath(const QString &path, bool *ok, const QString &wantVar = QString());
     bool splitPath(const QString &name, QString *target, QString *var) const;
     DisplayNode *targetNode(const Value &v);
     // The named scriptable child of a clip value, or undefined.
@@ -310,7 +312,7 @@ bool Interpreter::splitPath(const QString &name, QString *target, QString *var) 
     return false;
 }
 
-Value Interpreter::resolvePath(const QString &path, bool *ok)
+Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wantVar)
 {
     *ok = true;
     if (path.isEmpty())
@@ -393,14 +395,21 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
         return out;
     // A dotted path is tried from each scope in turn, innermost first, until one leads
     // through objects all the way.
+    Value firstFound;
     for (size_t i = a.scope.size(); i-- > 0;) {
         Object *s = a.scope[i];
         if (!s || !s->hasProperty(vm, seg))
             continue;
         Value v = s->get(vm, seg);
-        if (v.isObject() && follow(v, 1, &out))
-            return out;
+        if (v.isObject() && follow(v, 1, &out)) {
+            if (wantVar.isEmpty() || out.asObject()->hasProperty(vm, wantVar))
+                return out;
+            if (firstFound.isUndefined())
+                firstFound = out;
+        }
     }
+    if (firstFound.isObject())
+        return firstFound;
     *ok = false;
     return Value();
 }
@@ -410,7 +419,7 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
     QString target, var;
     if (splitPath(name, &target, &var)) {
         bool ok = false;
-        Value obj = resolvePath(target, &ok);
+        Value obj = resolvePath(target, &ok, var);
         if (!ok)
             return Value();
         if (var.isEmpty())
