@@ -14,11 +14,24 @@ function(kv_add_qtest)
     else()
         set(platform "QT_QPA_PLATFORM=offscreen")
     endif()
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${platform};QT_LOGGING_RULES=qt.webenginecontext.debug=false")
+    # The user's settings live in the XDG config folder. Tests get one that cannot exist: every
+    # test starts as a first run, nothing it saves survives, and the developer's own settings
+    # are never touched. Tests of the settings point the store at a folder of their own.
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${platform};QT_LOGGING_RULES=qt.webenginecontext.debug=false;XDG_CONFIG_HOME=/dev/null/kelvora-tests")
 endfunction()
 
 # kv_add_tool(name sources...): a command-line tool put in B/bin/.
 function(kv_add_tool name)
     add_executable(${name} ${ARGN})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_BIN_DIR})
+endfunction()
+
+# kv_render_svg(TARGET SVG PNG WIDTH): draws an SVG source into a PNG of that width (height from
+# the drawing's aspect ratio) at build time, as one of TARGET's outputs (TARGET is part of ALL).
+function(kv_render_svg target svg png width)
+    add_custom_command(OUTPUT ${png}
+        COMMAND kvsvgrender ${svg} ${png} ${width}
+        DEPENDS ${svg} kvsvgrender
+        COMMENT "Drawing ${svg}" VERBATIM)
+    target_sources(${target} PRIVATE ${png})
 endfunction()

@@ -326,17 +326,19 @@ private slots:
 
     void hostileMoviesFailCleanly()
     {
-        // A sprite that places itself would nest without end; a lying bitmap size.
+        // A sprite that places itself would nest without end; a bitmap declares more
+        // pixels than its few bytes could hold.
         DefineBitsLossless huge;
         huge.id = 5;
-        huge.width = 60000;
-        huge.height = 60000;
+        huge.width = 20000;
+        huge.height = 2000;
         huge.zlibData = {0x78, 0x9c, 0x03, 0x00};
         auto p = start(movie({sprite(1, {place(1, 1), ShowFrame{}}), huge, place(1, 1), place(2, 5), ShowFrame{}}));
         for (int i = 0; i < 3; ++i)
             p->advance();
         (void)p->render(QSize(50, 50));
         QVERIFY(p->root()->childAtDepth(1));
+        QVERIFY(p->movie()->characterAs<swf::BitmapCharacter>(5)->image.isNull());
         swf::Player q;
         QString error;
         QVERIFY(!q.loadBytes(QByteArray("CWS\x0a\xff\xff\xff\x7f", 8) + QByteArray(100, 'x'), &error));

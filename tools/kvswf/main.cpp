@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -221,16 +222,17 @@ int play(const QString& file, const QStringList& args, bool render)
 
 int main(int argc, char** argv)
 {
+    if (argc < 3)
+        return usage();
+    // The header needs no application at all.
+    if (std::strcmp(argv[1], "header") == 0)
+        return header(QString::fromLocal8Bit(argv[2]));
     // Text needs a GUI application; nothing here needs a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 3)
-        return usage();
     const QString cmd = args[1], file = args[2];
-    if (cmd == QLatin1String("header"))
-        return header(file);
     if (cmd == QLatin1String("info"))
         return info(file);
     if (cmd == QLatin1String("render"))

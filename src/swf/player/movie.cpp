@@ -13,8 +13,17 @@ namespace {
 // Largest bitmap accepted: keeps a lying width and height from taking all memory.
 constexpr int64_t kMaxBitmapPixels = 8192LL * 8192LL;
 
+// Deflate cannot expand data by more than about 1032 to 1; a bitmap that declares more
+// pixels than its data could ever fill is a lie, refused before anything is allocated.
+bool plausible(size_t compressed, size_t expected)
+{
+    return expected <= compressed * 1040 + 4096;
+}
+
 bool inflateExact(const std::vector<uint8_t>& in, size_t expected, std::vector<uint8_t>& out)
 {
+    if (!plausible(in.size(), expected))
+        return false;
     out.assign(expected, 0);
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
@@ -74,7 +83,9 @@ QImage decodeJpeg(const std::vector<uint8_t>& data, const JpegTables* tables,
     QByteArray raw(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
     QBuffer buffer(&raw);
     QImageReader reader(&buffer);
-    if (reader.size().isValid() && int64_t(reader.size().width()) * reader.size().height() > kMaxBitmapPixels)
+    // The same check for JPEG: even a flat picture needs some bytes per block of pixels.
+    const int64_t pixels = reader.size().isValid() ? int64_t(reader.size().width()) * reader.size().height() : 0;
+    if (pixels > kMaxBitmapPixels || (pixels > (1 << 20) && pixels > int64_t(bytes.size()) * 4096))
         return {};
     QImage image = reader.read();
     if (image.isNull())
@@ -105,7 +116,14 @@ QImage decodeLossless(const DefineBitsLossless& t)
     if (w == 0 || h == 0 || int64_t(w) * h > kMaxBitmapPixels)
         return {};
     const bool alpha = t.version == 2;
+    const size_t need = t.format == 3 ? (size_t(t.colorTableSize) + 1) * (alpha ? 4 : 3) + ((size_t(w) + 3) & ~size_t(3)) * size_t(h)
+        : t.format == 4 ? ((size_t(w) * 2 + 3) & ~size_t(3)) * size_t(h)
+                        : size_t(w) * size_t(h) * 4;
+    if (!plausible(t.zlibData.size(), need))
+        return {};
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
     image.fill(Qt::transparent);
     std::vector<uint8_t> data;
     if (t.format == 3) {

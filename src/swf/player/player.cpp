@@ -90,6 +90,7 @@ void Player::unload()
     m_root.reset();
     m_objects.clear();
     m_movie.reset();
+    m_shapeCache.reset();
     m_initDone.clear();
     m_ticks = 0;
     m_hover = m_pressed = 0;
@@ -399,7 +400,9 @@ void Player::render(QPainter& painter, const QSize& size)
     painter.save();
     painter.fillRect(QRect(QPoint(0, 0), size), backgroundColor());
     if (m_root) {
-        Renderer r(painter, *this, m_antialias);
+        if (!m_shapeCache)
+            m_shapeCache = std::make_unique<ShapeCache>();
+        Renderer r(painter, *this, m_antialias, m_shapeCache.get());
         r.drawClip(*m_root, stageToDevice(size), ColorTransform{});
     }
     painter.restore();

@@ -139,6 +139,7 @@ private:
     void endOfTick();
 
     std::shared_ptr<Movie> m_movie;
+    std::unique_ptr<class ShapeCache> m_shapeCache;
     std::unique_ptr<MovieClip> m_root;
     std::unique_ptr<ScriptEngine> m_script;
     std::vector<QueuedAction> m_queue;

@@ -138,6 +138,28 @@ QString flashHtmlToRichText(const QString& html, double defaultPx)
     return out;
 }
 
+// Plain text of a movie's HTML, with the first font size and colour it names.
+QString htmlToPlain(const QString& html, double* sizePx, QColor* color)
+{
+    static const QRegularExpression breaks(QStringLiteral("<(br|/p|/li)\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression size(QStringLiteral("<font\\b[^>]*\\bsize\\s*=\\s*[\"']?(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression colour(QStringLiteral("<font\\b[^>]*\\bcolor\\s*=\\s*[\"']?(#[0-9a-fA-F]{6})"), QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = size.match(html); m.hasMatch())
+        *sizePx = m.captured(1).toDouble();
+    if (const auto m = colour.match(html); m.hasMatch())
+        *color = QColor(m.captured(1));
+    QString t = html;
+    t.replace(breaks, QStringLiteral("\n"));
+    t.remove(tags);
+    if (t.endsWith(QLatin1Char('\n')))
+        t.chop(1);
+    t.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+    t.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"));
+    t.replace(QLatin1String("&nbsp;"), QLatin1String(" ")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return t;
+}
+
 } // namespace
 
 QColor applyColorTransform(const Rgba& c, const ColorTransform& cx)
@@ -162,8 +184,8 @@ QImage applyColorTransform(const QImage& image, const ColorTransform& cx)
     return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-Renderer::Renderer(QPainter& painter, Player& player, bool antialias)
-    : m_p(painter), m_player(player), m_aa(antialias)
+Renderer::Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache* cache)
+    : m_p(painter), m_player(player), m_aa(antialias), m_cache(cache)
 {
     const QTransform s = player.stageToDevice(painter.device() ? QSize(painter.device()->width(), painter.device()->height()) : QSize(550, 400));
     m_stageScale = std::sqrt(std::abs(s.determinant()));
@@ -233,7 +255,7 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
         break;
     case DisplayObject::Kind::Shape:
         if (c)
-            drawGeometry(static_cast<const ShapeCharacter*>(c)->geometry(), world, cx);
+            drawShapeCached(static_cast<const ShapeCharacter*>(c)->geometry(), world, cx);
         break;
     case DisplayObject::Kind::MorphShape:
         if (auto g = morphGeometry(o))
@@ -250,6 +272,88 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
             drawBitmap(static_cast<const BitmapCharacter*>(c)->image, QTransform::fromScale(20, 20) * world, cx, true);
         break;
     }
+}
+
+namespace {
+constexpr size_t kCacheBytes = 48u << 20;
+constexpr size_t kSeenKeys = 4096;
+constexpr double kMaxCachedArea = 1024.0 * 1024.0;
+} // namespace
+
+const ShapeCache::Entry* ShapeCache::find(const Key& k) const
+{
+    for (const Entry& e : m_entries)
+        if (e.key == k)
+            return &e;
+    return nullptr;
+}
+
+bool ShapeCache::seenBefore(const Key& k)
+{
+    if (std::find(m_seen.begin(), m_seen.end(), k) != m_seen.end())
+        return true;
+    if (m_seen.size() >= kSeenKeys)
+        m_seen.clear();
+    m_seen.push_back(k);
+    return false;
+}
+
+void ShapeCache::insert(Entry e)
+{
+    const size_t bytes = size_t(e.image.sizeInBytes());
+    if (m_bytes + bytes > kCacheBytes)
+        clear();
+    m_bytes += bytes;
+    m_entries.push_back(std::move(e));
+}
+
+void ShapeCache::clear()
+{
+    m_entries.clear();
+    m_seen.clear();
+    m_bytes = 0;
+}
+
+void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx)
+{
+    // Whole-pixel translations reuse one picture; the rest of the offset is kept in
+    // quarter pixels, finer than the eye can tell.
+    const double ix = std::floor(world.dx()), iy = std::floor(world.dy());
+    const QTransform linear(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0);
+    const QRectF local = linear.mapRect(geo.bounds);
+    if (!m_cache || geo.bounds.isEmpty() || local.width() * local.height() > kMaxCachedArea) {
+        drawGeometry(geo, world, cx);
+        return;
+    }
+    auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
+    ShapeCache::Key key{&geo, q(world.m11()), q(world.m12()), q(world.m21()), q(world.m22()),
+                        int64_t(std::lround((world.dx() - ix) * 4)), int64_t(std::lround((world.dy() - iy) * 4)),
+                        m_aa ? 1 : 0, cx};
+    const ShapeCache::Entry* e = m_cache->find(key);
+    if (!e) {
+        if (!m_cache->seenBefore(key)) {
+            drawGeometry(geo, world, cx);
+            return;
+        }
+        const double fx = key.fx / 4.0, fy = key.fy / 4.0;
+        const QRectF b = local.translated(fx, fy).adjusted(-2, -2, 2, 2);
+        const QPoint corner(int(std::floor(b.left())), int(std::floor(b.top())));
+        const QSize size(int(std::ceil(b.right())) - corner.x(), int(std::ceil(b.bottom())) - corner.y());
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            Renderer inner(p, m_player, m_aa);
+            inner.m_stageScale = m_stageScale;
+            inner.drawGeometry(geo, linear * QTransform::fromTranslate(fx - corner.x(), fy - corner.y()), cx);
+        }
+        m_cache->insert({key, std::move(image), corner});
+        e = m_cache->find(key);
+    }
+    const QTransform saved = m_p.transform();
+    m_p.resetTransform();
+    m_p.drawImage(QPoint(int(ix) + e->offset.x(), int(iy) + e->offset.y()), e->image);
+    m_p.setTransform(saved);
 }
 
 std::shared_ptr<const ShapeGeometry> Renderer::morphGeometry(const DisplayObject& o)
@@ -413,6 +517,14 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
     }
     if (text.isEmpty() || d.password)
         return;
+    // Text set in the movie's own outlines when the field asks for them and they exist.
+    if (d.useOutlines && d.fontId && m_player.movie()) {
+        const auto* f = m_player.movie()->characterAs<FontCharacter>(*d.fontId);
+        if (f && !f->glyphs.empty()) {
+            drawOutlinedText(*f, d, text, field.textColor(), world, cx);
+            return;
+        }
+    }
     QString family;
     bool bold = false, italic = false;
     if (d.fontId && m_player.movie())
@@ -453,6 +565,77 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
         if (!d.multiline)
             shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
         m_p.drawText(inner, shown, opt);
+    }
+    m_p.restore();
+}
+
+void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText& d, const QString& source,
+                                const Rgba& fieldColor, const QTransform& world, const ColorTransform& cx)
+{
+    double sizePx = d.fontHeight / 20.0;
+    QColor color(fieldColor.r, fieldColor.g, fieldColor.b, fieldColor.a);
+    QString text = d.html ? htmlToPlain(source, &sizePx, &color) : source;
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const double height = sizePx * 20.0;             // twips
+    const double scale = height / font.unitsPerEm;  // twips per font unit
+    const QColor shown = applyColorTransform(Rgba{uint8_t(color.red()), uint8_t(color.green()), uint8_t(color.blue()),
+                                                  uint8_t(color.alpha())}, cx);
+    const DefineFont* def = font.def;
+    const double ascent = def && def->hasLayout ? def->ascent * scale : height * 0.8;
+    const double descent = def && def->hasLayout ? def->descent * scale : height * 0.2;
+    const double lineHeight = ascent + descent + d.leading;
+    auto advance = [&](int glyph) -> double {
+        if (def && def->hasLayout && size_t(glyph) < def->advances.size())
+            return def->advances[size_t(glyph)] * scale;
+        return glyph >= 0 ? font.glyphs[size_t(glyph)].boundingRect().right() * scale : height / 3;
+    };
+    auto widthOf = [&](const QString& s) {
+        double w = 0;
+        for (QChar ch : s)
+            w += advance(font.glyphForCode(ch.unicode()));
+        return w;
+    };
+    // Lines, wrapped at spaces to the field's width when it wraps.
+    const double left = d.bounds.xMin + 40 + d.leftMargin + d.indent;
+    const double right = d.bounds.xMax - 40 - d.rightMargin;
+    QStringList lines;
+    for (const QString& para : text.split(QLatin1Char('\n'))) {
+        if (!d.wordWrap) {
+            lines << para;
+            continue;
+        }
+        QString line;
+        for (const QString& word : para.split(QLatin1Char(' '))) {
+            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && widthOf(candidate) > right - left) {
+                lines << line;
+                line = word;
+            } else {
+                line = candidate;
+            }
+        }
+        lines << line;
+    }
+    m_p.save();
+    m_p.setTransform(world);
+    m_p.setClipRect(QRectF(QPointF(d.bounds.xMin, d.bounds.yMin), QPointF(d.bounds.xMax, d.bounds.yMax)), Qt::IntersectClip);
+    double y = d.bounds.yMin + 40 + ascent;
+    for (const QString& line : lines) {
+        const double w = widthOf(line);
+        double x = left;
+        if (d.align == 1)
+            x = right - w;
+        else if (d.align == 2)
+            x = left + (right - left - w) / 2;
+        for (QChar ch : line) {
+            const int g = font.glyphForCode(ch.unicode());
+            if (g >= 0) {
+                m_p.setTransform(QTransform(scale, 0, 0, scale, x, y) * world);
+                m_p.fillPath(font.glyphs[size_t(g)], shown);
+            }
+            x += advance(g);
+        }
+        y += lineHeight;
     }
     m_p.restore();
 }

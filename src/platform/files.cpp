@@ -1,1 +1,0 @@
-namespace kv { int placeholder() { return 0; } }

@@ -1,0 +1,265 @@
+#include "tests/TopicTest.h"
+
+#include "platform/Dialogs.h"
+#include "platform/EmbeddedWB.h"
+#include "platform/ErrorBox.h"
+#include "platform/ProgramFiles.h"
+#include "shell/uDataMod.h"
+#include "tests/AnswerStrip.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPageLayout>
+#include <QPointer>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+QString questionTemplatePath()
+{
+    return kv::programFile(QStringLiteral("questions\\qtemplate.html"));
+}
+
+// ---- answer strip box -------------------------------------------------------------------
+
+TAnswerStripBox::TAnswerStripBox(TTestFrm* form, QWidget* parent) : QWidget(parent), m_form(form)
+{
+    setObjectName(QStringLiteral("AnsPic"));
+    setFixedSize(302, 30);
+    setMouseTracking(true);
+}
+
+void TAnswerStripBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_form->AnsPicPaint(painter);
+}
+
+void TAnswerStripBox::mouseMoveEvent(QMouseEvent* event)
+{
+    m_form->AnsPicMouseMove(int(event->position().x()));
+}
+
+void TAnswerStripBox::mousePressEvent(QMouseEvent* event)
+{
+    m_form->AnsPicMouseDown(int(event->position().x()));
+}
+
+// ---- the window -------------------------------------------------------------------------
+
+TTestFrm::TTestFrm(QWidget* owner, TTopicSet filter, const QString& bankPath, const QRect& screenRect)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("TestFrm"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+    resize(484, 464);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    TBXDock1 = new QWidget(this);
+    TBXDock1->setObjectName(QStringLiteral("TBXDock1"));
+    TBXDock1->setFixedHeight(34);
+    auto* dockLayout = new QHBoxLayout(TBXDock1);
+    dockLayout->setContentsMargins(0, 0, 0, 0);
+    TestToolbar = new QToolBar(TBXDock1);
+    TestToolbar->setObjectName(QStringLiteral("TestToolbar"));
+    TestToolbar->setMovable(false);
+    TestToolbar->setFloatable(false);
+    TestToolbar->setIconSize(QSize(24, 24));
+    TestToolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    dockLayout->addWidget(TestToolbar);
+    AnsPic = new TAnswerStripBox(this, TestToolbar);
+    TBControlItem1 = TestToolbar->addWidget(AnsPic);
+    CloseBtn = TestToolbar->addAction(QCoreApplication::translate("TTestFrm", "Close"));
+    CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    PrintBtn = TestToolbar->addAction(QCoreApplication::translate("TTestFrm", "Print"));
+    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
+    // The data module exists whenever a test can be opened from the menu; a window made
+    // without it simply has buttons without pictures.
+    if (DataMod && DataMod->Buttons24) {
+        CloseBtn->setIcon(DataMod->Buttons24->icon(11));
+        PrintBtn->setIcon(DataMod->Buttons24->icon(6));
+    }
+    connect(CloseBtn, &QAction::triggered, this, [this] { kv::guarded(this, [this] { CloseBtnClick(); }); });
+    connect(PrintBtn, &QAction::triggered, this, [this] { kv::guarded(this, [this] { PrntBtnClick(); }); });
+    layout->addWidget(TBXDock1);
+
+    Viewer = new TEmbeddedWB(this);
+    Viewer->setObjectName(QStringLiteral("Viewer"));
+    connect(Viewer, &TEmbeddedWB::BeforeNavigate2, this, [this](const QUrl& url, bool* cancel) {
+        kv::guarded(this, [&] { ViewerBeforeNavigate2(url, cancel); });
+    });
+    connect(Viewer, &TEmbeddedWB::DocumentComplete, this, [this](const QUrl& url) {
+        kv::guarded(this, [&] { ViewerDocumentComplete(url); });
+    });
+    PrintEWB = new TEmbeddedWB(this);
+    PrintEWB->setObjectName(QStringLiteral("PrintEWB"));
+    connect(PrintEWB, &TEmbeddedWB::DocumentComplete, this, [this](const QUrl& url) {
+        kv::guarded(this, [&] { PrintEWBDocumentComplete(url); });
+    });
+
+    // Construction order as the window has always done it: the template is requested before
+    // the bank is read, and loads once the window runs its message loop.
+    Viewer->NavigateToPath(questionTemplatePath());
+    layout->addWidget(Viewer, 1);
+    PrintEWB->setGeometry(0, 0, 0, 0);
+    LoadTest(bankPath, filter);
+    m_outerBounds = screenRect;
+    setGeometry(screenRect);
+    setWindowTitle(QCoreApplication::translate("TTestFrm", "Test"));
+}
+
+TTestFrm::~TTestFrm()
+{
+    FormDestroy();
+}
+
+void TTestFrm::FormShow() {}
+
+void TTestFrm::FormClose()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TTestFrm::FormDestroy()
+{
+    FQuestions.clear();
+}
+
+void TTestFrm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+// The caller's rectangle is the window's outer bounds; the frame is known only once shown.
+void TTestFrm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    if (!frame.isNull() && m_outerBounds.isValid())
+        setGeometry(m_outerBounds.marginsRemoved(frame));
+    FormShow();
+}
+
+void TTestFrm::DrawAnswerStrip()
+{
+    AnsPic->update();
+}
+
+void TTestFrm::AnsPicPaint(QPainter& painter)
+{
+    painter.drawImage(0, 0, AnswerStripImage());
+}
+
+void TTestFrm::AnsPicMouseMove(int X)
+{
+    AnsPic->setCursor(CellCanBeReasked(X) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TTestFrm::AnsPicMouseDown(int X)
+{
+    ReaskCell(X);
+}
+
+void TTestFrm::ShowQuestion(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    Viewer->SetElementInnerHtml(QStringLiteral("question"), FQuestions[size_t(index)]->ScreenHTML(index));
+}
+
+void TTestFrm::ShowResult(bool allCorrect)
+{
+    const QString text = allCorrect
+        ? QStringLiteral("<p>") + QCoreApplication::translate("TTestFrm", "All answers correct")
+            + QStringLiteral("</p>")
+        : QStringLiteral("<p>") + QCoreApplication::translate("TTestFrm", "Some answers are wrong.")
+            + QStringLiteral("</p><p>")
+            + QCoreApplication::translate("TTestFrm",
+                                          "To try the question again, click on the questions marked with X.")
+            + QStringLiteral("</p>");
+    Viewer->SetElementInnerHtml(QStringLiteral("question"), text);
+}
+
+void TTestFrm::NoQuestionsFound()
+{
+    kv::showInformation(nullptr, QCoreApplication::translate("TTestFrm", "No questions found"));
+}
+
+void TTestFrm::ViewerBeforeNavigate2(const QUrl& url, bool* Cancel)
+{
+    if (AnswerNavigation(url))
+        *Cancel = true;
+}
+
+void TTestFrm::ViewerDocumentComplete(const QUrl&)
+{
+    // A test page is answered by its buttons, not read and copied.
+    Viewer->page()->runJavaScript(QStringLiteral("document.documentElement.style.userSelect='none';"));
+    ShowQuestion(FCurrent);
+}
+
+void TTestFrm::CloseBtnClick()
+{
+    close();
+}
+
+void TTestFrm::PrntBtnClick()
+{
+    PrintEWB->NavigateToPath(questionTemplatePath());
+}
+
+void TTestFrm::PrintEWBDocumentComplete(const QUrl&)
+{
+    // The sheet must be in the page before the preview renders it.
+    QPointer<TTestFrm> self(this);
+    // The preview runs its own loop; it must not start inside the browser's script callback.
+    FillPrintPage([self] {
+        QTimer::singleShot(0, self, [self] { kv::guarded(self, [&] { self->openPrintPreview(); }); });
+    });
+}
+
+void TTestFrm::FillPrintPage(std::function<void()> done)
+{
+    QString text;
+    for (int k = 1; k <= count(); ++k)
+        text += FQuestions[size_t(k - 1)]->PrintHTML(k);
+    PrintEWB->SetElementInnerHtml(QStringLiteral("question"), text, [done](bool) {
+        if (done)
+            done();
+    });
+}
+
+std::function<void(TTestFrm*)>& TTestFrm::printPreviewHook()
+{
+    static std::function<void(TTestFrm*)> hook;
+    return hook;
+}
+
+void TTestFrm::openPrintPreview()
+{
+    if (printPreviewHook()) {
+        printPreviewHook()(this);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(printer.pageLayout().pageSize(), QPageLayout::Portrait,
+                                      QMarginsF(19.05, 19.05, 19.05, 19.05), QPageLayout::Millimeter));
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* p) { PrintEWB->PrintTo(p); });
+    preview.exec();
+}
