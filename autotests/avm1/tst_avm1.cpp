@@ -147,6 +147,8 @@ void TestAvm1::operators_data()
     t("typeof function", 7, Asm().str("Math").op(0x1C).str("max").op(0x4E).op(0x44), "function");
     t("to integer", 7, Asm().num(-2.7).op(0x18), "-2");
     t("swf4 has no NaN: reads 0", 4, Asm().getVar("NaN").num(0).op(0x0E), "1");
+    t("swf4 frame code: divide by zero", 4, Asm().num(1).num(0).op(0x0D), "#ERROR#");
+    t("swf4 frame code: true prints as 1", 4, Asm().str("t: ").boolean(true).op(0x21), "t: 1");
     t("divide by zero swf5", 5, Asm().num(1).num(0).op(0x0D), "Infinity");
     t("stack swap", 7, Asm().str("a").str("b").op(0x4D).op(0x17), "b");
 }

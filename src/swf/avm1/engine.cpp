@@ -273,7 +273,13 @@ void Avm1Engine::clipRemoved(MovieClip &clip)
     m_adapters.erase(it);
 }
 
-void Avm1Engine::clipConstructed(MovieClip &) {}
+void Avm1Engine::clipConstructed(MovieClip &clip)
+{
+    // Clips placed without a name are called "instance1", "instance2", ... in the order
+    // they appear, so scripts can still reach them.
+    if (clip.parent() && clip.placedByTimeline() && clip.name().isEmpty())
+        clip.setName(QStringLiteral("instance%1").arg(++m_unnamed));
+}
 
 void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
 {

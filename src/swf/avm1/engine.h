@@ -42,6 +42,7 @@ private:
     QHash<quint64, NodeAdapter *> m_adapters; // by the instance's id
     std::vector<std::unique_ptr<NodeAdapter>> m_owned;
     int m_lastTick = -1;
+    int m_unnamed = 0;
     std::unique_ptr<Budget> m_budget;
 };
 

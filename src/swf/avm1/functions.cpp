@@ -14,6 +14,8 @@ enum : quint16 {
 };
 }
 
+bool Vm::swf4Mode() const { return current && current->version < 5 && !current->locals; }
+
 Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args, Object *callee)
 {
     if (callDepth >= 255)
@@ -61,6 +63,7 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
             act.locals->defineOwn(*this, fn->params[i].name, i < args.size() ? args[i] : Value());
     } else {
         act.regs.resize(size_t(std::max(1, fn->registerCount)));
+        act.regParent = current;
         int reg = 1;
         auto preload = [&](const Value &v) {
             if (reg < int(act.regs.size()))

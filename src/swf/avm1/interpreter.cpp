@@ -94,7 +94,9 @@ private:
 
     Value getVariable(const QString &name, Object **foundIn = nullptr);
     void setVariable(const QString &name, const Value &v);
-    Value resolvePath(const QString &path, bool *ok);
+    // The object a target path names. With `wantVar`, a dotted path is tried scope by scope
+    // until one leads to an object that has that variable.
+    Value resolvePath(const QString &path, bool *ok, const QString &wantVar = QString());
     bool splitPath(const QString &name, QString *target, QString *var) const;
     DisplayNode *targetNode(const Value &v);
     // The named scriptable child of a clip value, or undefined.
@@ -117,6 +119,9 @@ private:
     bool handleThrow(const Value &v);
     void doStep(int op, Reader &r, int next);
     void setTargetTo(DisplayNode *n);
+    // Where a target naming nothing leads: SWF 5 and 6 movies fall back to the root, SWF 4
+    // and SWF 7 ones to no timeline at all.
+    DisplayNode *missingTarget() const { return a.version >= 7 || vm.swf4Mode() ? nullptr : vm.root(); }
 };
 
 void Vm::execute(Activation &act)
@@ -307,7 +312,7 @@ bool Interpreter::splitPath(const QString &name, QString *target, QString *var) 
     return false;
 }
 
-Value Interpreter::resolvePath(const QString &path, bool *ok)
+Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wantVar)
 {
     *ok = true;
     if (path.isEmpty())
@@ -390,14 +395,21 @@ Value Interpreter::resolvePath(const QString &path, bool *ok)
         return out;
     // A dotted path is tried from each scope in turn, innermost first, until one leads
     // through objects all the way.
+    Value firstFound;
     for (size_t i = a.scope.size(); i-- > 0;) {
         Object *s = a.scope[i];
         if (!s || !s->hasProperty(vm, seg))
             continue;
         Value v = s->get(vm, seg);
-        if (v.isObject() && follow(v, 1, &out))
-            return out;
+        if (v.isObject() && follow(v, 1, &out)) {
+            if (wantVar.isEmpty() || out.asObject()->hasProperty(vm, wantVar))
+                return out;
+            if (firstFound.isUndefined())
+                firstFound = out;
+        }
     }
+    if (firstFound.isObject())
+        return firstFound;
     *ok = false;
     return Value();
 }
@@ -407,11 +419,13 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
     QString target, var;
     if (splitPath(name, &target, &var)) {
         bool ok = false;
-        Value obj = resolvePath(target, &ok);
+        Value obj = resolvePath(target, &ok, var);
         if (!ok)
             return Value();
         if (var.isEmpty())
-            return obj;
+            return vm.swf4Mode() ? Value() : obj; // SWF 4 has no clip values
+        if (foundIn)
+            *foundIn = obj.asObject();
         return vm.getMember(obj, var);
     }
     if (vm.sameName(name, QStringLiteral("this"))) {
@@ -428,6 +442,9 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
         return Value(vm.global);
     for (size_t i = a.scope.size(); i-- > 0;) {
         Object *s = a.scope[i];
+        // A timeline that left the stage is looked up as the root.
+        if (auto *c = dynamic_cast<ClipObject *>(s); c && !c->live())
+            s = vm.clipObject(vm.root());
         if (s && s->hasProperty(vm, name)) {
             if (foundIn)
                 *foundIn = s;
@@ -639,8 +656,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             bool ok;
             Value v = resolvePath(t, &ok);
             DisplayNode *n = targetNode(v);
-            // A target that names nothing falls back to the root timeline.
-            setTargetTo(n ? n : vm.root());
+            setTargetTo(n ? n : missingTarget());
         }
         break;
     }
@@ -657,7 +673,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             bool ok;
             n = targetNode(resolvePath(t, &ok));
         }
-        setTargetTo(n ? n : vm.root());
+        setTargetTo(n ? n : missingTarget());
         break;
     }
     case 0x9E: callFrame(pop()); break;
@@ -684,7 +700,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             case 1: push(Value(double(r.f32()))); break;
             case 2: push(Value::null()); break;
             case 3: push(Value()); break;
-            case 4: { const int reg = r.u8(); push(reg < int(a.regs.size()) ? a.regs[size_t(reg)] : Value()); break; }
+            case 4: { Value *rv = a.reg(r.u8()); push(rv ? *rv : Value()); break; }
             case 5: push(Value(r.u8() != 0)); break;
             case 6: push(Value(r.f64())); break;
             case 7: push(Value(double(qint32(r.u32())))); break;
@@ -713,9 +729,8 @@ void Interpreter::doStep(int op, Reader &r, int next)
         break;
     }
     case 0x87: {
-        const int reg = r.u8();
-        if (reg < int(a.regs.size()))
-            a.regs[size_t(reg)] = a.stack.empty() ? Value() : a.stack.back();
+        if (Value *rv = a.reg(r.u8()))
+            *rv = a.stack.empty() ? Value() : a.stack.back();
         break;
     }
 
@@ -726,7 +741,10 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x0D: {
         Value vb = pop(), vx = pop();
         double x = num4(vx), b = num4(vb);
-        push(Value(x / b));
+        if (b == 0 && vm.swf4Mode())
+            push(Value(QStringLiteral("#ERROR#")));
+        else
+            push(Value(x / b));
         break;
     }
     case 0x0E: { Value vb = pop(), vx = pop(); double b = num4(vb), x = num4(vx); push(boolResult(x == b)); break; }
@@ -777,15 +795,22 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x3C: {
         Value v = pop();
         const QString name = vm.toString(pop());
-        if (a.locals)
+        QString target, var;
+        if (a.locals && !splitPath(name, &target, &var))
             a.locals->defineOwn(vm, name, v);
         else
-            setVariable(name, v);
+            setVariable(name, v); // a path names its own place
         break;
     }
     case 0x41: {
         const QString name = vm.toString(pop());
-        if (a.locals) {
+        QString target, var;
+        if (splitPath(name, &target, &var)) {
+            bool ok = false;
+            Object *o = resolvePath(target, &ok).asObject();
+            if (ok && o && !var.isEmpty() && !o->hasProperty(vm, var))
+                o->set(vm, var, Value());
+        } else if (a.locals) {
             if (!a.locals->findOwn(vm, name))
                 a.locals->defineOwn(vm, name, Value());
         } else if (a.scope.size() > 1 && a.scope[1] && !a.scope[1]->hasProperty(vm, name)) {
@@ -1062,9 +1087,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
         const Value v = pop();
         if (vm.onTrace)
         {
-            QString text = v.isUndefined() ? QStringLiteral("undefined")
-                : (v.isBool() && a.version < 5) ? QString::fromLatin1(v.asBool() ? "1" : "0")
-                : vm.toString(v);
+            QString text = v.isUndefined() ? QStringLiteral("undefined") : vm.toString(v);
             // A carriage return in the text starts a new line of output.
             text.replace(u'\r', u'\n');
             vm.onTrace(text);

@@ -133,24 +133,28 @@ bool Object::deleteProperty(Vm &vm, const QString &name)
 
 QStringList Object::enumerate(Vm &vm)
 {
-    QStringList out;
+    // In the order the names are pushed by Enumerate: inherited before own, each level in
+    // creation order, so a for-in loop meets the newest own property first.
+    std::vector<Object *> chain;
+    for (Object *o = this; o && chain.size() < 256; o = o->m_proto)
+        chain.push_back(o);
     QSet<QString> seen;
-    Object *o = this;
-    for (int guard = 0; o && guard < 256; ++guard, o = o->m_proto) {
+    QStringList out;
+    for (Object *o : chain) {
         QStringList names;
         if (o != this && o->kind() == Kind::Array) {
             names = o->enumerate(vm);
         } else {
-            for (auto it = o->m_props.rbegin(); it != o->m_props.rend(); ++it) {
-                const QString key = vm.fold(it->name);
+            for (const Property &p : o->m_props) {
+                const QString key = vm.fold(p.name);
                 if (seen.contains(key))
                     continue;
                 seen.insert(key);
-                if (!(it->flags & DontEnum))
-                    names.append(it->name);
+                if (!(p.flags & DontEnum))
+                    names.append(p.name);
             }
         }
-        out += names;
+        out = names + out;
     }
     return out;
 }

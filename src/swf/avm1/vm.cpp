@@ -180,6 +180,8 @@ QString Vm::toString(const Value &v)
     case Value::Type::Null:
         return QStringLiteral("null");
     case Value::Type::Boolean:
+        if (swf4Mode()) // SWF 4 had no booleans and prints them as numbers
+            return v.asBool() ? QStringLiteral("1") : QStringLiteral("0");
         return v.asBool() ? QStringLiteral("true") : QStringLiteral("false");
     case Value::Type::Number:
         return numberToString(v.asNumber());

@@ -38,6 +38,9 @@ public:
     Vm &operator=(const Vm &) = delete;
 
     int swfVersion() const { return m_version; }
+    // Frame code of a SWF 4 movie keeps SWF 4 rules; functions in it (which SWF 4 could not
+    // have written) run by SWF 5 rules.
+    bool swf4Mode() const;
     QString fold(const QString &name) const { return m_version >= 7 ? name : name.toLower(); }
     bool sameName(const QString &a, const QString &b) const
     {
@@ -167,6 +170,18 @@ struct Vm::Activation {
     int end = 0;
     int version = 0;
     std::vector<Value> regs;
+    // Registers past a function's own count are the caller's.
+    Activation *regParent = nullptr;
+    Value *reg(int i)
+    {
+        Activation *act = this;
+        for (int guard = 0; act && guard < 300; ++guard) {
+            if (i < int(act->regs.size()))
+                return &act->regs[size_t(i)];
+            act = act->regParent;
+        }
+        return nullptr;
+    }
     std::vector<Object *> scope; // [0] = _global, [1] = the timeline, then with-objects/locals
     Value thisVal;
     DisplayNode *target = nullptr;     // what SetTarget points at
