@@ -168,7 +168,8 @@ void Vm::duplicateClip(DisplayNode *from, const QString &source, const QString &
     DisplayNode *src = resolveTarget(from, source);
     if (!src || !src->parent())
         return;
-    src->duplicate(name, int(depth) + 16384);
+    // The compiler has already moved the depth into the script range.
+    src->duplicate(name, toInt32(depth));
 }
 
 void Vm::removeClip(DisplayNode *from, const Value &target)

@@ -525,10 +525,12 @@ void Interpreter::gotoFrameValue(DisplayNode *clip, const Value &frame, bool pla
         clip->gotoFrame(f, play);
 }
 
-void Interpreter::callFrame(const Value &frame)
+void Interpreter::callFrame(const Value &frameArg)
 {
     DisplayNode *clip = a.target;
     int f = 0;
+    // An object names its frame by its text.
+    const Value frame = frameArg.isObject() ? Value(vm.toString(frameArg)) : frameArg;
     if (frame.isString()) {
         QString s = frame.asString();
         const int colon = s.lastIndexOf(u':');
