@@ -66,6 +66,19 @@ QByteArray installed(const char* name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Pixels that differ by more than antialiasing does.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())}) > 64)
+                ++differing;
+        }
+    return differing;
+}
+
 // A plain movie of one empty frame: it plays, but has no command clip.
 QByteArray movieWithoutCommandClip()
 {
@@ -282,9 +295,12 @@ private slots:
         }
         const QImage copied = clip->image();
         QCOMPARE(copied.size(), area.size());
-        // Exactly the movie's rectangle of what the widget shows.
-        const QImage shown = form.Flash->grab().toImage().convertToFormat(copied.format());
-        QCOMPARE(copied, shown.copy(area));
+        // The movie's rectangle of what the widget shows. The player may draw a shape from a
+        // cached picture once it has drawn it before, which moves edge pixels a little, so
+        // the pictures are compared with a tolerance; a rectangle off by one pixel already
+        // differs far more than that along every outline.
+        const QImage shown = form.Flash->grab().toImage().convertToFormat(copied.format()).copy(area);
+        QCOMPARE(differingPixels(copied, shown), 0);
     }
 
     void copyAnimationOfABrokenMovie()
