@@ -49,12 +49,14 @@ QList<Check> visualChecks()
         const QString toml = readText(dir + QStringLiteral("/test.toml"));
         const auto frames = QRegularExpression(QStringLiteral("^num_(?:frames|ticks)\\s*=\\s*(\\d+)"),
                                                QRegularExpression::MultilineOption).match(toml);
+        // Cases are named by their path below the corpus's top folders.
+        const QString caseName = cols[0].section(QLatin1Char('/'), 1);
         Check base;
         base.frames = frames.hasMatch() ? frames.captured(1).toInt() : cols[2].toInt();
         base.antialias = !toml.contains(QLatin1String("quality = \"low\""));
         if (QFile::exists(dir + QStringLiteral("/output.expected.png"))) {
             Check c = base;
-            c.name = cols[0];
+            c.name = caseName;
             c.expected = dir + QStringLiteral("/output.expected.png");
             out.append(c);
         }
@@ -65,7 +67,7 @@ QList<Check> visualChecks()
                 continue;
             Check c = base;
             c.frames = m.captured(1).toInt();
-            c.name = cols[0] + QStringLiteral("@") + m.captured(1);
+            c.name = caseName + QStringLiteral("@") + m.captured(1);
             c.expected = dir + QLatin1Char('/') + f;
             out.append(c);
         }

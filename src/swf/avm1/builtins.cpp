@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -67,6 +68,12 @@ int frameNumberArg(double d)
 }
 
 namespace {
+
+// A script depth (0 at the bottom of the script range) as the stored depth.
+int depthArg(double d)
+{
+    return int(std::clamp<qint64>(qint64(toInt32(d)) + 16384, INT_MIN, INT_MAX));
+}
 
 int compareDefault(Vm &vm, const Value &x, const Value &y)
 {
@@ -286,9 +293,9 @@ void Vm::initBuiltins()
         int flags = 0;
         if (!a.isEmpty() && a[0].isObject() && a[0].asObject()->isCallable()) {
             cmp = a[0];
-            flags = int(vm.toNumber(arg(a, 1)));
+            flags = clampToInt(vm.toNumber(arg(a, 1)));
         } else if (!a.isEmpty()) {
-            flags = int(vm.toNumber(a[0]));
+            flags = clampToInt(vm.toNumber(a[0]));
         }
         std::vector<Value> items = arr->items();
         auto compare = [&](const Value &x, const Value &y) -> int {
@@ -429,7 +436,7 @@ void Vm::initBuiltins()
         return vm.toNumber(t);
     };
     numberProto->defineNative(vm, QStringLiteral("toString"), [numberOf](Vm &vm, Value t, const Args &a) {
-        const int radix = a.isEmpty() || a[0].isUndefined() ? 10 : int(vm.toNumber(a[0]));
+        const int radix = a.isEmpty() || a[0].isUndefined() ? 10 : clampToInt(vm.toNumber(a[0]));
         return Value(radixString(numberOf(vm, t), radix));
     });
     numberProto->defineNative(vm, QStringLiteral("valueOf"), [numberOf](Vm &vm, Value t, const Args &) { return Value(numberOf(vm, t)); });
@@ -532,7 +539,7 @@ void Vm::initBuiltins()
     });
     global->defineNative(vm, QStringLiteral("parseInt"), [](Vm &vm, Value, const Args &a) {
         QString s = vm.toString(arg(a, 0)).trimmed();
-        int radix = a.size() > 1 && !a[1].isUndefined() ? int(vm.toNumber(a[1])) : 0;
+        int radix = a.size() > 1 && !a[1].isUndefined() ? clampToInt(vm.toNumber(a[1])) : 0;
         bool neg = false;
         if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+')) { neg = s[0] == u'-'; s.remove(0, 1); }
         if ((radix == 0 || radix == 16) && (s.startsWith(QLatin1String("0x")) || s.startsWith(QLatin1String("0X")))) { radix = 16; s.remove(0, 2); }
@@ -641,7 +648,7 @@ void Vm::initClipBuiltins()
             if (DisplayNode *o = other->live()) n->swapDepths(o->depth());
         } else {
             const double d = vm.toNumber(a[0]);
-            if (!std::isnan(d)) n->swapDepths(toInt32(d) + 16384);
+            if (!std::isnan(d)) n->swapDepths(depthArg(d));
         }
         return Value();
     });
@@ -657,21 +664,21 @@ void Vm::initClipBuiltins()
         if (!n || a.isEmpty()) return Value();
         const double d = vm.toNumber(a[0]);
         if (std::isnan(d)) return Value();
-        DisplayNode *c = n->childAtDepth(toInt32(d) + 16384);
+        DisplayNode *c = n->childAtDepth(depthArg(d));
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("createEmptyMovieClip"), [](Vm &vm, Value t, const Args &a) {
         auto *n = thisNode(t);
         if (!n || a.size() < 2) return Value();
         const double d = vm.toNumber(a[1]);
-        DisplayNode *c = n->createEmptyChild(vm.toString(a[0]), std::isnan(d) ? 16384 : toInt32(d) + 16384);
+        DisplayNode *c = n->createEmptyChild(vm.toString(a[0]), std::isnan(d) ? 16384 : depthArg(d));
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("attachMovie"), [](Vm &vm, Value t, const Args &a) {
         auto *n = thisNode(t);
         if (!n || a.size() < 3) return Value();
         const double d = vm.toNumber(a[2]);
-        DisplayNode *c = n->attachChild(vm.toString(a[0]), vm.toString(a[1]), std::isnan(d) ? 16384 : toInt32(d) + 16384);
+        DisplayNode *c = n->attachChild(vm.toString(a[0]), vm.toString(a[1]), std::isnan(d) ? 16384 : depthArg(d));
         if (c && a.size() > 3)
             if (Object *init = a[3].asObject(); init)
                 for (const QString &k : init->enumerate(vm))
@@ -682,7 +689,7 @@ void Vm::initClipBuiltins()
         auto *n = thisNode(t);
         if (!n || a.size() < 2 || !n->parent()) return Value();
         const double d = vm.toNumber(a[1]);
-        DisplayNode *c = n->duplicate(vm.toString(a[0]), std::isnan(d) ? 16384 : toInt32(d) + 16384);
+        DisplayNode *c = n->duplicate(vm.toString(a[0]), std::isnan(d) ? 16384 : depthArg(d));
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("removeMovieClip"), [](Vm &, Value t, const Args &) {

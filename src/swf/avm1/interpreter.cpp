@@ -512,7 +512,7 @@ void Interpreter::gotoFrameValue(DisplayNode *clip, const Value &frame, bool pla
         }
         bool isNum = false;
         const double d = s.toDouble(&isNum);
-        int f = isNum ? int(d) : clip->frameOfLabel(s);
+        int f = isNum ? clampToInt(d) : clip->frameOfLabel(s);
         if (f <= 0 && isNum)
             return;
         if (f <= 0)
@@ -546,10 +546,10 @@ void Interpreter::callFrame(const Value &frameArg)
             return;
         bool isNum = false;
         const double d = s.toDouble(&isNum);
-        f = isNum ? int(d) : clip->frameOfLabel(s);
+        f = isNum ? clampToInt(d) : clip->frameOfLabel(s);
     } else {
         const double d = vm.toNumber(frame);
-        f = std::isnan(d) ? 0 : int(d);
+        f = clampToInt(d);
     }
     if (!clip || f <= 0 || f > clip->totalFrames())
         return;
@@ -831,7 +831,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             if (path.isEmpty()) n = a.target;
             else { bool ok; n = targetNode(resolvePath(path, &ok)); }
         }
-        push(n && !std::isnan(idx) ? getClipProperty(vm, n, int(idx)) : Value());
+        push(n && !std::isnan(idx) ? getClipProperty(vm, n, clampToInt(idx)) : Value());
         break;
     }
     case 0x23: {
@@ -847,7 +847,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             else { bool ok; n = targetNode(resolvePath(path, &ok)); }
         }
         if (n && !std::isnan(idx))
-            setClipProperty(vm, n, int(idx), v);
+            setClipProperty(vm, n, clampToInt(idx), v);
         break;
     }
     case 0x45: {

@@ -135,4 +135,15 @@ qint32 toInt32(double d)
 
 quint32 toUint32(double d) { return quint32(toInt32(d)); }
 
+int clampToInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 2147483647.0)
+        return 2147483647;
+    if (d <= -2147483648.0)
+        return -2147483647 - 1;
+    return int(d);
+}
+
 } // namespace swf::avm1

@@ -52,6 +52,8 @@ QString numberToString(double d);
 double stringToNumber(const QString &s, int swfVersion);
 // ToInt32 of the arithmetic and bit operators.
 qint32 toInt32(double d);
+// A script number as a C++ int: truncated, clamped to the int range, NaN as 0.
+int clampToInt(double d);
 quint32 toUint32(double d);
 
 } // namespace swf::avm1

@@ -47,8 +47,7 @@ int MovieClip::framesLoaded() const
 
 void MovieClip::play()
 {
-    // A clip of one frame has nowhere to go; Flash keeps it stopped.
-    m_playing = totalFrames() > 1;
+    m_playing = true;
 }
 
 void MovieClip::stop()
@@ -91,7 +90,7 @@ void MovieClip::prevFrame()
 void MovieClip::gotoFrame(int frame, bool andPlay)
 {
     frame = std::clamp(frame, 1, totalFrames());
-    m_playing = andPlay && totalFrames() > 1;
+    m_playing = andPlay;
     if (frame == m_currentFrame)
         return;
     if (frame > m_currentFrame) {
