@@ -68,11 +68,10 @@ void TKVMainFrm::ConnectFlash()
     connect(Flash, &TFlashPlayerControl::FSCommand, this, [this](const QString& command, const QString& args) {
         kv::guarded(this, [&] { FlashFSCommand(command, args); });
     });
-    // A movie prints itself by asking for a "print:" address; the player prints its frame.
-    // Queued, because the request arrives from inside the movie's own actions.
-    connect(Flash, &TFlashPlayerControl::GetURL, this, [this](const QString& url, const QString&) {
-        if (url.startsWith(QLatin1String("print:"), Qt::CaseInsensitive))
-            QTimer::singleShot(0, Flash, [this] { Flash->Print(); });
+    // A movie prints itself through a "print:" address, which the player answers with a print
+    // preview of its frame. A runaway script is stopped by the player; say so once, quietly.
+    connect(Flash, &TFlashPlayerControl::ScriptStopped, this, [this](const QString& message) {
+        ShowHintInStatus(message);
     });
 }
 
