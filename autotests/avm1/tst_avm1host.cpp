@@ -25,24 +25,6 @@ Asm getUrl(const QString &url, const QString &target)
     return Asm().rec(0x83, url.toUtf8() + QByteArray(1, 0) + target.toUtf8() + QByteArray(1, 0));
 }
 
-DefineSprite sprite(uint16_t id, std::vector<Tag> tags)
-{
-    DefineSprite s;
-    s.id = id;
-    int frames = 0;
-    for (const Tag &t : tags)
-        frames += t.as<ShowFrame>() ? 1 : 0;
-    s.frameCount = uint16_t(frames);
-    s.tags = std::move(tags);
-    return s;
-}
-
-PlaceObject named(PlaceObject p, const char *name)
-{
-    p.name = name;
-    return p;
-}
-
 // The command clip of the animation movies: stopped on frame 1, with labelled frames whose
 // actions the host calls.
 QByteArray commandMovie()

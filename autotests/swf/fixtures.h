@@ -86,4 +86,23 @@ inline QByteArray movie(std::vector<Tag> tags, int widthPx = 100, int heightPx =
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
 }
 
+// A sprite whose frame count is the number of ShowFrame tags it holds.
+inline DefineSprite sprite(uint16_t id, std::vector<Tag> tags)
+{
+    DefineSprite s;
+    s.id = id;
+    int frames = 0;
+    for (const Tag& t : tags)
+        frames += t.as<ShowFrame>() ? 1 : 0;
+    s.frameCount = uint16_t(frames);
+    s.tags = std::move(tags);
+    return s;
+}
+
+inline PlaceObject named(PlaceObject p, const char* name)
+{
+    p.name = name;
+    return p;
+}
+
 } // namespace fixture

@@ -38,24 +38,6 @@ std::unique_ptr<swf::Player> start(const QByteArray& bytes)
     return p;
 }
 
-DefineSprite sprite(uint16_t id, std::vector<Tag> tags)
-{
-    DefineSprite s;
-    s.id = id;
-    int frames = 0;
-    for (const Tag& t : tags)
-        frames += t.as<ShowFrame>() ? 1 : 0;
-    s.frameCount = uint16_t(frames);
-    s.tags = std::move(tags);
-    return s;
-}
-
-PlaceObject named(PlaceObject p, const char* name)
-{
-    p.name = name;
-    return p;
-}
-
 // Records what the player asks of an interpreter. Action bytes are read only for the
 // opcodes the tests use: stop (07), play (06) and go to frame (81).
 struct FakeEngine : swf::ScriptEngine {

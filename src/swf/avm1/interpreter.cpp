@@ -99,6 +99,8 @@ private:
     Value resolvePath(const QString &path, bool *ok, const QString &wantVar = QString());
     bool splitPath(const QString &name, QString *target, QString *var) const;
     DisplayNode *targetNode(const Value &v);
+    // The clip GetProperty / SetProperty address: an object, a path, or "" for the current target.
+    DisplayNode *propertyTarget(const Value &t);
     // The named scriptable child of a clip value, or undefined.
     Value childClip(const Value &clip, const QString &name)
     {
@@ -479,6 +481,17 @@ void Interpreter::setVariable(const QString &name, const Value &v)
         a.scope[1]->set(vm, name, v);
 }
 
+DisplayNode *Interpreter::propertyTarget(const Value &t)
+{
+    if (t.isObject())
+        return targetNode(t);
+    const QString path = vm.toString(t);
+    if (path.isEmpty())
+        return a.target;
+    bool ok;
+    return targetNode(resolvePath(path, &ok));
+}
+
 DisplayNode *Interpreter::targetNode(const Value &v)
 {
     Object *o = v.asObject();
@@ -823,14 +836,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x22: {
         const double idx = vm.toNumber(pop());
         Value t = pop();
-        DisplayNode *n = nullptr;
-        if (t.isObject()) {
-            n = targetNode(t);
-        } else {
-            const QString path = vm.toString(t);
-            if (path.isEmpty()) n = a.target;
-            else { bool ok; n = targetNode(resolvePath(path, &ok)); }
-        }
+        DisplayNode *n = propertyTarget(t);
         push(n && !std::isnan(idx) ? getClipProperty(vm, n, clampToInt(idx)) : Value());
         break;
     }
@@ -838,14 +844,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
         Value v = pop();
         const double idx = vm.toNumber(pop());
         Value t = pop();
-        DisplayNode *n = nullptr;
-        if (t.isObject()) {
-            n = targetNode(t);
-        } else {
-            const QString path = vm.toString(t);
-            if (path.isEmpty()) n = a.target;
-            else { bool ok; n = targetNode(resolvePath(path, &ok)); }
-        }
+        DisplayNode *n = propertyTarget(t);
         if (n && !std::isnan(idx))
             setClipProperty(vm, n, clampToInt(idx), v);
         break;
