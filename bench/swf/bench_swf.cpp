@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <zlib.h>
 
 using namespace swf;
@@ -207,6 +208,15 @@ SwfFile bigMovie()
     return f;
 }
 
+// Processor time of the whole process (the painter's helper threads included), which
+// other programs busy on the same machine disturb far less than the clock on the wall.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 template <typename F>
 double bestMs(int runs, F&& f)
 {
@@ -249,21 +259,30 @@ render:
     const double budgetMs = 1000.0 / 24.0;
     for (QSize size : {QSize(550, 400), QSize(1920, 1080)}) {
         for (bool aa : {true, false}) {
-            Player player;
-            player.setAntialiasing(aa);
-            player.loadBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
-            QImage target(size, QImage::Format_ARGB32_Premultiplied);
+            // Best of three runs, each from a freshly loaded movie with empty caches: the
+            // machine is shared, and the best run is the one least disturbed.
             const int frames = 96;
-            QElapsedTimer t;
-            t.start();
-            for (int i = 0; i < frames; ++i) {
-                player.advance();
-                QPainter p(&target);
-                player.render(p, size);
+            double perFrame = 1e300, cpuPerFrame = 1e300;
+            for (int run = 0; run < 3; ++run) {
+                Player player;
+                player.setAntialiasing(aa);
+                player.loadBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+                QImage target(size, QImage::Format_ARGB32_Premultiplied);
+                QElapsedTimer t;
+                t.start();
+                const double cpu0 = cpuMs();
+                for (int i = 0; i < frames; ++i) {
+                    player.advance();
+                    QPainter p(&target);
+                    player.render(p, size);
+                }
+                perFrame = std::min(perFrame, t.nsecsElapsed() / 1e6 / frames);
+                cpuPerFrame = std::min(cpuPerFrame, (cpuMs() - cpu0) / frames);
             }
-            const double perFrame = t.nsecsElapsed() / 1e6 / frames;
-            std::printf("render %dx%d %s: %.2f ms per frame (advance + draw), %.1fx real time at 24 fps\n",
-                        size.width(), size.height(), aa ? "antialiased" : "low quality", perFrame, budgetMs / perFrame);
+            std::printf("render %dx%d %s: %.2f ms per frame (advance + draw), %.1fx real time at 24 fps "
+                        "(processor time %.2f ms, %.1fx)\n",
+                        size.width(), size.height(), aa ? "antialiased" : "low quality", perFrame, budgetMs / perFrame,
+                        cpuPerFrame, budgetMs / cpuPerFrame);
         }
     }
     return 0;

@@ -189,8 +189,22 @@ Renderer::Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache
 {
     const QTransform s = player.stageToDevice(painter.device() ? QSize(painter.device()->width(), painter.device()->height()) : QSize(550, 400));
     m_stageScale = std::sqrt(std::abs(s.determinant()));
+    if (QPaintDevice* d = painter.device())
+        m_visible = QRectF(0, 0, d->width(), d->height());
+    else
+        m_visible = QRectF(0, 0, 1e9, 1e9);
+    // A painter clipped to a damaged area (a partial repaint) need not draw the rest.
+    if (painter.hasClipping())
+        m_visible &= painter.transform().mapRect(painter.clipBoundingRect()).adjusted(-1, -1, 1, 1);
     m_p.setRenderHint(QPainter::Antialiasing, m_aa);
     m_p.setRenderHint(QPainter::SmoothPixmapTransform, m_aa);
+    // Room for about eight screenfuls of pictures: enough for the parts of a busy movie in
+    // their usual poses, bounded so that a print at printer resolution stays modest.
+    if (m_cache) {
+        m_cache->beginFrame();
+        const double screen = m_visible.width() * m_visible.height() * 4;
+        m_cache->setBudget(size_t(std::clamp(screen * 8, double(48u << 20), double(128u << 20))));
+    }
 }
 
 void Renderer::drawClip(const MovieClip& clip, const QTransform& parentWorld, const ColorTransform& parentCx)
@@ -209,10 +223,12 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
     // The clip is set once for a run of children under the same masks: setting a clip
     // path costs as much as filling one.
     bool clipped = false;
+    const QRectF outerVisible = m_visible;
     auto endClip = [&] {
         if (clipped) {
             m_p.restore();
             clipped = false;
+            m_visible = outerVisible;
         }
     };
     for (const auto& [depth, child] : list) {
@@ -230,11 +246,19 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
         if (!child->isVisible())
             continue;
         if (!masks.empty() && !clipped) {
+            // What the masks hide costs nothing: a run wholly outside them is skipped
+            // without touching the painter's clip.
+            QRectF area = outerVisible;
+            for (const Mask& m : masks)
+                area &= m.path.controlPointRect().adjusted(-1, -1, 1, 1);
+            if (area.isEmpty())
+                continue;
             m_p.save();
             m_p.resetTransform();
             for (const Mask& m : masks)
                 m_p.setClipPath(m.path, Qt::IntersectClip);
             clipped = true;
+            m_visible = area;
         }
         drawObject(*child, world, cx);
     }
@@ -243,6 +267,13 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
 
 void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld, const ColorTransform& parentCx)
 {
+    if (m_visible.isEmpty())
+        return;
+    if (o.kind() != DisplayObject::Kind::MovieClip && o.kind() != DisplayObject::Kind::Button) {
+        const QRectF b = deviceBounds(o, parentWorld);
+        if (!b.isNull() && !b.intersects(m_visible))
+            return;
+    }
     const QTransform world = o.matrix() * parentWorld;
     const ColorTransform cx = o.colorTransform().then(parentCx);
     const Character* c = o.character();
@@ -275,36 +306,152 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
 }
 
 namespace {
-constexpr size_t kCacheBytes = 48u << 20;
 constexpr size_t kSeenKeys = 4096;
+constexpr uint64_t kRecentFrames = 16;
 constexpr double kMaxCachedArea = 1024.0 * 1024.0;
 } // namespace
 
-const ShapeCache::Entry* ShapeCache::find(const Key& k) const
+// Memory of pictures let go, kept for the next ones. A picture made from it gives its
+// block back when its last copy goes, even after the cache itself is gone.
+struct PicturePool {
+    std::vector<std::pair<size_t, uchar*>> blocks; // size, memory
+    size_t bytes = 0;
+    size_t limit = 16u << 20;
+
+    ~PicturePool()
+    {
+        for (auto& b : blocks)
+            ::operator delete[](b.second);
+    }
+    uchar* take(size_t need, size_t* got)
+    {
+        // The smallest block that holds the picture without wasting more than half of it.
+        size_t best = blocks.size();
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (blocks[i].first >= need && blocks[i].first <= need * 2
+                && (best == blocks.size() || blocks[i].first < blocks[best].first))
+                best = i;
+        if (best == blocks.size()) {
+            *got = need;
+            return static_cast<uchar*>(::operator new[](need));
+        }
+        auto [size, data] = blocks[best];
+        blocks.erase(blocks.begin() + long(best));
+        bytes -= size;
+        *got = size;
+        return data;
+    }
+    void give(size_t size, uchar* data)
+    {
+        if (bytes + size > limit || blocks.size() >= 64) {
+            ::operator delete[](data);
+            return;
+        }
+        blocks.emplace_back(size, data);
+        bytes += size;
+    }
+};
+
+namespace {
+struct PictureBlock {
+    std::weak_ptr<PicturePool> pool;
+    size_t size;
+    uchar* data;
+};
+
+void givePictureBack(void* info)
 {
-    for (const Entry& e : m_entries)
-        if (e.key == k)
-            return &e;
-    return nullptr;
+    auto* b = static_cast<PictureBlock*>(info);
+    if (auto pool = b->pool.lock())
+        pool->give(b->size, b->data);
+    else
+        ::operator delete[](b->data);
+    delete b;
+}
+} // namespace
+
+ShapeCache::ShapeCache() : m_pool(std::make_shared<PicturePool>()) {}
+ShapeCache::~ShapeCache() = default;
+
+QImage ShapeCache::newPicture(const QSize& size)
+{
+    const size_t stride = size_t(size.width()) * 4;
+    size_t got = 0;
+    uchar* data = m_pool->take(stride * size_t(size.height()), &got);
+    auto* info = new PictureBlock{m_pool, got, data};
+    QImage image(data, size.width(), size.height(), qsizetype(stride), QImage::Format_ARGB32_Premultiplied,
+                 givePictureBack, info);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+size_t ShapeCache::KeyHash::operator()(const Key& k) const
+{
+    size_t h = std::hash<const void*>()(k.geometry);
+    auto mix = [&h](uint64_t v) { h ^= std::hash<uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    for (int64_t v : {k.m11, k.m12, k.m21, k.m22, k.fx, k.fy, k.aa})
+        mix(uint64_t(v));
+    for (double v : {k.cx.rMul, k.cx.gMul, k.cx.bMul, k.cx.aMul, k.cx.rAdd, k.cx.gAdd, k.cx.bAdd, k.cx.aAdd})
+        mix(uint64_t(std::llround(v * 4096.0)));
+    return h;
+}
+
+const ShapeCache::Entry* ShapeCache::find(const Key& k)
+{
+    auto it = m_entries.find(k);
+    if (it == m_entries.end())
+        return nullptr;
+    it->second.lastUse = ++m_clock;
+    return &it->second;
 }
 
 bool ShapeCache::seenBefore(const Key& k)
 {
-    if (std::find(m_seen.begin(), m_seen.end(), k) != m_seen.end())
-        return true;
-    if (m_seen.size() >= kSeenKeys)
+    auto [it, fresh] = m_seen.try_emplace(k, m_frame);
+    const uint64_t last = it->second;
+    it->second = m_frame;
+    if (m_seen.size() > kSeenKeys)
+        std::erase_if(m_seen, [this](const auto& kv) { return m_frame - kv.second > kRecentFrames; });
+    if (m_seen.size() > kSeenKeys)
         m_seen.clear();
-    m_seen.push_back(k);
-    return false;
+    return !fresh && m_frame - last <= kRecentFrames;
 }
 
-void ShapeCache::insert(Entry e)
+void ShapeCache::evictFor(size_t bytes)
+{
+    if (m_bytes + bytes <= m_budget)
+        return;
+    // The pictures used longest ago go first, down to three quarters of the budget so
+    // that the next few pictures fit without another round.
+    std::vector<std::pair<uint64_t, const Key*>> byAge;
+    byAge.reserve(m_entries.size());
+    for (const auto& [key, e] : m_entries)
+        byAge.emplace_back(e.lastUse, &key);
+    std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const size_t target = m_budget / 4 * 3;
+    std::vector<Key> gone;
+    size_t left = m_bytes;
+    for (const auto& [use, key] : byAge) {
+        if (left + bytes <= target)
+            break;
+        left -= size_t(m_entries.at(*key).image.sizeInBytes());
+        gone.push_back(*key);
+    }
+    for (const Key& k : gone)
+        m_entries.erase(k);
+    m_bytes = left;
+}
+
+void ShapeCache::insert(const Key& k, Entry e)
 {
     const size_t bytes = size_t(e.image.sizeInBytes());
-    if (m_bytes + bytes > kCacheBytes)
-        clear();
+    evictFor(bytes);
+    if (m_bytes + bytes > m_budget)
+        return;
+    e.lastUse = ++m_clock;
     m_bytes += bytes;
-    m_entries.push_back(std::move(e));
+    m_entries.insert_or_assign(k, std::move(e));
+    if (getenv("KVDBG")) fprintf(stderr, "insert %d x %d total %zu entries %zu\n", e.image.width(), e.image.height(), m_bytes, m_entries.size());
 }
 
 void ShapeCache::clear()
@@ -318,17 +465,18 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
 {
     // Whole-pixel translations reuse one picture; the rest of the offset is kept in
     // quarter pixels, finer than the eye can tell.
-    const double ix = std::floor(world.dx()), iy = std::floor(world.dy());
+    const int64_t qx = std::llround(world.dx() * 4), qy = std::llround(world.dy() * 4);
+    const int64_t ix = qx >= 0 ? qx / 4 : -((3 - qx) / 4), iy = qy >= 0 ? qy / 4 : -((3 - qy) / 4);
     const QTransform linear(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0);
-    const QRectF local = linear.mapRect(geo.bounds);
-    if (!m_cache || geo.bounds.isEmpty() || local.width() * local.height() > kMaxCachedArea) {
+    const QRectF local = deviceBounds(geo, linear);
+    if (!m_cache || local.isEmpty() || local.width() * local.height() > kMaxCachedArea
+        || std::abs(world.dx()) > 1e7 || std::abs(world.dy()) > 1e7) {
         drawGeometry(geo, world, cx);
         return;
     }
     auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
     ShapeCache::Key key{&geo, q(world.m11()), q(world.m12()), q(world.m21()), q(world.m22()),
-                        int64_t(std::lround((world.dx() - ix) * 4)), int64_t(std::lround((world.dy() - iy) * 4)),
-                        m_aa ? 1 : 0, cx};
+                        qx - ix * 4, qy - iy * 4, m_aa ? 1 : 0, cx};
     const ShapeCache::Entry* e = m_cache->find(key);
     if (!e) {
         if (!m_cache->seenBefore(key)) {
@@ -336,19 +484,22 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
             return;
         }
         const double fx = key.fx / 4.0, fy = key.fy / 4.0;
-        const QRectF b = local.translated(fx, fy).adjusted(-2, -2, 2, 2);
+        const QRectF b = local.translated(fx, fy);
         const QPoint corner(int(std::floor(b.left())), int(std::floor(b.top())));
         const QSize size(int(std::ceil(b.right())) - corner.x(), int(std::ceil(b.bottom())) - corner.y());
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+        QImage image = m_cache->newPicture(size);
         {
             QPainter p(&image);
             Renderer inner(p, m_player, m_aa);
             inner.m_stageScale = m_stageScale;
             inner.drawGeometry(geo, linear * QTransform::fromTranslate(fx - corner.x(), fy - corner.y()), cx);
         }
-        m_cache->insert({key, std::move(image), corner});
+        m_cache->insert(key, {std::move(image), corner});
         e = m_cache->find(key);
+        if (!e) {
+            drawGeometry(geo, world, cx);
+            return;
+        }
     }
     const QTransform saved = m_p.transform();
     m_p.resetTransform();
@@ -647,6 +798,58 @@ void Renderer::drawBitmap(const QImage& image, const QTransform& world, const Co
     m_p.setTransform(world);
     m_p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && m_aa);
     m_p.drawImage(QPointF(0, 0), applyColorTransform(image, cx));
+}
+
+QRectF Renderer::deviceBounds(const ShapeGeometry& geo, const QTransform& world) const
+{
+    if (geo.groups.empty())
+        return {};
+    QRectF r = world.mapRect(geo.pathBounds);
+    double pad = 1.5; // antialiased edges bleed into the next pixel
+    if (geo.maxLineWidth > 0) {
+        const double scale = std::sqrt(std::abs(world.determinant()));
+        double width = std::max(1.0, geo.maxLineWidth * scale);
+        if (geo.scaleFreeLines)
+            width = std::max(width, geo.maxLineWidth * m_stageScale);
+        // A skewed or squeezed matrix stretches lines along its longer axis.
+        const double stretch = std::max({1.0, std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22())});
+        if (scale > 0)
+            width = std::max(width, geo.maxLineWidth * stretch);
+        pad += width / 2 * geo.lineReach;
+    }
+    return r.adjusted(-pad, -pad, pad, pad);
+}
+
+QRectF Renderer::deviceBounds(const DisplayObject& o, const QTransform& parentWorld)
+{
+    const QTransform world = o.matrix() * parentWorld;
+    const Character* c = o.character();
+    switch (o.kind()) {
+    case DisplayObject::Kind::Shape:
+        return c ? deviceBounds(static_cast<const ShapeCharacter*>(c)->geometry(), world) : QRectF();
+    case DisplayObject::Kind::MorphShape:
+        if (auto g = morphGeometry(o))
+            return deviceBounds(*g, world);
+        return {};
+    case DisplayObject::Kind::Bitmap:
+    case DisplayObject::Kind::EditText: {
+        const QRectF local = o.localBounds();
+        return local.isNull() ? QRectF() : world.mapRect(local).adjusted(-2, -2, 2, 2);
+    }
+    case DisplayObject::Kind::StaticText: {
+        // Glyphs may overhang the bounds a movie states for its text.
+        const QRectF local = o.localBounds();
+        if (local.isNull())
+            return {};
+        const QRectF r = world.mapRect(local);
+        const double pad = 2 + 0.25 * std::max(r.width(), r.height());
+        return r.adjusted(-pad, -pad, pad, pad);
+    }
+    case DisplayObject::Kind::MovieClip:
+    case DisplayObject::Kind::Button:
+        break;
+    }
+    return {};
 }
 
 QPainterPath Renderer::coverage(const DisplayObject& o, const QTransform& parentWorld)

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QImage>
 #include <map>
+#include <unordered_map>
 #include <vector>
 #include <memory>
 
@@ -26,21 +27,43 @@ public:
         ColorTransform cx;
         bool operator==(const Key&) const = default;
     };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
     struct Entry {
-        Key key;
         QImage image;
         QPoint offset; // of the picture's corner from the whole-pixel translation
+        uint64_t lastUse = 0;
     };
-    const Entry* find(const Key& k) const;
-    // True the second time a key is asked for: only shapes seen before are worth a picture.
+    const Entry* find(const Key& k);
+    // True when the key was asked for a short while ago. A picture costs more to make than
+    // drawing the shape once (fresh memory, then blending it in); it pays when the same
+    // pose comes back soon, as with shapes moving on a straight path or a short loop.
     bool seenBefore(const Key& k);
-    void insert(Entry e);
+    // Counts the frames that measure how soon is soon.
+    void beginFrame() { ++m_frame; }
+    void insert(const Key& k, Entry e);
+    // A cleared picture of that size. Its memory comes from pictures let go before when
+    // one fits: fresh memory from the system costs more to touch than the drawing itself.
+    QImage newPicture(const QSize& size);
+    // Pictures for a larger target need more room to hold the same shapes.
+    void setBudget(size_t bytes) { m_budget = bytes; }
+    size_t budget() const { return m_budget; }
+    size_t bytes() const { return m_bytes; }
     void clear();
+    ShapeCache();
+    ~ShapeCache();
 
 private:
-    std::vector<Entry> m_entries;
-    std::vector<Key> m_seen;
+    void evictFor(size_t bytes);
+
+    std::shared_ptr<struct PicturePool> m_pool;
+    std::unordered_map<Key, Entry, KeyHash> m_entries;
+    std::unordered_map<Key, uint64_t, KeyHash> m_seen; // frame last asked for
+    uint64_t m_frame = 0;
     size_t m_bytes = 0;
+    size_t m_budget = 48u << 20;
+    uint64_t m_clock = 0;
 };
 
 class Renderer {
@@ -56,6 +79,14 @@ public:
     void drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx);
     // The area an object covers, in device coordinates, for masking.
     QPainterPath coverage(const DisplayObject& object, const QTransform& parentWorld);
+    // A rectangle on the device holding every pixel the object may touch, antialiased
+    // edges and line joins included. Null when the object draws nothing by itself (clips
+    // and buttons draw through their children) or its kind has no known extent.
+    QRectF deviceBounds(const DisplayObject& object, const QTransform& parentWorld);
+    QRectF deviceBounds(const ShapeGeometry& geo, const QTransform& world) const;
+    // Nothing is drawn outside this device rectangle: the target, the painter's clip and
+    // the masks in effect. Objects wholly outside it are skipped.
+    QRectF visibleArea() const { return m_visible; }
 
 private:
     QBrush fillBrush(const FillStyle& style, const ColorTransform& cx, bool* clippedBitmap, QImage* bitmap);
@@ -71,6 +102,7 @@ private:
     bool m_aa;
     ShapeCache* m_cache;
     double m_stageScale;
+    QRectF m_visible;
 };
 
 QColor applyColorTransform(const Rgba& c, const ColorTransform& cx);

@@ -1,5 +1,6 @@
 #include "swf/render/shape_geometry.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace swf {
@@ -144,6 +145,7 @@ std::shared_ptr<ShapeGeometry> buildShapeGeometry(const Shape& shape, bool windi
                 continue;
             QPainterPath p = stitch(g.fillEdges[i], rule);
             geo->bounds |= p.boundingRect();
+            geo->pathBounds |= p.boundingRect();
             outline.addPath(p);
             out.fills.push_back({g.fillStyles[i], std::move(p)});
         }
@@ -152,6 +154,13 @@ std::shared_ptr<ShapeGeometry> buildShapeGeometry(const Shape& shape, bool windi
                 continue;
             const double half = g.lineStyles[i].width / 2.0;
             geo->bounds |= g.linePaths[i].boundingRect().adjusted(-half, -half, half, half);
+            geo->pathBounds |= g.linePaths[i].boundingRect();
+            const LineStyle& s = g.lineStyles[i];
+            geo->maxLineWidth = std::max(geo->maxLineWidth, double(s.width));
+            // A miter reaches miterLimit widths from the join; a square cap sqrt(2) halves.
+            const double reach = s.join == 2 ? 2.0 * std::max(1.0, s.miterLimit / 256.0) : 1.5;
+            geo->lineReach = std::max(geo->lineReach, reach);
+            geo->scaleFreeLines = geo->scaleFreeLines || s.noHScale || s.noVScale;
             out.lines.push_back({g.lineStyles[i], std::move(g.linePaths[i])});
         }
         if (!out.fills.empty() || !out.lines.empty())

@@ -25,7 +25,15 @@ struct ShapeGeometry {
         std::vector<LinePart> lines;
     };
     std::vector<Group> groups;
+    // Twips; includes half of each line's stated width.
     QRectF bounds;
+    // The same without the lines' widths, and what the widest line may add around it once
+    // its width is known on the device: miter joins and square caps reach further than
+    // half the width.
+    QRectF pathBounds;
+    double maxLineWidth = 0;    // twips
+    double lineReach = 0;       // multiple of half the widest line's device width
+    bool scaleFreeLines = false; // some line keeps its width whatever the scale
     // Union of all filled areas, for masks and the mouse.
     QPainterPath outline;
 };
