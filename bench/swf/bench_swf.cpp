@@ -7,6 +7,7 @@
 #include "swf/format/writer.h"
 #include "swf/player/movie.h"
 #include "swf/player/player.h"
+#include "swf/render/damage.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -257,33 +258,57 @@ render:
     // Rendering.
     const auto bytes = writeSwf(teachingMovie());
     const double budgetMs = 1000.0 / 24.0;
+    struct Run {
+        double wallMs = 1e300, cpuMs = 1e300, share = 0;
+    };
+    // Best of three runs, each from a freshly loaded movie with empty caches: the machine is
+    // shared, and the best run is the one least disturbed. Every frame is drawn whole,
+    // unless `changedOnly`, which measures what the player control does: repaint only the
+    // area that changed since the frame before.
+    auto measure = [&](QSize size, bool aa, bool changedOnly) {
+        const int frames = 96;
+        Run best;
+        for (int run = 0; run < 3; ++run) {
+            Player player;
+            player.setAntialiasing(aa);
+            player.loadBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+            QImage target(size, QImage::Format_ARGB32_Premultiplied);
+            DamageTracker damage;
+            double painted = 0;
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = cpuMs();
+            for (int i = 0; i < frames; ++i) {
+                player.advance();
+                QPainter p(&target);
+                if (changedOnly) {
+                    const QRegion area = damage.update(player, size);
+                    for (const QRect& r : area)
+                        painted += double(r.width()) * r.height();
+                    if (area.isEmpty())
+                        continue;
+                    p.setClipRegion(area);
+                }
+                player.render(p, size);
+            }
+            best.wallMs = std::min(best.wallMs, t.nsecsElapsed() / 1e6 / frames);
+            best.cpuMs = std::min(best.cpuMs, (cpuMs() - cpu0) / frames);
+            best.share = painted / frames / (double(size.width()) * size.height());
+        }
+        return best;
+    };
     for (QSize size : {QSize(550, 400), QSize(1920, 1080)}) {
         for (bool aa : {true, false}) {
-            // Best of three runs, each from a freshly loaded movie with empty caches: the
-            // machine is shared, and the best run is the one least disturbed.
-            const int frames = 96;
-            double perFrame = 1e300, cpuPerFrame = 1e300;
-            for (int run = 0; run < 3; ++run) {
-                Player player;
-                player.setAntialiasing(aa);
-                player.loadBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
-                QImage target(size, QImage::Format_ARGB32_Premultiplied);
-                QElapsedTimer t;
-                t.start();
-                const double cpu0 = cpuMs();
-                for (int i = 0; i < frames; ++i) {
-                    player.advance();
-                    QPainter p(&target);
-                    player.render(p, size);
-                }
-                perFrame = std::min(perFrame, t.nsecsElapsed() / 1e6 / frames);
-                cpuPerFrame = std::min(cpuPerFrame, (cpuMs() - cpu0) / frames);
-            }
+            const Run r = measure(size, aa, false);
             std::printf("render %dx%d %s: %.2f ms per frame (advance + draw), %.1fx real time at 24 fps "
                         "(processor time %.2f ms, %.1fx)\n",
-                        size.width(), size.height(), aa ? "antialiased" : "low quality", perFrame, budgetMs / perFrame,
-                        cpuPerFrame, budgetMs / cpuPerFrame);
+                        size.width(), size.height(), aa ? "antialiased" : "low quality", r.wallMs, budgetMs / r.wallMs,
+                        r.cpuMs, budgetMs / r.cpuMs);
         }
+        const Run r = measure(size, true, true);
+        std::printf("repaint changed area %dx%d antialiased: %.2f ms per frame (advance + find changes + draw), "
+                    "%.1fx real time at 24 fps (processor time %.2f ms, %.1fx); %.0f%% of the picture repainted\n",
+                    size.width(), size.height(), r.wallMs, budgetMs / r.wallMs, r.cpuMs, budgetMs / r.cpuMs, r.share * 100);
     }
     return 0;
 }

@@ -653,11 +653,7 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
         return;
     const DefineEditText& d = *ec->def;
     const auto& field = static_cast<const TextField&>(o);
-    QString text = field.text();
-    if (!d.variableName.empty() && m_player.scriptEngine() && o.parent()) {
-        if (auto v = m_player.scriptEngine()->variableValue(m_player, *o.parent(), field.variableName()))
-            text = *v;
-    }
+    const QString text = shownText(m_player, o);
     // Work in stage pixels: twips / 20.
     m_p.setTransform(QTransform::fromScale(20, 20) * world);
     const QRectF box(QPointF(d.bounds.xMin / 20.0, d.bounds.yMin / 20.0), QPointF(d.bounds.xMax / 20.0, d.bounds.yMax / 20.0));
@@ -718,6 +714,17 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
         m_p.drawText(inner, shown, opt);
     }
     m_p.restore();
+}
+
+QString Renderer::shownText(Player& player, const DisplayObject& o)
+{
+    const auto& field = static_cast<const TextField&>(o);
+    const auto* ec = static_cast<const EditTextCharacter*>(o.character());
+    if (ec && !ec->def->variableName.empty() && player.scriptEngine() && o.parent()) {
+        if (auto v = player.scriptEngine()->variableValue(player, *o.parent(), field.variableName()))
+            return *v;
+    }
+    return field.text();
 }
 
 void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText& d, const QString& source,
@@ -800,7 +807,7 @@ void Renderer::drawBitmap(const QImage& image, const QTransform& world, const Co
     m_p.drawImage(QPointF(0, 0), applyColorTransform(image, cx));
 }
 
-QRectF Renderer::deviceBounds(const ShapeGeometry& geo, const QTransform& world) const
+QRectF Renderer::deviceBounds(const ShapeGeometry& geo, const QTransform& world, double stageScale)
 {
     if (geo.groups.empty())
         return {};
@@ -810,7 +817,7 @@ QRectF Renderer::deviceBounds(const ShapeGeometry& geo, const QTransform& world)
         const double scale = std::sqrt(std::abs(world.determinant()));
         double width = std::max(1.0, geo.maxLineWidth * scale);
         if (geo.scaleFreeLines)
-            width = std::max(width, geo.maxLineWidth * m_stageScale);
+            width = std::max(width, geo.maxLineWidth * stageScale);
         // A skewed or squeezed matrix stretches lines along its longer axis.
         const double stretch = std::max({1.0, std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22())});
         if (scale > 0)
@@ -820,16 +827,16 @@ QRectF Renderer::deviceBounds(const ShapeGeometry& geo, const QTransform& world)
     return r.adjusted(-pad, -pad, pad, pad);
 }
 
-QRectF Renderer::deviceBounds(const DisplayObject& o, const QTransform& parentWorld)
+QRectF Renderer::deviceBounds(const DisplayObject& o, const QTransform& parentWorld, double stageScale)
 {
     const QTransform world = o.matrix() * parentWorld;
     const Character* c = o.character();
     switch (o.kind()) {
     case DisplayObject::Kind::Shape:
-        return c ? deviceBounds(static_cast<const ShapeCharacter*>(c)->geometry(), world) : QRectF();
+        return c ? deviceBounds(static_cast<const ShapeCharacter*>(c)->geometry(), world, stageScale) : QRectF();
     case DisplayObject::Kind::MorphShape:
         if (auto g = morphGeometry(o))
-            return deviceBounds(*g, world);
+            return deviceBounds(*g, world, stageScale);
         return {};
     case DisplayObject::Kind::Bitmap:
     case DisplayObject::Kind::EditText: {

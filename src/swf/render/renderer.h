@@ -82,8 +82,21 @@ public:
     // A rectangle on the device holding every pixel the object may touch, antialiased
     // edges and line joins included. Null when the object draws nothing by itself (clips
     // and buttons draw through their children) or its kind has no known extent.
-    QRectF deviceBounds(const DisplayObject& object, const QTransform& parentWorld);
-    QRectF deviceBounds(const ShapeGeometry& geo, const QTransform& world) const;
+    QRectF deviceBounds(const DisplayObject& object, const QTransform& parentWorld) const
+    {
+        return deviceBounds(object, parentWorld, m_stageScale);
+    }
+    QRectF deviceBounds(const ShapeGeometry& geo, const QTransform& world) const
+    {
+        return deviceBounds(geo, world, m_stageScale);
+    }
+    // The same without a painter; `stageScale` is the stage's pixels per twip on the device.
+    static QRectF deviceBounds(const DisplayObject& object, const QTransform& parentWorld, double stageScale);
+    static QRectF deviceBounds(const ShapeGeometry& geo, const QTransform& world, double stageScale);
+    // The shape a morph shows at its ratio, kept per ratio with its character.
+    static std::shared_ptr<const ShapeGeometry> morphGeometry(const DisplayObject& o);
+    // The text an edit field shows: its own, or the value of the variable it is bound to.
+    static QString shownText(Player& player, const DisplayObject& field);
     // Nothing is drawn outside this device rectangle: the target, the painter's clip and
     // the masks in effect. Objects wholly outside it are skipped.
     QRectF visibleArea() const { return m_visible; }
@@ -95,7 +108,6 @@ private:
     void drawOutlinedText(const struct FontCharacter& font, const struct DefineEditText& d, const QString& text,
                           const Rgba& color, const QTransform& world, const ColorTransform& cx);
     void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
-    std::shared_ptr<const ShapeGeometry> morphGeometry(const DisplayObject& o);
 
     QPainter& m_p;
     Player& m_player;

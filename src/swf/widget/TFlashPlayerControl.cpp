@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -40,14 +41,15 @@ void TFlashPlayerControl::LoadMovie(int layer, const QString& path)
     m_timer.stop();
     m_path = path;
     m_error.clear();
+    m_damage.reset();
     if (!m_player.loadFile(path, &m_error)) {
-        update();
+        repaintChanged();
         return;
     }
     // The first frame shows at once; the timer plays on from there.
     m_player.advance();
     m_timer.start(int(std::lround(1000.0 / m_player.frameRate())));
-    update();
+    repaintChanged();
 }
 
 void TFlashPlayerControl::TCallLabel(const QString& target, const QString& label)
@@ -57,8 +59,7 @@ void TFlashPlayerControl::TCallLabel(const QString& target, const QString& label
     QString error;
     if (!m_player.callLabel(target, label, &error))
         throw EFlashError(error);
-    if (m_player.needsRepaint())
-        update();
+    repaintChanged();
 }
 
 bool TFlashPlayerControl::IsPlaying() const
@@ -82,7 +83,7 @@ void TFlashPlayerControl::Rewind()
 {
     if (m_player.root()) {
         m_player.root()->gotoFrame(1, false);
-        update();
+        repaintChanged();
     }
 }
 
@@ -90,7 +91,7 @@ void TFlashPlayerControl::Forward()
 {
     if (m_player.root()) {
         m_player.root()->nextFrame();
-        update();
+        repaintChanged();
     }
 }
 
@@ -98,7 +99,7 @@ void TFlashPlayerControl::Back()
 {
     if (m_player.root()) {
         m_player.root()->prevFrame();
-        update();
+        repaintChanged();
     }
 }
 
@@ -117,8 +118,14 @@ void TFlashPlayerControl::Print()
 void TFlashPlayerControl::advanceFrame()
 {
     m_player.advance();
-    if (m_player.needsRepaint())
-        update();
+    repaintChanged();
+}
+
+void TFlashPlayerControl::repaintChanged()
+{
+    m_lastUpdate = m_damage.update(m_player, size());
+    if (!m_lastUpdate.isEmpty())
+        update(m_lastUpdate);
 }
 
 QImage TFlashPlayerControl::renderFrame(const QSize& size)
@@ -126,15 +133,19 @@ QImage TFlashPlayerControl::renderFrame(const QSize& size)
     return m_player.render(size);
 }
 
-void TFlashPlayerControl::paintEvent(QPaintEvent*)
+void TFlashPlayerControl::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
+    // The renderer skips whatever lies wholly outside the clip.
+    p.setClipRegion(e->region());
     m_player.render(p, size());
 }
 
 void TFlashPlayerControl::resizeEvent(QResizeEvent*)
 {
     m_player.markDirty();
+    m_damage.reset();
+    m_damage.update(m_player, size());
 }
 
 QPointF TFlashPlayerControl::toStage(const QPointF& pos) const
@@ -147,8 +158,7 @@ QPointF TFlashPlayerControl::toStage(const QPointF& pos) const
 void TFlashPlayerControl::afterInput()
 {
     setCursor(m_player.overButton() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (m_player.needsRepaint())
-        update();
+    repaintChanged();
 }
 
 void TFlashPlayerControl::mouseMoveEvent(QMouseEvent* e)

@@ -2,6 +2,7 @@
 // The animation pane's movie player: shows a movie scaled to fit with its aspect kept,
 // centred on the movie's background colour, plays it at its frame rate and loops.
 #include "swf/player/player.h"
+#include "swf/render/damage.h"
 
 #include <QImage>
 #include <QTimer>
@@ -53,6 +54,9 @@ public:
     // What the control shows at a given size, without a window.
     QImage renderFrame(const QSize& size);
     swf::Player& player() { return m_player; }
+    // The area the control last asked to repaint after the movie changed (empty when
+    // nothing visible changed).
+    QRegion lastUpdateRegion() const { return m_lastUpdate; }
     QMenu* contextMenuForTest() { return buildMenu(); }
 
 signals:
@@ -77,9 +81,13 @@ private:
     QPointF toStage(const QPointF& widgetPos) const;
     QMenu* buildMenu();
     void afterInput();
+    // Asks for a repaint of what changed on screen since the last time.
+    void repaintChanged();
 
     swf::Player m_player;
     QTimer m_timer;
+    swf::DamageTracker m_damage;
+    QRegion m_lastUpdate;
     QString m_path;
     QString m_error;
     bool m_printPreview = true;

@@ -1,0 +1,133 @@
+// The player control repaints only what changed between frames, and what it repaints
+// leaves the same picture as painting everything.
+#include "fixtures.h"
+#include "swf/player/player.h"
+#include "swf/widget/TFlashPlayerControl.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace fixture;
+
+namespace {
+
+const Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kGrey{128, 128, 128, 255};
+
+// The movie is 100 x 100 pixels shown in a 200 x 200 control: one stage pixel is two.
+constexpr int kScale = 2;
+
+QRect device(int x0, int y0, int x1, int y1)
+{
+    return QRect(QPoint(x0 * kScale, y0 * kScale), QPoint(x1 * kScale - 1, y1 * kScale - 1));
+}
+
+// A grey ground, a blue square at depth 2 that the second frame changes, a green one at
+// depth 3 partly over it, and whatever `second` does.
+QByteArray twoFrames(std::vector<Tag> second, std::vector<Tag> first = {})
+{
+    std::vector<Tag> tags = {rect(1, 0, 0, 100, 100, kGrey), rect(2, 0, 0, 10, 10, kBlue), rect(3, 0, 0, 10, 10, kGreen),
+                             rect(4, 0, 0, 20, 20, kRed), place(1, 1), place(2, 2, 10, 10), place(3, 3, 15, 15)};
+    for (Tag& t : first)
+        tags.push_back(std::move(t));
+    tags.push_back(ShowFrame{});
+    for (Tag& t : second)
+        tags.push_back(std::move(t));
+    tags.push_back(ShowFrame{});
+    return movie(std::move(tags));
+}
+
+PlaceObject tinted(uint16_t depth)
+{
+    PlaceObject p;
+    p.depth = depth;
+    p.move = true;
+    CxForm c;
+    c.rAdd = 200;
+    p.cxform = c;
+    return p;
+}
+
+PlaceObject mask(uint16_t depth, uint16_t id, int x, int y, uint16_t upTo)
+{
+    PlaceObject p = place(depth, id, x, y);
+    p.clipDepth = upTo;
+    return p;
+}
+
+} // namespace
+
+class TestSwfDamage : public QObject {
+    Q_OBJECT
+private slots:
+    void repaintsOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // What the repaint must cover, and what it may cover at most (antialiased edges
+        // and rounding add a little around the objects).
+        QTest::addColumn<QRegion>("mustCover");
+        QTest::addColumn<QRegion>("mayCover");
+        const QRegion whole(0, 0, 200, 200);
+        auto near = [](const QRegion& r) {
+            QRegion out;
+            for (const QRect& p : r)
+                out += p.adjusted(-3, -3, 3, 3);
+            return out;
+        };
+        const QRegion oldBlue(device(10, 10, 20, 20)), movedBlue(device(60, 70, 70, 80));
+        QTest::newRow("moved") << twoFrames({move(2, 60, 70)}) << (oldBlue + movedBlue) << near(oldBlue + movedBlue);
+        QTest::newRow("tinted") << twoFrames({tinted(2)}) << oldBlue << near(oldBlue);
+        QTest::newRow("removed") << twoFrames({RemoveObject{2, 0, 2}}) << oldBlue << near(oldBlue);
+        const QRegion red(device(70, 5, 90, 25));
+        QTest::newRow("placed") << twoFrames({place(4, 4, 70, 5)}) << red << near(red);
+        // Two changes far apart: the space between them stays as it is.
+        QTest::newRow("apart") << twoFrames({move(2, 80, 80), place(4, 4, 70, 5)})
+                               << (oldBlue + red + QRegion(device(80, 80, 90, 90)))
+                               << near(oldBlue + red + QRegion(device(80, 80, 90, 90)));
+        // A square placed under a mask shows only through it; so is the repaint.
+        const QRegion window(device(40, 40, 50, 50));
+        QTest::newRow("under a mask") << twoFrames({place(6, 4, 35, 35)}, {mask(5, 2, 40, 40, 9)}) << QRegion()
+                                      << near(window);
+        // The mask moving shows what lies below its new place.
+        QTest::newRow("mask moved") << twoFrames({move(5, 60, 40), place(6, 4, 55, 35)}, {mask(5, 2, 40, 40, 9)})
+                                    << QRegion(device(60, 40, 70, 50)) << near(window + QRegion(device(60, 40, 70, 50)));
+        // Past most of the control, all of it is repainted.
+        QTest::newRow("ground moved") << twoFrames({move(1, 5, 0)}) << whole << whole;
+        QTest::newRow("nothing changed") << twoFrames({}) << QRegion() << QRegion();
+    }
+
+    void repaintsOnlyWhatChanged()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QRegion, mustCover);
+        QFETCH(QRegion, mayCover);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("m.swf"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        TFlashPlayerControl w;
+        w.resize(200, 200);
+        w.LoadMovie(0, path);
+        QVERIFY(w.player().hasMovie());
+        QCOMPARE(w.lastUpdateRegion(), QRegion(0, 0, 200, 200));
+        QImage shown = w.renderFrame(w.size());
+
+        w.advanceFrame();
+        const QRegion update = w.lastUpdateRegion();
+        QCOMPARE(w.player().root()->currentFrame(), 2);
+        QVERIFY2((mustCover - update).isEmpty(), "a change lies outside the repainted area");
+        QVERIFY2((update - mayCover).isEmpty(), "more than the changes was repainted");
+        {
+            QPainter p(&shown);
+            p.setClipRegion(update);
+            w.player().render(p, w.size());
+        }
+        QCOMPARE(shown, w.renderFrame(w.size()));
+    }
+};
+
+QTEST_MAIN(TestSwfDamage)
+#include "tst_swfdamage.moc"

@@ -1,0 +1,238 @@
+#include "swf/render/damage.h"
+#include "swf/player/button.h"
+#include "swf/player/movie_clip.h"
+#include "swf/player/player.h"
+#include "swf/player/text_field.h"
+#include "swf/render/renderer.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace swf {
+
+namespace {
+
+// Scattered changes are painted as one rectangle past this many pieces: each piece costs
+// the painter a pass over the whole display list.
+constexpr int kMaxPieces = 8;
+// Past this share of the target, painting all of it costs no more.
+constexpr double kWholeShare = 0.6;
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    void add(double v) { bytes(&v, sizeof v); }
+    void add(uint64_t v) { bytes(&v, sizeof v); }
+    void add(const QString& s) { bytes(s.constData(), size_t(s.size()) * sizeof(QChar)); }
+    void add(const QTransform& t)
+    {
+        for (double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
+            add(v);
+    }
+    void add(const ColorTransform& c)
+    {
+        for (double v : {c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd, c.gAdd, c.bAdd, c.aAdd})
+            add(v);
+    }
+};
+
+QRect pixels(const QRectF& r)
+{
+    return r.isEmpty() ? QRect() : r.toAlignedRect();
+}
+
+} // namespace
+
+void DamageTracker::maskExtent(Player& player, const DisplayObject& o, const QTransform& parentWorld, QRectF* bounds,
+                               uint64_t* look) const
+{
+    // Everything the mask's own drawing would cover, whatever its visibility: a mask
+    // hides by its shape, not by being shown.
+    Items parts;
+    const QTransform world = o.matrix() * parentWorld;
+    if (o.kind() == DisplayObject::Kind::MovieClip || o.kind() == DisplayObject::Kind::Button) {
+        const List& list = o.kind() == DisplayObject::Kind::MovieClip ? static_cast<const MovieClip&>(o).displayList()
+                                                                      : static_cast<const Button&>(o).stateChildren();
+        for (const auto& [depth, child] : list)
+            if (child->clipDepth() == 0)
+                walkObject(player, *child, world, ColorTransform{}, QRectF(), 0, parts);
+    } else {
+        walkObject(player, o, parentWorld, ColorTransform{}, QRectF(), 0, parts);
+    }
+    Hasher h;
+    h.add(uint64_t(o.id()));
+    QRectF r;
+    // The order of an unordered map is not stable from one frame to the next: combine the
+    // parts in an order-free way.
+    uint64_t sum = 0;
+    for (const auto& [id, item] : parts) {
+        r |= item.bounds;
+        Hasher p;
+        p.add(id);
+        p.add(item.look);
+        p.add(item.bounds.left());
+        p.add(item.bounds.top());
+        p.add(item.bounds.right());
+        p.add(item.bounds.bottom());
+        sum += p.h;
+    }
+    h.add(sum);
+    *bounds = r;
+    *look = h.h;
+}
+
+void DamageTracker::walkList(Player& player, const List& list, const QTransform& world, const ColorTransform& cx,
+                             const QRectF& area, uint64_t maskLook, Items& out) const
+{
+    struct Mask {
+        int clipDepth;
+        QRectF bounds;
+        uint64_t look;
+    };
+    std::vector<Mask> masks;
+    for (const auto& [depth, child] : list) {
+        const int d = depth;
+        std::erase_if(masks, [d](const Mask& m) { return d > m.clipDepth; });
+        if (child->clipDepth() > 0) {
+            Mask m{child->clipDepth(), {}, 0};
+            maskExtent(player, *child, world, &m.bounds, &m.look);
+            // The mask itself counts as an object: where it moves or changes shape, what
+            // it lets through changes.
+            out[child->id()] = Item{area.isNull() ? m.bounds : m.bounds & area, m.look};
+            masks.push_back(m);
+            continue;
+        }
+        if (!child->isVisible())
+            continue;
+        QRectF childArea = area;
+        uint64_t childMaskLook = maskLook;
+        for (const Mask& m : masks) {
+            childArea = childArea.isNull() ? m.bounds.adjusted(-1, -1, 1, 1) : childArea & m.bounds.adjusted(-1, -1, 1, 1);
+            Hasher h;
+            h.add(childMaskLook);
+            h.add(m.look);
+            childMaskLook = h.h;
+        }
+        if (!masks.empty() && childArea.isEmpty())
+            continue;
+        walkObject(player, *child, world, cx, childArea, childMaskLook, out);
+    }
+}
+
+void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTransform& parentWorld,
+                               const ColorTransform& parentCx, const QRectF& area, uint64_t maskLook, Items& out) const
+{
+    const QTransform world = o.matrix() * parentWorld;
+    const ColorTransform cx = o.colorTransform().then(parentCx);
+    switch (o.kind()) {
+    case DisplayObject::Kind::MovieClip:
+        walkList(player, static_cast<const MovieClip&>(o).displayList(), world, cx, area, maskLook, out);
+        return;
+    case DisplayObject::Kind::Button:
+        walkList(player, static_cast<const Button&>(o).stateChildren(), world, cx, area, maskLook, out);
+        return;
+    default:
+        break;
+    }
+    QRectF b = Renderer::deviceBounds(o, parentWorld, m_stageScale);
+    if (b.isNull())
+        return;
+    if (!area.isNull())
+        b &= area;
+    Hasher h;
+    h.add(maskLook);
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(o.character())));
+    h.add(world);
+    h.add(cx);
+    h.add(uint64_t(o.ratio()));
+    if (o.kind() == DisplayObject::Kind::EditText) {
+        const auto& field = static_cast<const TextField&>(o);
+        h.add(Renderer::shownText(player, o));
+        const Rgba c = field.textColor();
+        h.add(uint64_t(c.r) << 24 | uint64_t(c.g) << 16 | uint64_t(c.b) << 8 | c.a);
+    }
+    out[o.id()] = Item{b, h.h};
+}
+
+QRegion DamageTracker::update(Player& player, const QSize& size)
+{
+    const QRect whole(QPoint(0, 0), size);
+    const QTransform stage = player.stageToDevice(size);
+    m_stageScale = std::sqrt(std::abs(stage.determinant()));
+    Items now;
+    if (MovieClip* root = player.root())
+        walkObject(player, *root, stage, ColorTransform{}, QRectF(), 0, now);
+
+    const bool sameScene = m_valid && m_size == size && m_background == player.backgroundColor()
+                           && m_antialias == player.antialiasing() && m_movie == player.movie();
+    m_valid = true;
+    m_size = size;
+    m_background = player.backgroundColor();
+    m_antialias = player.antialiasing();
+    m_movie = player.movie();
+    Items before = std::move(m_items);
+    m_items = std::move(now);
+    if (!sameScene)
+        return QRegion(whole);
+
+    std::vector<QRect> pieces;
+    auto add = [&](const QRectF& r) {
+        const QRect p = pixels(r) & whole;
+        if (!p.isEmpty())
+            pieces.push_back(p);
+    };
+    for (const auto& [id, item] : m_items) {
+        auto old = before.find(id);
+        if (old == before.end()) {
+            add(item.bounds);
+            continue;
+        }
+        if (old->second.look != item.look || old->second.bounds != item.bounds) {
+            add(item.bounds);
+            add(old->second.bounds);
+        }
+        before.erase(old);
+    }
+    for (const auto& [id, item] : before)
+        add(item.bounds);
+    if (pieces.empty())
+        return {};
+    // Pieces that touch or nearly touch become one.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < pieces.size() && !merged; ++i)
+            for (size_t j = i + 1; j < pieces.size(); ++j)
+                if (pieces[i].adjusted(-4, -4, 4, 4).intersects(pieces[j])) {
+                    pieces[i] |= pieces[j];
+                    pieces.erase(pieces.begin() + long(j));
+                    merged = true;
+                    break;
+                }
+    }
+    QRegion changed;
+    if (pieces.size() > size_t(kMaxPieces)) {
+        QRect box;
+        for (const QRect& p : pieces)
+            box |= p;
+        changed = box;
+    } else {
+        for (const QRect& p : pieces)
+            changed += p;
+    }
+    double area = 0;
+    for (const QRect& r : changed)
+        area += double(r.width()) * r.height();
+    if (area > kWholeShare * double(whole.width()) * whole.height())
+        return QRegion(whole);
+    return changed;
+}
+
+} // namespace swf
