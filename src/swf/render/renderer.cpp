@@ -49,12 +49,14 @@ void setStops(QGradient& g, const Gradient& src, const ColorTransform& cx)
     std::vector<std::pair<double, QColor>> base;
     for (const GradRecord& r : src.records) {
         double pos = r.ratio / 255.0;
-        // Equal ratios make a hard edge; positions must still rise for the painter. At the
-        // very end there is no room left: the first colour given for it stays.
+        // Positions must rise. A ratio no higher than the one before takes the next step
+        // of the 256 a gradient has, so that each of several colours given for one ratio
+        // still shows as a thin band, as players show them. At the very end there is no
+        // room left: the first colour given for it stays.
         if (pos <= last) {
             if (last >= 1.0)
                 continue;
-            pos = std::min(1.0, last + 1e-6);
+            pos = std::min(1.0, last + 1.0 / 255.0);
         }
         last = pos;
         base.emplace_back(pos, applyColorTransform(r.color, cx));
@@ -202,7 +204,8 @@ Renderer::Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache
     // their usual poses, bounded so that a print at printer resolution stays modest.
     if (m_cache) {
         m_cache->beginFrame();
-        const double screen = m_visible.width() * m_visible.height() * 4;
+        const QPaintDevice* d = painter.device();
+        const double screen = d ? double(d->width()) * d->height() * 4 : 0;
         m_cache->setBudget(size_t(std::clamp(screen * 8, double(48u << 20), double(128u << 20))));
     }
 }
