@@ -510,7 +510,6 @@ void ShapeCache::insert(const Key& k, Entry e)
     e.lastUse = ++m_clock;
     m_bytes += bytes;
     m_entries.insert_or_assign(k, std::move(e));
-    if (getenv("KVDBG")) fprintf(stderr, "insert %d x %d total %zu entries %zu\n", e.image.width(), e.image.height(), m_bytes, m_entries.size());
 }
 
 void ShapeCache::clear()
