@@ -215,17 +215,6 @@ void Renderer::drawClip(const MovieClip& clip, const QTransform& parentWorld, co
     drawChildren(clip.displayList(), clip.matrix() * parentWorld, clip.colorTransform().then(parentCx));
 }
 
-namespace {
-QImage blankPicture(ShapeCache* cache, const QSize& size)
-{
-    if (cache)
-        return cache->newPicture(size);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-} // namespace
-
 void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>& list, const QTransform& world,
                             const ColorTransform& cx)
 {
@@ -234,55 +223,24 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
         QPainterPath path;
     };
     std::vector<Mask> masks;
-    // Children under masks are drawn as a run. Antialiased, the run goes into a layer the
-    // size of what the masks can let through, and the masks' own antialiased shapes cut it
-    // out; a clip path would leave their edges jagged. Without antialiasing a clip path
-    // is exact and cheaper. Either is set up once per run: that costs as much as a fill.
-    struct Layer {
-        QImage image;
-        QPoint origin;
-        QPainter painter;
-        std::unique_ptr<Renderer> renderer;
-    };
-    std::unique_ptr<Layer> layer;
+    // The clip is set once for a run of children under the same masks: setting a clip
+    // path costs as much as filling one.
     bool clipped = false;
     const QRectF outerVisible = m_visible;
     auto endClip = [&] {
-        if (layer) {
-            layer->renderer.reset();
-            QPainter& lp = layer->painter;
-            lp.resetTransform();
-            lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            const QTransform shift = QTransform::fromTranslate(-layer->origin.x(), -layer->origin.y());
-            for (const Mask& m : masks) {
-                QImage cut = blankPicture(m_cache, layer->image.size());
-                {
-                    QPainter mp(&cut);
-                    mp.setRenderHint(QPainter::Antialiasing, true);
-                    mp.fillPath(shift.map(m.path), Qt::black);
-                }
-                lp.drawImage(QPoint(0, 0), cut);
-            }
-            lp.end();
-            const QTransform saved = m_p.transform();
-            m_p.resetTransform();
-            m_p.drawImage(layer->origin, layer->image);
-            m_p.setTransform(saved);
-            layer.reset();
-        }
         if (clipped) {
             m_p.restore();
             clipped = false;
+            m_visible = outerVisible;
         }
-        m_visible = outerVisible;
     };
     for (const auto& [depth, child] : list) {
         const int d = depth;
-        // A mask ending ends the run drawn under it.
-        if (std::any_of(masks.begin(), masks.end(), [d](const Mask& m) { return d > m.clipDepth; })) {
+        const size_t before = masks.size();
+        masks.erase(std::remove_if(masks.begin(), masks.end(), [d](const Mask& m) { return d > m.clipDepth; }),
+                    masks.end());
+        if (masks.size() != before)
             endClip();
-            std::erase_if(masks, [d](const Mask& m) { return d > m.clipDepth; });
-        }
         if (child->clipDepth() > 0) {
             endClip();
             masks.push_back({child->clipDepth(), coverage(*child, world)});
@@ -290,36 +248,22 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
         }
         if (!child->isVisible())
             continue;
-        if (!masks.empty() && !clipped && !layer) {
+        if (!masks.empty() && !clipped) {
             // What the masks hide costs nothing: a run wholly outside them is skipped
-            // without touching the painter.
+            // without touching the painter's clip.
             QRectF area = outerVisible;
             for (const Mask& m : masks)
                 area &= m.path.controlPointRect().adjusted(-1, -1, 1, 1);
             if (area.isEmpty())
                 continue;
-            const QRect pixels = area.toAlignedRect();
-            if (m_aa && !pixels.isEmpty()) {
-                layer = std::make_unique<Layer>();
-                layer->image = blankPicture(m_cache, pixels.size());
-                layer->origin = pixels.topLeft();
-                layer->painter.begin(&layer->image);
-                layer->renderer = std::make_unique<Renderer>(layer->painter, m_player, m_aa);
-                layer->renderer->m_cache = m_cache;
-                layer->renderer->m_stageScale = m_stageScale;
-            } else {
-                m_p.save();
-                m_p.resetTransform();
-                for (const Mask& m : masks)
-                    m_p.setClipPath(m.path, Qt::IntersectClip);
-                clipped = true;
-                m_visible = area;
-            }
+            m_p.save();
+            m_p.resetTransform();
+            for (const Mask& m : masks)
+                m_p.setClipPath(m.path, Qt::IntersectClip);
+            clipped = true;
+            m_visible = area;
         }
-        if (layer)
-            layer->renderer->drawObject(*child, world * QTransform::fromTranslate(-layer->origin.x(), -layer->origin.y()), cx);
-        else
-            drawObject(*child, world, cx);
+        drawObject(*child, world, cx);
     }
     endClip();
 }
