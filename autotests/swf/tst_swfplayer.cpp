@@ -143,6 +143,37 @@ private slots:
         QCOMPARE(px(img, 80, 80), QColor(0, 0, 0));
     }
 
+    void maskEdgesFollowTheQuality_data()
+    {
+        QTest::addColumn<bool>("antialias");
+        QTest::newRow("high") << true;
+        QTest::newRow("low") << false;
+    }
+
+    void maskEdgesFollowTheQuality()
+    {
+        // A triangle masks a red square: its slanted edge blends into the white ground at
+        // high quality and cuts hard at low quality; inside and outside stay exact.
+        QFETCH(bool, antialias);
+        DefineShape tri = rect(1, 0, 0, 100, 100, kBlue);
+        tri.shape.records = {moveTo(0, 0, std::nullopt, 1u), lineBy(2000, 0), lineBy(-2000, 2000), lineBy(0, -2000)};
+        PlaceObject mask = place(1, 1);
+        mask.clipDepth = 2;
+        auto p = start(movie({tri, rect(2, 0, 0, 100, 100, kRed), mask, place(2, 2), ShowFrame{}}));
+        p->setAntialiasing(antialias);
+        const QImage img = p->render(QSize(100, 100));
+        QCOMPARE(px(img, 20, 20), qc(kRed));
+        QCOMPARE(px(img, 80, 80), qc(kWhite));
+        int blended = 0;
+        for (int y = 5; y < 95; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const QColor c = px(img, x, y);
+                blended += c.red() == 255 && c.green() > 20 && c.green() < 235 ? 1 : 0;
+            }
+        // One blended pixel or so per row along the edge when antialiased.
+        QCOMPARE(blended > 45, antialias);
+    }
+
     void displayListFollowsTheTimeline()
     {
         PlaceObject replace = move(1, 30, 0);
