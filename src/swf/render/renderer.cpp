@@ -49,17 +49,19 @@ void setStops(QGradient& g, const Gradient& src, const ColorTransform& cx)
     std::vector<std::pair<double, QColor>> base;
     for (const GradRecord& r : src.records) {
         double pos = r.ratio / 255.0;
-        // Positions must rise. A ratio no higher than the one before takes the next step
-        // of the 256 a gradient has, so that each of several colours given for one ratio
-        // still shows as a thin band, as players show them. At the very end there is no
-        // room left: the first colour given for it stays.
+        const QColor color = applyColorTransform(r.color, cx);
+        // Positions must rise. A colour given again for a ratio no higher than the one
+        // before shows as a band one step (of the 256 a gradient has) wide: the colour
+        // before it holds for that step and gives way with a hard edge, as players show
+        // it. At the very end there is no room left: the first colour given there stays.
         if (pos <= last) {
             if (last >= 1.0)
                 continue;
             pos = std::min(1.0, last + 1.0 / 255.0);
+            base.emplace_back(pos - 1e-6, base.back().second);
         }
         last = pos;
-        base.emplace_back(pos, applyColorTransform(r.color, cx));
+        base.emplace_back(pos, color);
     }
     if (base.empty())
         base.emplace_back(0.0, QColor(0, 0, 0, 0));
