@@ -2,7 +2,8 @@
 //  - parsing a 10 MB movie, compared with only inflating its body (the least any reader
 //    of a compressed movie must do);
 //  - rendering frames of a busy teaching-style movie at 550 x 400 and 1920 x 1080, as a
-//    multiple of real time at 24 frames per second.
+//    multiple of real time at 24 frames per second: every frame drawn whole, and, on a
+//    line of its own, what the player control does (repaint only the area that changed).
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
 #include "swf/player/movie.h"

@@ -6,7 +6,6 @@
 #include "swf/render/renderer.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace swf {
