@@ -124,6 +124,10 @@ public:
     void nodeRemoved(DisplayNode *node);
     DisplayNode *resolveTarget(DisplayNode *from, const QString &path);
     QString targetPath(DisplayNode *node, bool slash) const;
+    // Player-wide settings that scripts read and write through any clip.
+    int quality = 2; // 0 low, 1 medium, 2 high, 3 best
+    bool focusRect = true;
+    int soundBufTime = 5;
 
     // ---- host ----
     std::function<void(const QString &)> onTrace;
