@@ -144,9 +144,9 @@ DisplayNode *ClipObject::live() const
         return nullptr;
     if (node->alive())
         return node;
-    QString path = node->deadPath();
+    QString path = lastPath;
     if (path.isEmpty())
-        path = lastPath;
+        path = node->deadPath();
     if (path.isEmpty())
         return nullptr;
     DisplayNode *n = m_vm.resolveTarget(m_vm.root(), path);

@@ -28,7 +28,7 @@ public:
     DisplayObject *object() const
     {
         if (m_clip)
-            return m_clip->isRemoved() ? nullptr : m_clip;
+            return m_clip->isRemoved() && !m_engine.unloading() ? nullptr : m_clip;
         if (m_dead || !m_parent)
             return nullptr;
         MovieClip *p = m_parent->clip();
@@ -308,7 +308,13 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
     default: return;
     }
     frameCheck(p);
+    // While unload handlers run, the clips being removed are still what their references and
+    // `this` point at; they are gone for scripts once the player has forgotten them.
+    const int wasUnloading = m_unloading;
+    if (e == ClipEvent::Unload)
+        ++m_unloading;
     m_vm->callHandler(c, QString::fromLatin1(name));
+    m_unloading = wasUnloading;
 }
 
 std::optional<QString> Avm1Engine::variableValue(Player &p, MovieClip &scope, const QString &name)

@@ -202,7 +202,7 @@ QString Vm::toString(const Value &v)
             }
             if (DisplayNode *n = c->live())
                 return targetPath(n, false);
-            return c->node && !c->node->deadPath().isEmpty() ? c->node->deadPath() : c->lastPath;
+            return QString(); // a reference to nothing prints as nothing
         }
         Value fn = o->get(*this, QStringLiteral("toString"));
         if (Object *f = fn.asObject(); f && f->isCallable()) {
@@ -468,6 +468,8 @@ ClipObject *Vm::clipObject(DisplayNode *node)
     if (it != m_clips.constEnd())
         return it.value();
     auto *c = make<ClipObject>(*this, clipProto, node);
+    if (node->alive())
+        c->lastPath = targetPath(node, false);
     m_clips.insert(node, c);
     return c;
 }
