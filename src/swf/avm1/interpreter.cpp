@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -327,7 +328,8 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
         rest.remove(0, 1);
         first = false;
     }
-    // Slash pieces, each of which may hold dot pieces; ".." is one piece meaning the parent.
+    // Slash pieces; ".." is one piece meaning the parent. Dots and colons separate names only
+    // before the first slash: once a path has turned to slash syntax, a dot is part of a name.
     QStringList segs;
     const QStringList pieces = rest.split(u'/');
     for (int pi = 0; pi < pieces.size(); ++pi) {
@@ -340,7 +342,13 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
             segs.append(piece);
             continue;
         }
-        for (const QString &d : piece.split(u'.'))
+        if (pi > 0 || !first) {
+            if (!piece.isEmpty())
+                segs.append(piece);
+            continue;
+        }
+        static const QRegularExpression dotOrColon(QStringLiteral("[.:]"));
+        for (const QString &d : piece.split(dotOrColon))
             if (!d.isEmpty())
                 segs.append(d);
     }
@@ -376,7 +384,7 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
     bool special = true;
     if (seg == QLatin1String(".."))
         start = a.target && a.target->parent() ? vm.clipValue(a.target->parent()) : Value();
-    else if (vm.sameName(seg, QStringLiteral("_root")) || vm.sameName(seg, QStringLiteral("_level0")))
+    else if (vm.sameName(seg, QStringLiteral("_root")) || vm.isLevelZero(seg))
         start = vm.clipValue(vm.root());
     else if (vm.sameName(seg, QStringLiteral("this")))
         start = a.thisVal.isObject() ? a.thisVal : vm.clipValue(a.target);
@@ -424,6 +432,8 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
         Value obj = resolvePath(target, &ok, var);
         if (!ok)
             return Value();
+        if (var.isEmpty() && name.endsWith(u'.'))
+            return Value(); // "clip." names an empty variable, not the clip
         if (var.isEmpty())
             return vm.swf4Mode() ? Value() : obj; // SWF 4 has no clip values
         if (foundIn)
@@ -438,7 +448,7 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
             return own->get(vm, name);
         return a.thisVal;
     }
-    if (vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
+    if (vm.sameName(name, QStringLiteral("_root")) || vm.isLevelZero(name))
         return vm.clipValue(vm.root());
     if (a.version >= 6 && vm.sameName(name, QStringLiteral("_global")))
         return Value(vm.global);

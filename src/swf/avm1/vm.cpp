@@ -503,6 +503,21 @@ QString Vm::targetPath(DisplayNode *node, bool slash) const
                            : QStringLiteral("_level0.") + parts.join(QLatin1Char('.'));
 }
 
+bool Vm::isLevelZero(const QString &name) const
+{
+    const QLatin1String level("_level");
+    if (name.size() <= level.size() || !sameName(name.left(level.size()), level))
+        return false;
+    int i = level.size();
+    bool any = false;
+    for (; i < name.size() && name[i] >= u'0' && name[i] <= u'9'; ++i) {
+        if (name[i] != u'0')
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 static DisplayNode *childNamed(Vm &vm, DisplayNode *n, const QString &name)
 {
     if (!n)
