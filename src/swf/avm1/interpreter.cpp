@@ -97,8 +97,18 @@ private:
     void setVariable(const QString &name, const Value &v);
     // The object a target path names. With `wantVar`, a dotted path is tried scope by scope
     // until one leads to an object that has that variable.
-    Value resolvePath(const QString &path, bool *ok, const QString &wantVar = QString());
+    // Without `scopes`, only the display list is searched (GetProperty/SetProperty targets).
+    Value resolvePath(const QString &path, bool *ok, const QString &wantVar = QString(), bool scopes = true);
     bool splitPath(const QString &name, QString *target, QString *var) const;
+    // The objects a name is looked up in, outermost first. Inside tellTarget a frame script
+    // searches the target's timeline, then its own timeline, then _global.
+    std::vector<Object *> lookupChain() const
+    {
+        std::vector<Object *> chain = a.scope;
+        if (!a.locals && a.baseTarget && a.target && a.target != a.baseTarget && chain.size() > 1)
+            chain.insert(chain.begin() + 1, vm.clipObject(a.baseTarget));
+        return chain;
+    }
     DisplayNode *targetNode(const Value &v);
     // The clip GetProperty / SetProperty address: an object, a path, or "" for the current target.
     DisplayNode *propertyTarget(const Value &t);
@@ -315,7 +325,7 @@ bool Interpreter::splitPath(const QString &name, QString *target, QString *var) 
     return false;
 }
 
-Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wantVar)
+Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wantVar, bool scopes)
 {
     *ok = true;
     if (path.isEmpty())
@@ -406,8 +416,9 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
     // A dotted path is tried from each scope in turn, innermost first, until one leads
     // through objects all the way.
     Value firstFound;
-    for (size_t i = a.scope.size(); i-- > 0;) {
-        Object *s = a.scope[i];
+    const std::vector<Object *> chain = scopes ? lookupChain() : std::vector<Object *>();
+    for (size_t i = chain.size(); i-- > 0;) {
+        Object *s = chain[i];
         if (!s || !s->hasProperty(vm, seg))
             continue;
         Value v = s->get(vm, seg);
@@ -452,8 +463,9 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
         return vm.clipValue(vm.root());
     if (a.version >= 6 && vm.sameName(name, QStringLiteral("_global")))
         return Value(vm.global);
-    for (size_t i = a.scope.size(); i-- > 0;) {
-        Object *s = a.scope[i];
+    const std::vector<Object *> chain = lookupChain();
+    for (size_t i = chain.size(); i-- > 0;) {
+        Object *s = chain[i];
         // A timeline that left the stage is looked up as the root.
         if (auto *c = dynamic_cast<ClipObject *>(s); c && !c->live())
             s = vm.clipObject(vm.root());
@@ -498,8 +510,16 @@ DisplayNode *Interpreter::propertyTarget(const Value &t)
     const QString path = vm.toString(t);
     if (path.isEmpty())
         return a.target;
+    // A property address names clips, not variables; with no current target (a tellTarget
+    // that found nothing) it is read from the root.
+    DisplayNode *const saved = a.target;
+    if (!a.target)
+        a.target = vm.root();
     bool ok;
-    return targetNode(resolvePath(path, &ok));
+    DisplayNode *n = targetNode(resolvePath(path, &ok, QString(), false));
+
+    a.target = saved;
+    return n;
 }
 
 DisplayNode *Interpreter::targetNode(const Value &v)
