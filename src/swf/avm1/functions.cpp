@@ -88,8 +88,9 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
             preload(superVal);
         if (f & PreloadRoot)
             preload(clipValue(m_root));
-        if (f & PreloadParent)
-            preload(target && target->parent() ? clipValue(target->parent()) : Value());
+        // A timeline without a parent takes no register for it: the next preload moves up.
+        if ((f & PreloadParent) && target && target->parent())
+            preload(clipValue(target->parent()));
         if (f & PreloadGlobal)
             preload(Value(global));
         if (!(f & SuppressArguments) && !(f & PreloadArguments))

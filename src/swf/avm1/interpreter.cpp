@@ -708,6 +708,11 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x20: {
         Value v = pop();
         DisplayNode *n = targetNode(v);
+        // A clip is taken by its path: with two clips of one name, the first one wins.
+        if (n && n->alive()) {
+            if (DisplayNode *first = vm.resolveTarget(vm.root(), vm.targetPath(n, false)))
+                n = first;
+        }
         if (!n) {
             // Anything else is taken as a path; an object is asked for its text.
             const QString t = vm.toString(v);
