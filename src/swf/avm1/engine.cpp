@@ -81,9 +81,10 @@ public:
     int totalFrames() const override { return m_clip ? m_clip->totalFrames() : 1; }
     int framesLoaded() const override { return m_clip ? m_clip->framesLoaded() : 1; }
     bool isPlaying() const override { return m_clip && m_clip->isPlaying(); }
-    void play() override { if (m_clip) m_clip->play(); }
-    void stop() override { if (m_clip) m_clip->stop(); }
-    void gotoFrame(int f, bool andPlay) override { if (m_clip) m_clip->gotoFrame(f, andPlay); }
+    // A clip that has left the stage no longer moves, even while its own script still runs.
+    void play() override { if (object()) m_clip->play(); }
+    void stop() override { if (object()) m_clip->stop(); }
+    void gotoFrame(int f, bool andPlay) override { if (object()) m_clip->gotoFrame(f, andPlay); }
     int frameOfLabel(const QString &l) const override { return m_clip ? m_clip->frameOfLabel(l) : 0; }
     QVector<Code> frameActions(int frame) const override
     {

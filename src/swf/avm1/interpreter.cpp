@@ -699,8 +699,9 @@ void Interpreter::doStep(int op, Reader &r, int next)
             setTargetTo(a.baseTarget);
         } else {
             bool ok;
-            Value v = resolvePath(t, &ok);
-            DisplayNode *n = targetNode(v);
+            // From a clip that has left the stage no path leads anywhere, not even _root.
+            const bool adrift = a.target && !a.target->alive();
+            DisplayNode *n = adrift ? nullptr : targetNode(resolvePath(t, &ok));
             setTargetTo(n ? n : missingTarget());
         }
         break;
