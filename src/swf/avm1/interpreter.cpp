@@ -846,24 +846,25 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x3C: {
         Value v = pop();
         const QString name = vm.toString(pop());
-        QString target, var;
-        if (a.locals && !splitPath(name, &target, &var))
+        // In a function the name is the local's name, whatever it looks like; outside one
+        // a path names its own place.
+        if (a.locals)
             a.locals->defineOwn(vm, name, v);
         else
-            setVariable(name, v); // a path names its own place
+            setVariable(name, v);
         break;
     }
     case 0x41: {
         const QString name = vm.toString(pop());
         QString target, var;
-        if (splitPath(name, &target, &var)) {
+        if (a.locals) {
+            if (!a.locals->findOwn(vm, name))
+                a.locals->defineOwn(vm, name, Value());
+        } else if (splitPath(name, &target, &var)) {
             bool ok = false;
             Object *o = resolvePath(target, &ok).asObject();
             if (ok && o && !var.isEmpty() && !o->hasProperty(vm, var))
                 o->set(vm, var, Value());
-        } else if (a.locals) {
-            if (!a.locals->findOwn(vm, name))
-                a.locals->defineOwn(vm, name, Value());
         } else if (a.scope.size() > 1 && a.scope[1] && !a.scope[1]->hasProperty(vm, name)) {
             a.scope[1]->set(vm, name, Value());
         }
