@@ -810,10 +810,11 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x15: case 0x35: {
         double count = vm.toNumber(pop()), index = vm.toNumber(pop());
         const QString s = vm.toString(pop());
-        if (std::isnan(index)) index = 1;
-        if (std::isnan(count)) count = 0;
-        int i = int(std::max(1.0, std::min(index, 1e9))) - 1;
-        int c = count < 0 ? s.size() : int(std::min(count, 1e9));
+        // Index and count are 32-bit integers: larger numbers wrap around.
+        const qint32 index32 = std::isnan(index) ? 1 : toInt32(index);
+        const qint32 count32 = toInt32(count);
+        const int i = int(std::max<qint32>(1, index32)) - 1;
+        const int c = count32 < 0 ? int(s.size()) : int(count32);
         push(Value(i >= s.size() ? QString() : s.mid(i, c)));
         break;
     }
@@ -824,7 +825,8 @@ void Interpreter::doStep(int op, Reader &r, int next)
     }
     case 0x32: case 0x36: {
         const QString s = vm.toString(pop());
-        push(Value(s.isEmpty() ? 0.0 : double(s[0].unicode())));
+        // Half of a surrogate pair is no character: it reads as the replacement character.
+        push(Value(s.isEmpty() ? 0.0 : s[0].isSurrogate() ? 65533.0 : double(s[0].unicode())));
         break;
     }
     case 0x33: case 0x37: {
