@@ -830,7 +830,9 @@ void Interpreter::doStep(int op, Reader &r, int next)
         break;
     }
     case 0x33: case 0x37: {
-        const int c = toInt32(vm.toNumber(pop())) & 0xFFFF;
+        int c = toInt32(vm.toNumber(pop())) & 0xFFFF;
+        if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD; // half a surrogate pair is no character
         push(Value(c == 0 ? QString() : QString(QChar(c))));
         break;
     }
