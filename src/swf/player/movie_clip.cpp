@@ -236,9 +236,8 @@ void MovieClip::runCommand(const Tag& t)
     if (const auto* p = t.as<PlaceObject>()) {
         place(*p);
     } else if (const auto* r = t.as<RemoveObject>()) {
-        DisplayObject* o = childAtDepth(r->depth);
-        // A script that took the object over keeps it.
-        if (o && o->placedByTimeline())
+        // Whatever stands at a timeline depth goes, even an object a script moved there.
+        if (childAtDepth(r->depth))
             removeChildAt(r->depth);
     }
 }
@@ -303,7 +302,8 @@ void MovieClip::place(const PlaceObject& p)
         }
         return;
     }
-    if (!existing)
+    // A script that took the object over (by moving it between depths) keeps it as it is.
+    if (!existing || !existing->placedByTimeline())
         return;
     if (p.characterId && *p.characterId != existing->characterId()) {
         // Replacing the character keeps the placement unless the tag gives a new one.
