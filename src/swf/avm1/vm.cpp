@@ -284,6 +284,18 @@ QString Vm::typeOf(const Value &v)
     return QStringLiteral("undefined");
 }
 
+// Clip references are paths: two clips of one name at one place are the same clip to
+// the movie's comparisons.
+static bool sameObject(Vm &vm, Object *a, Object *b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b || a->kind() != Object::Kind::Clip || b->kind() != Object::Kind::Clip)
+        return false;
+    DisplayNode *na = static_cast<ClipObject *>(a)->live(), *nb = static_cast<ClipObject *>(b)->live();
+    return na && nb && vm.targetPath(na, false) == vm.targetPath(nb, false);
+}
+
 bool Vm::strictEquals(const Value &a, const Value &b)
 {
     if (a.type() != b.type())
@@ -296,7 +308,7 @@ bool Vm::strictEquals(const Value &a, const Value &b)
     // NaN is strictly equal to itself in this player.
     case Value::Type::Number: return a.asNumber() == b.asNumber() || (std::isnan(a.asNumber()) && std::isnan(b.asNumber()));
     case Value::Type::String: return a.asString() == b.asString();
-    case Value::Type::Object: return a.asObject() == b.asObject();
+    case Value::Type::Object: return sameObject(*this, a.asObject(), b.asObject());
     }
     return false;
 }
@@ -308,7 +320,7 @@ bool Vm::looseEquals(const Value &a, const Value &b)
         Value pb = toPrimitive(b);
         Value pa = toPrimitive(a);
         if (pa.isObject() || pb.isObject())
-            return pa.asObject() == pb.asObject();
+            return sameObject(*this, pa.asObject(), pb.asObject());
         return looseEquals(pa, pb);
     }
     if (a.type() == b.type())

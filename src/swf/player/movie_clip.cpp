@@ -375,8 +375,14 @@ void MovieClip::rebuildTo(int target)
         depths.push_back(depth);
     for (auto it = depths.rbegin(); it != depths.rend(); ++it) {
         DisplayObject* child = childAtDepth(*it);
-        if (!child || !child->placedByTimeline())
+        if (!child)
             continue;
+        // Rewinding clears the timeline's depths of what scripts put there too.
+        if (!child->placedByTimeline()) {
+            if (*it < 16384)
+                removeChildAt(*it);
+            continue;
+        }
         auto w = want.find(*it);
         if (w == want.end() || w->second.characterId != child->characterId())
             removeChildAt(*it);
