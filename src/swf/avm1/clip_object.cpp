@@ -158,14 +158,25 @@ Value ClipObject::get(Vm &vm, const QString &name)
     DisplayNode *node = live();
     if (node) {
         const int p = clipPropIndex(name);
-        if (p >= 0)
+        if (p >= 0) {
+            // A child clip named like a property hides the property from reads.
+            if (vm.swfVersion() >= 5)
+                for (DisplayNode *c : node->children())
+                    if (c->isScriptable() && vm.sameName(c->name(), name))
+                        return vm.clipValue(c);
             return getClipProperty(vm, node, p);
+        }
         if (vm.sameName(name, QStringLiteral("_parent"))) {
             DisplayNode *par = node->parent();
             return par ? vm.clipValue(par) : Value();
         }
-        if (vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
+        if (vm.sameName(name, QStringLiteral("_root")))
             return vm.clipValue(vm.root());
+        // Level names: a variable of that name comes first, then the level; a child or the
+        // prototype never answers for them.
+        qint32 level = -1;
+        if (vm.levelName(name, &level) && !findOwn(vm, name))
+            return level == 0 ? vm.clipValue(vm.root()) : Value();
         if (vm.swfVersion() >= 6 && vm.sameName(name, QStringLiteral("_global")))
             return Value(vm.global);
     }
@@ -200,7 +211,7 @@ bool ClipObject::hasProperty(Vm &vm, const QString &name)
     DisplayNode *node = live();
     if (node) {
         if (clipPropIndex(name) >= 0 || vm.sameName(name, QStringLiteral("_parent"))
-            || vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
+            || vm.sameName(name, QStringLiteral("_root")) || vm.isLevelZero(name))
             return true;
     }
     if (node && vm.swfVersion() >= 5) {

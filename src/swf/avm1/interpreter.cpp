@@ -459,8 +459,16 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
             return own->get(vm, name);
         return a.thisVal;
     }
-    if (vm.sameName(name, QStringLiteral("_root")) || vm.isLevelZero(name))
+    if (vm.sameName(name, QStringLiteral("_root")))
         return vm.clipValue(vm.root());
+    // A level name is looked up like a variable first: a timeline may have one of that name.
+    if (qint32 level = -1; vm.levelName(name, &level)) {
+        const std::vector<Object *> chain = lookupChain();
+        for (size_t i = chain.size(); i-- > 0;)
+            if (chain[i] && chain[i]->findOwn(vm, name))
+                return chain[i]->get(vm, name);
+        return level == 0 ? vm.clipValue(vm.root()) : Value();
+    }
     if (a.version >= 6 && vm.sameName(name, QStringLiteral("_global")))
         return Value(vm.global);
     const std::vector<Object *> chain = lookupChain();

@@ -515,19 +515,32 @@ QString Vm::targetPath(DisplayNode *node, bool slash) const
                            : QStringLiteral("_level0.") + parts.join(QLatin1Char('.'));
 }
 
+bool Vm::levelName(const QString &name, qint32 *level) const
+{
+    // "_level" or "_flash", then the number as far as it goes (none is 0), taken as a 32-bit
+    // integer; whatever follows the number is ignored.
+    const QLatin1String prefixes[] = {QLatin1String("_level"), QLatin1String("_flash")};
+    for (const QLatin1String &prefix : prefixes) {
+        if (name.size() < prefix.size() || !sameName(name.left(prefix.size()), prefix))
+            continue;
+        int i = prefix.size();
+        const bool negative = i < name.size() && name[i] == u'-';
+        if (negative)
+            ++i;
+        quint32 n = 0;
+        for (; i < name.size() && name[i] >= u'0' && name[i] <= u'9'; ++i)
+            n = n * 10 + quint32(name[i].unicode() - '0');
+        if (level)
+            *level = qint32(negative ? 0u - n : n);
+        return true;
+    }
+    return false;
+}
+
 bool Vm::isLevelZero(const QString &name) const
 {
-    const QLatin1String level("_level");
-    if (name.size() <= level.size() || !sameName(name.left(level.size()), level))
-        return false;
-    int i = level.size();
-    bool any = false;
-    for (; i < name.size() && name[i] >= u'0' && name[i] <= u'9'; ++i) {
-        if (name[i] != u'0')
-            return false;
-        any = true;
-    }
-    return any;
+    qint32 level = -1;
+    return levelName(name, &level) && level == 0;
 }
 
 static DisplayNode *childNamed(Vm &vm, DisplayNode *n, const QString &name)
