@@ -110,6 +110,9 @@ private:
         return chain;
     }
     DisplayNode *targetNode(const Value &v);
+    // A target path as SWF 4 movies write them (slash syntax only).
+    DisplayNode *swf4Target(const QString &path) const;
+    Value getVariableSwf4(const QString &name, Object **foundIn);
     // The clip GetProperty / SetProperty address: an object, a path, or "" for the current target.
     DisplayNode *propertyTarget(const Value &t);
     // The named scriptable child of a clip value, or undefined.
@@ -435,8 +438,86 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
     return Value();
 }
 
+// SWF 4 paths are slash paths: "/" is the movie, ".." the parent, every other piece a clip's
+// name. Only a leading level name ("_level0", anything after its number up to the next slash
+// ignored) is special; "_root", "this", dots and colons are not.
+DisplayNode *Interpreter::swf4Target(const QString &path) const
+{
+    if (path.isEmpty())
+        return a.target;
+    const QStringList segs = path.split(u'/');
+    DisplayNode *n = a.target;
+    int i = 0;
+    if (path.startsWith(u'/')) {
+        n = vm.root();
+        i = 1;
+    } else if (qint32 level = -1; vm.levelName(segs[0], &level)) {
+        n = level == 0 ? vm.root() : nullptr;
+        i = 1;
+    }
+    for (; i < segs.size() && n; ++i) {
+        const QString &seg = segs[i];
+        if (seg.isEmpty()) {
+            if (i + 1 < segs.size())
+                return nullptr; // "a//b" names nothing; a trailing slash is allowed
+            break;
+        }
+        if (seg == QLatin1String("..")) {
+            n = n->parent();
+            continue;
+        }
+        DisplayNode *next = nullptr;
+        for (DisplayNode *c : n->children())
+            if (c->isTimeline() && vm.sameName(c->name(), seg)) {
+                next = c;
+                break;
+            }
+        n = next;
+    }
+    return n;
+}
+
+// SWF 4 variables: "target:name" is a variable of a clip; any other name is a plain variable,
+// dots and all. Clips are no values there.
+Value Interpreter::getVariableSwf4(const QString &name, Object **foundIn)
+{
+    const int colon = name.lastIndexOf(u':');
+    if (colon >= 0) {
+        const QString target = name.left(colon), var = name.mid(colon + 1);
+        DisplayNode *n = target.isEmpty() ? nullptr : swf4Target(target);
+        if (!n || var.isEmpty())
+            return Value();
+        ClipObject *c = vm.clipObject(n);
+        const Value v = c->get(vm, var);
+        if (v.isObject() && v.asObject()->kind() == Object::Kind::Clip)
+            return Value();
+        if (foundIn)
+            *foundIn = c;
+        return v;
+    }
+    if (name.contains(u'/'))
+        return Value();
+    const std::vector<Object *> chain = lookupChain();
+    for (size_t i = chain.size(); i-- > 0;) {
+        Object *s = chain[i];
+        if (auto *c = dynamic_cast<ClipObject *>(s); c && !c->live())
+            s = vm.clipObject(vm.root());
+        if (s && s->hasProperty(vm, name)) {
+            Value v = s->get(vm, name);
+            if (v.isObject() && v.asObject()->kind() == Object::Kind::Clip)
+                return Value();
+            if (foundIn)
+                *foundIn = s;
+            return v;
+        }
+    }
+    return Value();
+}
+
 Value Interpreter::getVariable(const QString &name, Object **foundIn)
 {
+    if (vm.swf4Mode())
+        return getVariableSwf4(name, foundIn);
     QString target, var;
     if (splitPath(name, &target, &var)) {
         bool ok = false;
@@ -489,7 +570,14 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
 void Interpreter::setVariable(const QString &name, const Value &v)
 {
     QString target, var;
-    if (splitPath(name, &target, &var)) {
+    if (vm.swf4Mode() && (name.contains(u':') || name.contains(u'/'))) {
+        const int colon = name.lastIndexOf(u':');
+        DisplayNode *n = colon > 0 ? swf4Target(name.left(colon)) : nullptr;
+        if (n && colon + 1 < name.size())
+            vm.clipObject(n)->set(vm, name.mid(colon + 1), v);
+        return;
+    }
+    if (!vm.swf4Mode() && splitPath(name, &target, &var)) {
         bool ok = false;
         Value obj = resolvePath(target, &ok);
         if (ok && !var.isEmpty())
@@ -524,8 +612,7 @@ DisplayNode *Interpreter::propertyTarget(const Value &t)
     if (!a.target)
         a.target = vm.root();
     bool ok;
-    DisplayNode *n = targetNode(resolvePath(path, &ok, QString(), false));
-
+    DisplayNode *n = vm.swf4Mode() ? swf4Target(path) : targetNode(resolvePath(path, &ok, QString(), false));
     a.target = saved;
     return n;
 }
@@ -709,7 +796,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
             bool ok;
             // From a clip that has left the stage no path leads anywhere, not even _root.
             const bool adrift = a.target && !a.target->alive();
-            DisplayNode *n = adrift ? nullptr : targetNode(resolvePath(t, &ok));
+            DisplayNode *n = adrift ? nullptr : vm.swf4Mode() ? swf4Target(t) : targetNode(resolvePath(t, &ok));
             setTargetTo(n ? n : missingTarget());
         }
         break;
@@ -730,7 +817,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
                 break;
             }
             bool ok;
-            n = targetNode(resolvePath(t, &ok));
+            n = vm.swf4Mode() ? swf4Target(t) : targetNode(resolvePath(t, &ok));
         }
         setTargetTo(n ? n : missingTarget());
         break;
