@@ -102,12 +102,14 @@ private:
     bool splitPath(const QString &name, QString *target, QString *var) const;
     // The objects a name is looked up in, outermost first. Inside tellTarget a frame script
     // searches the target's timeline, then its own timeline, then _global.
-    std::vector<Object *> lookupChain() const
+    // `buffer` holds the chain when it differs from the activation's own scope list.
+    const std::vector<Object *> &lookupChain(std::vector<Object *> &buffer) const
     {
-        std::vector<Object *> chain = a.scope;
-        if (!a.locals && a.baseTarget && a.target && a.target != a.baseTarget && chain.size() > 1)
-            chain.insert(chain.begin() + 1, vm.clipObject(a.baseTarget));
-        return chain;
+        if (a.locals || !a.baseTarget || !a.target || a.target == a.baseTarget || a.scope.size() < 2)
+            return a.scope;
+        buffer = a.scope;
+        buffer.insert(buffer.begin() + 1, vm.clipObject(a.baseTarget));
+        return buffer;
     }
     DisplayNode *targetNode(const Value &v);
     // A target path as SWF 4 movies write them (slash syntax only).
@@ -419,7 +421,8 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
     // A dotted path is tried from each scope in turn, innermost first, until one leads
     // through objects all the way.
     Value firstFound;
-    const std::vector<Object *> chain = scopes ? lookupChain() : std::vector<Object *>();
+    std::vector<Object *> buffer;
+    const std::vector<Object *> &chain = scopes ? lookupChain(buffer) : buffer;
     for (size_t i = chain.size(); i-- > 0;) {
         Object *s = chain[i];
         if (!s || !s->hasProperty(vm, seg))
@@ -497,7 +500,8 @@ Value Interpreter::getVariableSwf4(const QString &name, Object **foundIn)
     }
     if (name.contains(u'/'))
         return Value();
-    const std::vector<Object *> chain = lookupChain();
+    std::vector<Object *> buffer;
+    const std::vector<Object *> &chain = lookupChain(buffer);
     for (size_t i = chain.size(); i-- > 0;) {
         Object *s = chain[i];
         if (auto *c = dynamic_cast<ClipObject *>(s); c && !c->live())
@@ -544,7 +548,8 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
         return vm.clipValue(vm.root());
     // A level name is looked up like a variable first: a timeline may have one of that name.
     if (qint32 level = -1; vm.levelName(name, &level)) {
-        const std::vector<Object *> chain = lookupChain();
+        std::vector<Object *> buffer;
+    const std::vector<Object *> &chain = lookupChain(buffer);
         for (size_t i = chain.size(); i-- > 0;)
             if (chain[i] && chain[i]->findOwn(vm, name))
                 return chain[i]->get(vm, name);
@@ -552,7 +557,8 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
     }
     if (a.version >= 6 && vm.sameName(name, QStringLiteral("_global")))
         return Value(vm.global);
-    const std::vector<Object *> chain = lookupChain();
+    std::vector<Object *> buffer;
+    const std::vector<Object *> &chain = lookupChain(buffer);
     for (size_t i = chain.size(); i-- > 0;) {
         Object *s = chain[i];
         // A timeline that left the stage is looked up as the root.
