@@ -282,6 +282,14 @@ void Avm1Engine::clipConstructed(MovieClip &clip)
         clip.setName(QStringLiteral("instance%1").arg(++m_unnamed));
 }
 
+void Avm1Engine::objectPlaced(DisplayObject &o)
+{
+    // Buttons and text fields without a name count among the "instanceN" names too.
+    if ((o.kind() == DisplayObject::Kind::Button || o.kind() == DisplayObject::Kind::EditText)
+        && o.parent() && o.name().isEmpty())
+        o.setName(QStringLiteral("instance%1").arg(++m_unnamed));
+}
+
 void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
 {
     if (!m_vm)

@@ -22,6 +22,7 @@ public:
     void runFrameActions(Player &, MovieClip &clip, const ActionBlock &) override;
     void clipRemoved(MovieClip &) override;
     void clipConstructed(MovieClip &) override;
+    void objectPlaced(DisplayObject &) override;
     void dispatchEvent(Player &, DisplayObject &, ClipEvent) override;
     std::optional<QString> variableValue(Player &, MovieClip &scope, const QString &name) override;
 

@@ -299,6 +299,8 @@ void MovieClip::place(const PlaceObject& p)
             clip->setCreatedTick(uint64_t(m_player->tick()));
             clip->enterFirstFrame();
             m_player->subtreeConstructed(*clip);
+        } else {
+            m_player->objectPlaced(*obj);
         }
         return;
     }
