@@ -5,6 +5,8 @@
 #include "swf/widget/TFlashPlayerControl.h"
 
 #include <QSignalSpy>
+#include <cmath>
+#include <limits>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,6 +60,7 @@ private slots:
     void runawayScriptIsStoppedAndReportedOnce();
     void tellTargetOnNestedClip();
     void gotoFromRunningScript();
+    void unboundedTransformsStayDrawable();
 
 private:
     QString write(const QByteArray &bytes);
@@ -205,6 +208,31 @@ void TestAvm1Host::gotoFromRunningScript()
     QCOMPARE(m_traces, (QStringList{"3", "frame 3"}));
     QCOMPARE(m_flash->player().root()->currentFrame(), 3);
     QVERIFY(!m_flash->player().root()->isPlaying());
+}
+
+void TestAvm1Host::unboundedTransformsStayDrawable()
+{
+    // Scripts read back an infinite scale and the NaN rotation an infinite angle gives, and an
+    // infinite position lands on the lowest twip; what draws the clip must stay finite.
+    const double inf = std::numeric_limits<double>::infinity();
+    DefineSprite box = sprite(2, {place(1, 1), ShowFrame{}});
+    Asm script;
+    script.getVar("clip").str("_xscale").num(inf).op(0x4F)
+        .getVar("clip").str("_rotation").num(-inf).op(0x4F)
+        .getVar("clip").str("_x").num(inf).op(0x4F)
+        .getVar("clip").str("_xscale").op(0x4E).trace()
+        .getVar("clip").str("_rotation").op(0x4E).trace()
+        .getVar("clip").str("_x").op(0x4E).trace();
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({rect(1, 0, 0, 10, 10, {255, 0, 0, 255}), box, named(place(1, 2, 5, 5), "clip"),
+                                       code(script), ShowFrame{}})));
+    QCOMPARE(m_traces, (QStringList{"Infinity", "NaN", "-107374182.4"}));
+    swf::DisplayObject *clip = m_flash->player().findTarget(QStringLiteral("clip"));
+    QVERIFY(clip);
+    const QTransform m = clip->matrix();
+    for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
+        QVERIFY2(std::isfinite(v), "the drawing matrix must stay finite");
+    QVERIFY(!m_flash->player().render(QSize(100, 100)).isNull());
 }
 
 QTEST_MAIN(TestAvm1Host)

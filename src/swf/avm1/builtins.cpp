@@ -643,13 +643,24 @@ void Vm::initClipBuiltins()
     clipProto->defineNative(vm, QStringLiteral("getDepth"), [](Vm &, Value t, const Args &) { auto *n = thisNode(t); return n ? Value(double(n->depth() - 16384)) : Value(); });
     clipProto->defineNative(vm, QStringLiteral("swapDepths"), [](Vm &vm, Value t, const Args &a) {
         auto *n = thisNode(t);
-        if (!n || a.isEmpty()) return Value();
-        if (auto *other = dynamic_cast<ClipObject *>(a[0].asObject())) {
-            if (DisplayNode *o = other->live()) n->swapDepths(o->depth());
-        } else {
-            const double d = vm.toNumber(a[0]);
-            if (!std::isnan(d)) n->swapDepths(depthArg(d));
+        if (!n || a.isEmpty() || a[0].isUndefined()) return Value();
+        // Another clip, given as itself or by its path, trades places only with a sibling.
+        DisplayNode *other = nullptr;
+        if (auto *c = dynamic_cast<ClipObject *>(a[0].asObject())) {
+            other = c->live();
+            if (!other) return Value();
+        } else if (a[0].isString()) {
+            other = vm.resolveTarget(n, a[0].asString());
         }
+        if (other) {
+            if (other->parent() == n->parent()) n->swapDepths(other->depth());
+            return Value();
+        }
+        // A number outside the depths scripts may use leaves the clip where it is; one that
+        // is no number means depth 0.
+        const double d = vm.toNumber(a[0]);
+        const qint32 depth = std::isnan(d) ? 0 : toInt32(d);
+        if (depth >= -16384 && depth <= 2130690044) n->swapDepths(depth + 16384);
         return Value();
     });
     clipProto->defineNative(vm, QStringLiteral("getNextHighestDepth"), [](Vm &, Value t, const Args &) {
@@ -665,7 +676,8 @@ void Vm::initClipBuiltins()
         const double d = vm.toNumber(a[0]);
         if (std::isnan(d)) return Value();
         DisplayNode *c = n->childAtDepth(depthArg(d));
-        return c ? vm.clipValue(c) : Value();
+        // A shape or static text has no script face: the clip that holds it answers.
+        return c ? vm.clipValue(c->isScriptable() ? c : n) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("createEmptyMovieClip"), [](Vm &vm, Value t, const Args &a) {
         auto *n = thisNode(t);

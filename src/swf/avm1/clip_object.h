@@ -21,7 +21,9 @@ public:
     DisplayNode *live() const;
 
     DisplayNode *node;
-    // Kept so a removed clip still prints as what it was.
+    // The clip's path when scripts first got hold of it. Once the clip has left the stage the
+    // reference follows that path to whatever stands there now, as the player's references
+    // do; a later rename does not change where it leads.
     QString lastPath;
 
 private:

@@ -28,7 +28,7 @@ public:
     DisplayObject *object() const
     {
         if (m_clip)
-            return m_clip->isRemoved() ? nullptr : m_clip;
+            return m_clip->isRemoved() && !m_engine.unloading() ? nullptr : m_clip;
         if (m_dead || !m_parent)
             return nullptr;
         MovieClip *p = m_parent->clip();
@@ -81,9 +81,10 @@ public:
     int totalFrames() const override { return m_clip ? m_clip->totalFrames() : 1; }
     int framesLoaded() const override { return m_clip ? m_clip->framesLoaded() : 1; }
     bool isPlaying() const override { return m_clip && m_clip->isPlaying(); }
-    void play() override { if (m_clip) m_clip->play(); }
-    void stop() override { if (m_clip) m_clip->stop(); }
-    void gotoFrame(int f, bool andPlay) override { if (m_clip) m_clip->gotoFrame(f, andPlay); }
+    // A clip that has left the stage no longer moves, even while its own script still runs.
+    void play() override { if (object()) m_clip->play(); }
+    void stop() override { if (object()) m_clip->stop(); }
+    void gotoFrame(int f, bool andPlay) override { if (object()) m_clip->gotoFrame(f, andPlay); }
     int frameOfLabel(const QString &l) const override { return m_clip ? m_clip->frameOfLabel(l) : 0; }
     QVector<Code> frameActions(int frame) const override
     {
@@ -281,6 +282,14 @@ void Avm1Engine::clipConstructed(MovieClip &clip)
         clip.setName(QStringLiteral("instance%1").arg(++m_unnamed));
 }
 
+void Avm1Engine::objectPlaced(DisplayObject &o)
+{
+    // Buttons and text fields without a name count among the "instanceN" names too.
+    if ((o.kind() == DisplayObject::Kind::Button || o.kind() == DisplayObject::Kind::EditText)
+        && o.parent() && o.name().isEmpty())
+        o.setName(QStringLiteral("instance%1").arg(++m_unnamed));
+}
+
 void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
 {
     if (!m_vm)
@@ -308,7 +317,13 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
     default: return;
     }
     frameCheck(p);
+    // While unload handlers run, the clips being removed are still what their references and
+    // `this` point at; they are gone for scripts once the player has forgotten them.
+    const int wasUnloading = m_unloading;
+    if (e == ClipEvent::Unload)
+        ++m_unloading;
     m_vm->callHandler(c, QString::fromLatin1(name));
+    m_unloading = wasUnloading;
 }
 
 std::optional<QString> Avm1Engine::variableValue(Player &p, MovieClip &scope, const QString &name)

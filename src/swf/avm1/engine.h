@@ -22,6 +22,7 @@ public:
     void runFrameActions(Player &, MovieClip &clip, const ActionBlock &) override;
     void clipRemoved(MovieClip &) override;
     void clipConstructed(MovieClip &) override;
+    void objectPlaced(DisplayObject &) override;
     void dispatchEvent(Player &, DisplayObject &, ClipEvent) override;
     std::optional<QString> variableValue(Player &, MovieClip &scope, const QString &name) override;
 
@@ -32,6 +33,7 @@ public:
     int unsupportedActions() const;
     Vm *vm() const { return m_vm.get(); }
     NodeAdapter *adapterFor(DisplayObject *o);
+    bool unloading() const { return m_unloading > 0; }
 
 private:
     void ensureVm(Player &p);
@@ -43,6 +45,7 @@ private:
     std::vector<std::unique_ptr<NodeAdapter>> m_owned;
     int m_lastTick = -1;
     int m_unnamed = 0;
+    int m_unloading = 0;
     std::unique_ptr<Budget> m_budget;
 };
 

@@ -37,9 +37,12 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
         target = thisClip && thisClip->live() ? thisClip->live() : callerTarget;
         act.scope = {global, clipObject(target)};
     } else {
-        // The function's timeline: where it was made, if that clip is still on stage.
+        // The function's timeline: where it was made, if that clip is still on stage; else
+        // the clip it is called on, else the caller's timeline.
         auto *base = static_cast<ClipObject *>(fn->baseClipObject);
-        target = base && base->live() ? base->live() : callerTarget;
+        auto *thisClip = dynamic_cast<ClipObject *>(act.thisVal.asObject());
+        target = base && base->live() ? base->live()
+            : thisClip && thisClip->live() ? thisClip->live() : callerTarget;
         act.scope = fn->scope;
         if (act.scope.size() < 2)
             act.scope = {global, clipObject(target)};
@@ -85,8 +88,9 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
             preload(superVal);
         if (f & PreloadRoot)
             preload(clipValue(m_root));
-        if (f & PreloadParent)
-            preload(target && target->parent() ? clipValue(target->parent()) : Value());
+        // A timeline without a parent takes no register for it: the next preload moves up.
+        if ((f & PreloadParent) && target && target->parent())
+            preload(clipValue(target->parent()));
         if (f & PreloadGlobal)
             preload(Value(global));
         if (!(f & SuppressArguments) && !(f & PreloadArguments))

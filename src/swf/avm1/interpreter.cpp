@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -96,9 +97,24 @@ private:
     void setVariable(const QString &name, const Value &v);
     // The object a target path names. With `wantVar`, a dotted path is tried scope by scope
     // until one leads to an object that has that variable.
-    Value resolvePath(const QString &path, bool *ok, const QString &wantVar = QString());
+    // Without `scopes`, only the display list is searched (GetProperty/SetProperty targets).
+    Value resolvePath(const QString &path, bool *ok, const QString &wantVar = QString(), bool scopes = true);
     bool splitPath(const QString &name, QString *target, QString *var) const;
+    // The objects a name is looked up in, outermost first. Inside tellTarget a frame script
+    // searches the target's timeline, then its own timeline, then _global.
+    // `buffer` holds the chain when it differs from the activation's own scope list.
+    const std::vector<Object *> &lookupChain(std::vector<Object *> &buffer) const
+    {
+        if (a.locals || !a.baseTarget || !a.target || a.target == a.baseTarget || a.scope.size() < 2)
+            return a.scope;
+        buffer = a.scope;
+        buffer.insert(buffer.begin() + 1, vm.clipObject(a.baseTarget));
+        return buffer;
+    }
     DisplayNode *targetNode(const Value &v);
+    // A target path as SWF 4 movies write them (slash syntax only).
+    DisplayNode *swf4Target(const QString &path) const;
+    Value getVariableSwf4(const QString &name, Object **foundIn);
     // The clip GetProperty / SetProperty address: an object, a path, or "" for the current target.
     DisplayNode *propertyTarget(const Value &t);
     // The named scriptable child of a clip value, or undefined.
@@ -314,7 +330,7 @@ bool Interpreter::splitPath(const QString &name, QString *target, QString *var) 
     return false;
 }
 
-Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wantVar)
+Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wantVar, bool scopes)
 {
     *ok = true;
     if (path.isEmpty())
@@ -327,7 +343,8 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
         rest.remove(0, 1);
         first = false;
     }
-    // Slash pieces, each of which may hold dot pieces; ".." is one piece meaning the parent.
+    // Slash pieces; ".." is one piece meaning the parent. Dots and colons separate names only
+    // before the first slash: once a path has turned to slash syntax, a dot is part of a name.
     QStringList segs;
     const QStringList pieces = rest.split(u'/');
     for (int pi = 0; pi < pieces.size(); ++pi) {
@@ -340,7 +357,13 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
             segs.append(piece);
             continue;
         }
-        for (const QString &d : piece.split(u'.'))
+        if (pi > 0 || !first) {
+            if (!piece.isEmpty())
+                segs.append(piece);
+            continue;
+        }
+        static const QRegularExpression dotOrColon(QStringLiteral("[.:]"));
+        for (const QString &d : piece.split(dotOrColon))
             if (!d.isEmpty())
                 segs.append(d);
     }
@@ -376,7 +399,7 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
     bool special = true;
     if (seg == QLatin1String(".."))
         start = a.target && a.target->parent() ? vm.clipValue(a.target->parent()) : Value();
-    else if (vm.sameName(seg, QStringLiteral("_root")) || vm.sameName(seg, QStringLiteral("_level0")))
+    else if (vm.sameName(seg, QStringLiteral("_root")) || vm.isLevelZero(seg))
         start = vm.clipValue(vm.root());
     else if (vm.sameName(seg, QStringLiteral("this")))
         start = a.thisVal.isObject() ? a.thisVal : vm.clipValue(a.target);
@@ -398,8 +421,10 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
     // A dotted path is tried from each scope in turn, innermost first, until one leads
     // through objects all the way.
     Value firstFound;
-    for (size_t i = a.scope.size(); i-- > 0;) {
-        Object *s = a.scope[i];
+    std::vector<Object *> buffer;
+    const std::vector<Object *> &chain = scopes ? lookupChain(buffer) : buffer;
+    for (size_t i = chain.size(); i-- > 0;) {
+        Object *s = chain[i];
         if (!s || !s->hasProperty(vm, seg))
             continue;
         Value v = s->get(vm, seg);
@@ -416,14 +441,95 @@ Value Interpreter::resolvePath(const QString &path, bool *ok, const QString &wan
     return Value();
 }
 
+// SWF 4 paths are slash paths: "/" is the movie, ".." the parent, every other piece a clip's
+// name. Only a leading level name ("_level0", anything after its number up to the next slash
+// ignored) is special; "_root", "this", dots and colons are not.
+DisplayNode *Interpreter::swf4Target(const QString &path) const
+{
+    if (path.isEmpty())
+        return a.target;
+    const QStringList segs = path.split(u'/');
+    DisplayNode *n = a.target;
+    int i = 0;
+    if (path.startsWith(u'/')) {
+        n = vm.root();
+        i = 1;
+    } else if (qint32 level = -1; vm.levelName(segs[0], &level)) {
+        n = level == 0 ? vm.root() : nullptr;
+        i = 1;
+    }
+    for (; i < segs.size() && n; ++i) {
+        const QString &seg = segs[i];
+        if (seg.isEmpty()) {
+            if (i + 1 < segs.size())
+                return nullptr; // "a//b" names nothing; a trailing slash is allowed
+            break;
+        }
+        if (seg == QLatin1String("..")) {
+            n = n->parent();
+            continue;
+        }
+        DisplayNode *next = nullptr;
+        for (DisplayNode *c : n->children())
+            if (c->isTimeline() && vm.sameName(c->name(), seg)) {
+                next = c;
+                break;
+            }
+        n = next;
+    }
+    return n;
+}
+
+// SWF 4 variables: "target:name" is a variable of a clip; any other name is a plain variable,
+// dots and all. Clips are no values there.
+Value Interpreter::getVariableSwf4(const QString &name, Object **foundIn)
+{
+    const int colon = name.lastIndexOf(u':');
+    if (colon >= 0) {
+        const QString target = name.left(colon), var = name.mid(colon + 1);
+        DisplayNode *n = target.isEmpty() ? nullptr : swf4Target(target);
+        if (!n || var.isEmpty())
+            return Value();
+        ClipObject *c = vm.clipObject(n);
+        const Value v = c->get(vm, var);
+        if (v.isObject() && v.asObject()->kind() == Object::Kind::Clip)
+            return Value();
+        if (foundIn)
+            *foundIn = c;
+        return v;
+    }
+    if (name.contains(u'/'))
+        return Value();
+    std::vector<Object *> buffer;
+    const std::vector<Object *> &chain = lookupChain(buffer);
+    for (size_t i = chain.size(); i-- > 0;) {
+        Object *s = chain[i];
+        if (auto *c = dynamic_cast<ClipObject *>(s); c && !c->live())
+            s = vm.clipObject(vm.root());
+        if (s && s->hasProperty(vm, name)) {
+            Value v = s->get(vm, name);
+            if (v.isObject() && v.asObject()->kind() == Object::Kind::Clip)
+                return Value();
+            if (foundIn)
+                *foundIn = s;
+            return v;
+        }
+    }
+    return Value();
+}
+
 Value Interpreter::getVariable(const QString &name, Object **foundIn)
 {
+    if (vm.swf4Mode())
+        return getVariableSwf4(name, foundIn);
     QString target, var;
     if (splitPath(name, &target, &var)) {
         bool ok = false;
         Value obj = resolvePath(target, &ok, var);
         if (!ok)
             return Value();
+        if (var.isEmpty() && name.endsWith(u'.'))
+            return Value(); // "clip." names an empty variable, not the clip
         if (var.isEmpty())
             return vm.swf4Mode() ? Value() : obj; // SWF 4 has no clip values
         if (foundIn)
@@ -438,12 +544,23 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
             return own->get(vm, name);
         return a.thisVal;
     }
-    if (vm.sameName(name, QStringLiteral("_root")) || vm.sameName(name, QStringLiteral("_level0")))
+    if (vm.sameName(name, QStringLiteral("_root")))
         return vm.clipValue(vm.root());
+    // A level name is looked up like a variable first: a timeline may have one of that name.
+    if (qint32 level = -1; vm.levelName(name, &level)) {
+        std::vector<Object *> buffer;
+    const std::vector<Object *> &chain = lookupChain(buffer);
+        for (size_t i = chain.size(); i-- > 0;)
+            if (chain[i] && chain[i]->findOwn(vm, name))
+                return chain[i]->get(vm, name);
+        return level == 0 ? vm.clipValue(vm.root()) : Value();
+    }
     if (a.version >= 6 && vm.sameName(name, QStringLiteral("_global")))
         return Value(vm.global);
-    for (size_t i = a.scope.size(); i-- > 0;) {
-        Object *s = a.scope[i];
+    std::vector<Object *> buffer;
+    const std::vector<Object *> &chain = lookupChain(buffer);
+    for (size_t i = chain.size(); i-- > 0;) {
+        Object *s = chain[i];
         // A timeline that left the stage is looked up as the root.
         if (auto *c = dynamic_cast<ClipObject *>(s); c && !c->live())
             s = vm.clipObject(vm.root());
@@ -459,7 +576,14 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
 void Interpreter::setVariable(const QString &name, const Value &v)
 {
     QString target, var;
-    if (splitPath(name, &target, &var)) {
+    if (vm.swf4Mode() && (name.contains(u':') || name.contains(u'/'))) {
+        const int colon = name.lastIndexOf(u':');
+        DisplayNode *n = colon > 0 ? swf4Target(name.left(colon)) : nullptr;
+        if (n && colon + 1 < name.size())
+            vm.clipObject(n)->set(vm, name.mid(colon + 1), v);
+        return;
+    }
+    if (!vm.swf4Mode() && splitPath(name, &target, &var)) {
         bool ok = false;
         Value obj = resolvePath(target, &ok);
         if (ok && !var.isEmpty())
@@ -488,8 +612,15 @@ DisplayNode *Interpreter::propertyTarget(const Value &t)
     const QString path = vm.toString(t);
     if (path.isEmpty())
         return a.target;
+    // A property address names clips, not variables; with no current target (a tellTarget
+    // that found nothing) it is read from the root.
+    DisplayNode *const saved = a.target;
+    if (!a.target)
+        a.target = vm.root();
     bool ok;
-    return targetNode(resolvePath(path, &ok));
+    DisplayNode *n = vm.swf4Mode() ? swf4Target(path) : targetNode(resolvePath(path, &ok, QString(), false));
+    a.target = saved;
+    return n;
 }
 
 DisplayNode *Interpreter::targetNode(const Value &v)
@@ -669,8 +800,9 @@ void Interpreter::doStep(int op, Reader &r, int next)
             setTargetTo(a.baseTarget);
         } else {
             bool ok;
-            Value v = resolvePath(t, &ok);
-            DisplayNode *n = targetNode(v);
+            // From a clip that has left the stage no path leads anywhere, not even _root.
+            const bool adrift = a.target && !a.target->alive();
+            DisplayNode *n = adrift ? nullptr : vm.swf4Mode() ? swf4Target(t) : targetNode(resolvePath(t, &ok));
             setTargetTo(n ? n : missingTarget());
         }
         break;
@@ -678,6 +810,11 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x20: {
         Value v = pop();
         DisplayNode *n = targetNode(v);
+        // A clip is taken by its path: with two clips of one name, the first one wins.
+        if (n && n->alive()) {
+            if (DisplayNode *first = vm.resolveTarget(vm.root(), vm.targetPath(n, false)))
+                n = first;
+        }
         if (!n) {
             // Anything else is taken as a path; an object is asked for its text.
             const QString t = vm.toString(v);
@@ -686,7 +823,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
                 break;
             }
             bool ok;
-            n = targetNode(resolvePath(t, &ok));
+            n = vm.swf4Mode() ? swf4Target(t) : targetNode(resolvePath(t, &ok));
         }
         setTargetTo(n ? n : missingTarget());
         break;
@@ -774,10 +911,11 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x15: case 0x35: {
         double count = vm.toNumber(pop()), index = vm.toNumber(pop());
         const QString s = vm.toString(pop());
-        if (std::isnan(index)) index = 1;
-        if (std::isnan(count)) count = 0;
-        int i = int(std::max(1.0, std::min(index, 1e9))) - 1;
-        int c = count < 0 ? s.size() : int(std::min(count, 1e9));
+        // Index and count are 32-bit integers: larger numbers wrap around.
+        const qint32 index32 = std::isnan(index) ? 1 : toInt32(index);
+        const qint32 count32 = toInt32(count);
+        const int i = int(std::max<qint32>(1, index32)) - 1;
+        const int c = count32 < 0 ? int(s.size()) : int(count32);
         push(Value(i >= s.size() ? QString() : s.mid(i, c)));
         break;
     }
@@ -788,11 +926,14 @@ void Interpreter::doStep(int op, Reader &r, int next)
     }
     case 0x32: case 0x36: {
         const QString s = vm.toString(pop());
-        push(Value(s.isEmpty() ? 0.0 : double(s[0].unicode())));
+        // Half of a surrogate pair is no character: it reads as the replacement character.
+        push(Value(s.isEmpty() ? 0.0 : s[0].isSurrogate() ? 65533.0 : double(s[0].unicode())));
         break;
     }
     case 0x33: case 0x37: {
-        const int c = toInt32(vm.toNumber(pop())) & 0xFFFF;
+        int c = toInt32(vm.toNumber(pop())) & 0xFFFF;
+        if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD; // half a surrogate pair is no character
         push(Value(c == 0 ? QString() : QString(QChar(c))));
         break;
     }
@@ -810,24 +951,25 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x3C: {
         Value v = pop();
         const QString name = vm.toString(pop());
-        QString target, var;
-        if (a.locals && !splitPath(name, &target, &var))
+        // In a function the name is the local's name, whatever it looks like; outside one
+        // a path names its own place.
+        if (a.locals)
             a.locals->defineOwn(vm, name, v);
         else
-            setVariable(name, v); // a path names its own place
+            setVariable(name, v);
         break;
     }
     case 0x41: {
         const QString name = vm.toString(pop());
         QString target, var;
-        if (splitPath(name, &target, &var)) {
+        if (a.locals) {
+            if (!a.locals->findOwn(vm, name))
+                a.locals->defineOwn(vm, name, Value());
+        } else if (splitPath(name, &target, &var)) {
             bool ok = false;
             Object *o = resolvePath(target, &ok).asObject();
             if (ok && o && !var.isEmpty() && !o->hasProperty(vm, var))
                 o->set(vm, var, Value());
-        } else if (a.locals) {
-            if (!a.locals->findOwn(vm, name))
-                a.locals->defineOwn(vm, name, Value());
         } else if (a.scope.size() > 1 && a.scope[1] && !a.scope[1]->hasProperty(vm, name)) {
             a.scope[1]->set(vm, name, Value());
         }

@@ -202,7 +202,7 @@ QString Vm::toString(const Value &v)
             }
             if (DisplayNode *n = c->live())
                 return targetPath(n, false);
-            return c->node && !c->node->deadPath().isEmpty() ? c->node->deadPath() : c->lastPath;
+            return QString(); // a reference to nothing prints as nothing
         }
         Value fn = o->get(*this, QStringLiteral("toString"));
         if (Object *f = fn.asObject(); f && f->isCallable()) {
@@ -284,6 +284,18 @@ QString Vm::typeOf(const Value &v)
     return QStringLiteral("undefined");
 }
 
+// Clip references are paths: two clips of one name at one place are the same clip to
+// the movie's comparisons.
+static bool sameObject(Vm &vm, Object *a, Object *b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b || a->kind() != Object::Kind::Clip || b->kind() != Object::Kind::Clip)
+        return false;
+    DisplayNode *na = static_cast<ClipObject *>(a)->live(), *nb = static_cast<ClipObject *>(b)->live();
+    return na && nb && vm.targetPath(na, false) == vm.targetPath(nb, false);
+}
+
 bool Vm::strictEquals(const Value &a, const Value &b)
 {
     if (a.type() != b.type())
@@ -296,7 +308,7 @@ bool Vm::strictEquals(const Value &a, const Value &b)
     // NaN is strictly equal to itself in this player.
     case Value::Type::Number: return a.asNumber() == b.asNumber() || (std::isnan(a.asNumber()) && std::isnan(b.asNumber()));
     case Value::Type::String: return a.asString() == b.asString();
-    case Value::Type::Object: return a.asObject() == b.asObject();
+    case Value::Type::Object: return sameObject(*this, a.asObject(), b.asObject());
     }
     return false;
 }
@@ -308,7 +320,7 @@ bool Vm::looseEquals(const Value &a, const Value &b)
         Value pb = toPrimitive(b);
         Value pa = toPrimitive(a);
         if (pa.isObject() || pb.isObject())
-            return pa.asObject() == pb.asObject();
+            return sameObject(*this, pa.asObject(), pb.asObject());
         return looseEquals(pa, pb);
     }
     if (a.type() == b.type())
@@ -468,6 +480,8 @@ ClipObject *Vm::clipObject(DisplayNode *node)
     if (it != m_clips.constEnd())
         return it.value();
     auto *c = make<ClipObject>(*this, clipProto, node);
+    if (node->alive())
+        c->lastPath = targetPath(node, false);
     m_clips.insert(node, c);
     return c;
 }
@@ -499,6 +513,34 @@ QString Vm::targetPath(DisplayNode *node, bool slash) const
         return QLatin1Char('/') + parts.join(QLatin1Char('/'));
     return parts.isEmpty() ? QStringLiteral("_level0")
                            : QStringLiteral("_level0.") + parts.join(QLatin1Char('.'));
+}
+
+bool Vm::levelName(const QString &name, qint32 *level) const
+{
+    // "_level" or "_flash", then the number as far as it goes (none is 0), taken as a 32-bit
+    // integer; whatever follows the number is ignored.
+    const QLatin1String prefixes[] = {QLatin1String("_level"), QLatin1String("_flash")};
+    for (const QLatin1String &prefix : prefixes) {
+        if (name.size() < prefix.size() || !sameName(name.left(prefix.size()), prefix))
+            continue;
+        int i = prefix.size();
+        const bool negative = i < name.size() && name[i] == u'-';
+        if (negative)
+            ++i;
+        quint32 n = 0;
+        for (; i < name.size() && name[i] >= u'0' && name[i] <= u'9'; ++i)
+            n = n * 10 + quint32(name[i].unicode() - '0');
+        if (level)
+            *level = qint32(negative ? 0u - n : n);
+        return true;
+    }
+    return false;
+}
+
+bool Vm::isLevelZero(const QString &name) const
+{
+    qint32 level = -1;
+    return levelName(name, &level) && level == 0;
 }
 
 static DisplayNode *childNamed(Vm &vm, DisplayNode *n, const QString &name)

@@ -124,6 +124,14 @@ public:
     void nodeRemoved(DisplayNode *node);
     DisplayNode *resolveTarget(DisplayNode *from, const QString &path);
     QString targetPath(DisplayNode *node, bool slash) const;
+    // A level name ("_level0", "_flash0"): the player reads the level number from the digits
+    // after the prefix and ignores whatever follows them. Only level 0, the movie, exists.
+    bool levelName(const QString &name, qint32 *level) const;
+    bool isLevelZero(const QString &name) const;
+    // Player-wide settings that scripts read and write through any clip.
+    int quality = 2; // 0 low, 1 medium, 2 high, 3 best
+    bool focusRect = true;
+    int soundBufTime = 5;
 
     // ---- host ----
     std::function<void(const QString &)> onTrace;

@@ -4,6 +4,7 @@
 #include "swf/player/movie.h"
 
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace swf {
@@ -119,11 +120,13 @@ void DisplayObject::decompose() const
     if (m_decomposed)
         return;
     const double a = m_matrix.m11(), b = m_matrix.m12(), c = m_matrix.m21(), d = m_matrix.m22();
+    // Both scales read as lengths of the matrix's axes; a mirrored placement shows as a y
+    // axis turned half a turn against the x axis, not as a negative scale.
     m_xScale = std::sqrt(a * a + b * b);
     m_yScale = std::sqrt(c * c + d * d);
-    if (a * d - b * c < 0)
-        m_yScale = -m_yScale;
-    m_rotation = qRadiansToDegrees(std::atan2(b, a));
+    const double xAngle = std::atan2(b, a);
+    m_rotation = qRadiansToDegrees(xAngle);
+    m_skew = (a == 0 && b == 0) || (c == 0 && d == 0) ? 0 : std::atan2(-c, d) - xAngle;
     m_decomposed = true;
 }
 
@@ -133,14 +136,31 @@ double DisplayObject::xScale() const { decompose(); return m_xScale * 100.0; }
 double DisplayObject::yScale() const { decompose(); return m_yScale * 100.0; }
 double DisplayObject::rotation() const { decompose(); return m_rotation; }
 double DisplayObject::alpha() const { return m_cxform.aMul * 100.0; }
-double DisplayObject::width() const { return boundsInParent().width() / 20.0; }
-double DisplayObject::height() const { return boundsInParent().height() / 20.0; }
-
-static void rebuild(QTransform& m, double xs, double ys, double rotDeg)
+// The player measures the box with each edge at a whole twip.
+double DisplayObject::width() const
 {
+    const QRectF b = boundsInParent();
+    return (std::round(b.right()) - std::round(b.left())) / 20.0;
+}
+double DisplayObject::height() const
+{
+    const QRectF b = boundsInParent();
+    return (std::round(b.bottom()) - std::round(b.top())) / 20.0;
+}
+
+static void rebuild(QTransform& m, double xs, double ys, double rotDeg, double skew)
+{
+    // Scripts may set an infinite scale or a rotation that is not a number; they read those
+    // back, but the matrix that draws the object stays finite.
+    constexpr double kMaxScale = 1e6;
+    xs = std::clamp(xs, -kMaxScale, kMaxScale);
+    ys = std::clamp(ys, -kMaxScale, kMaxScale);
+    if (!std::isfinite(rotDeg))
+        rotDeg = 0;
     const double r = qDegreesToRadians(rotDeg);
     const double cs = std::cos(r), sn = std::sin(r);
-    m.setMatrix(xs * cs, xs * sn, 0, -ys * sn, ys * cs, 0, m.dx(), m.dy(), 1);
+    const double ycs = std::cos(r + skew), ysn = std::sin(r + skew);
+    m.setMatrix(xs * cs, xs * sn, 0, -ys * ysn, ys * ycs, 0, m.dx(), m.dy(), 1);
 }
 
 void DisplayObject::setX(double v)
@@ -163,39 +183,40 @@ void DisplayObject::setY(double v)
 
 void DisplayObject::setXScale(double v)
 {
-    if (!std::isfinite(v))
+    if (std::isnan(v))
         return;
     decompose();
     m_xScale = v / 100.0;
-    rebuild(m_matrix, m_xScale, m_yScale, m_rotation);
+    rebuild(m_matrix, m_xScale, m_yScale, m_rotation, m_skew);
     m_scriptTransformed = true;
     markDirty();
 }
 
 void DisplayObject::setYScale(double v)
 {
-    if (!std::isfinite(v))
+    if (std::isnan(v))
         return;
     decompose();
     m_yScale = v / 100.0;
-    rebuild(m_matrix, m_xScale, m_yScale, m_rotation);
+    rebuild(m_matrix, m_xScale, m_yScale, m_rotation, m_skew);
     m_scriptTransformed = true;
     markDirty();
 }
 
 void DisplayObject::setRotation(double v)
 {
-    if (!std::isfinite(v))
+    if (std::isnan(v))
         return;
     decompose();
-    // ActionScript keeps rotation within -180..180.
+    // ActionScript keeps rotation within -180..180; an infinite angle has none and reads
+    // back as NaN.
     v = std::fmod(v, 360.0);
     if (v > 180)
         v -= 360;
     else if (v < -180)
         v += 360;
     m_rotation = v;
-    rebuild(m_matrix, m_xScale, m_yScale, m_rotation);
+    rebuild(m_matrix, m_xScale, m_yScale, m_rotation, m_skew);
     m_scriptTransformed = true;
     markDirty();
 }
@@ -217,23 +238,32 @@ void DisplayObject::setVisible(bool v)
     markDirty();
 }
 
-void DisplayObject::setWidth(double v)
-{
-    const double w = localBounds().width() / 20.0;
-    if (!std::isfinite(v) || w <= 0)
-        return;
-    decompose();
-    // Width is measured along the rotated axes; scale the local width to it.
-    setXScale(v / w * 100.0 * (m_xScale < 0 ? -1 : 1));
-}
+void DisplayObject::setWidth(double v) { setBoundsSize(v, true); }
+void DisplayObject::setHeight(double v) { setBoundsSize(v, false); }
 
-void DisplayObject::setHeight(double v)
+// Width and height are sizes of the box around the object in its parent. Setting one makes
+// both scales again what that box shows: each axis scale is the box side divided by the side
+// the unscaled local bounds would have at the current rotation, with the side being set
+// taking the new value.
+void DisplayObject::setBoundsSize(double v, bool horizontal)
 {
-    const double h = localBounds().height() / 20.0;
-    if (!std::isfinite(v) || h <= 0)
+    const QRectF local = localBounds();
+    const double w = local.width() / 20.0, h = local.height() / 20.0;
+    if (!std::isfinite(v) || (w <= 0 && h <= 0))
         return;
     decompose();
-    setYScale(v / h * 100.0 * (m_yScale < 0 ? -1 : 1));
+    const double r = qDegreesToRadians(std::isfinite(m_rotation) ? m_rotation : 0.0);
+    const double cs = std::abs(std::cos(r)), sn = std::abs(std::sin(r));
+    const double boxW = cs * w + sn * h, boxH = sn * w + cs * h;
+    if (boxW <= 0 || boxH <= 0)
+        return;
+    const double curW = width(), curH = height();
+    const double xs = (horizontal ? v : curW) / boxW, ys = (horizontal ? curH : v) / boxH;
+    m_xScale = m_xScale < 0 ? -xs : xs;
+    m_yScale = m_yScale < 0 ? -ys : ys;
+    rebuild(m_matrix, m_xScale, m_yScale, m_rotation, m_skew);
+    m_scriptTransformed = true;
+    markDirty();
 }
 
 QRectF DisplayObject::boundsInParent() const

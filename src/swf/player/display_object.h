@@ -133,6 +133,10 @@ protected:
     // that setting _rotation twice does not drift, as ActionScript expects.
     mutable bool m_decomposed = false;
     mutable double m_xScale = 1, m_yScale = 1, m_rotation = 0;
+    // How far the y axis turns beyond the x axis's rotation (radians): a flipped or skewed
+    // placement keeps it through script changes of scale and rotation.
+    mutable double m_skew = 0;
+    void setBoundsSize(double v, bool horizontal);
 };
 
 } // namespace swf

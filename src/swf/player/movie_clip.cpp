@@ -236,9 +236,8 @@ void MovieClip::runCommand(const Tag& t)
     if (const auto* p = t.as<PlaceObject>()) {
         place(*p);
     } else if (const auto* r = t.as<RemoveObject>()) {
-        DisplayObject* o = childAtDepth(r->depth);
-        // A script that took the object over keeps it.
-        if (o && o->placedByTimeline())
+        // Whatever stands at a timeline depth goes, even an object a script moved there.
+        if (childAtDepth(r->depth))
             removeChildAt(r->depth);
     }
 }
@@ -300,10 +299,13 @@ void MovieClip::place(const PlaceObject& p)
             clip->setCreatedTick(uint64_t(m_player->tick()));
             clip->enterFirstFrame();
             m_player->subtreeConstructed(*clip);
+        } else {
+            m_player->objectPlaced(*obj);
         }
         return;
     }
-    if (!existing)
+    // A script that took the object over (by moving it between depths) keeps it as it is.
+    if (!existing || !existing->placedByTimeline())
         return;
     if (p.characterId && *p.characterId != existing->characterId()) {
         // Replacing the character keeps the placement unless the tag gives a new one.
@@ -375,8 +377,14 @@ void MovieClip::rebuildTo(int target)
         depths.push_back(depth);
     for (auto it = depths.rbegin(); it != depths.rend(); ++it) {
         DisplayObject* child = childAtDepth(*it);
-        if (!child || !child->placedByTimeline())
+        if (!child)
             continue;
+        // Rewinding clears the timeline's depths of what scripts put there too.
+        if (!child->placedByTimeline()) {
+            if (*it < 16384)
+                removeChildAt(*it);
+            continue;
+        }
         auto w = want.find(*it);
         if (w == want.end() || w->second.characterId != child->characterId())
             removeChildAt(*it);

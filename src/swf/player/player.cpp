@@ -156,6 +156,12 @@ DisplayObject* Player::objectById(uint64_t id) const
     return it == m_objects.end() ? nullptr : it->second;
 }
 
+void Player::objectPlaced(DisplayObject& object)
+{
+    if (m_script)
+        m_script->objectPlaced(object);
+}
+
 void Player::subtreeConstructed(MovieClip& clip)
 {
     // A clip nested in itself (directly or not) stops growing here.

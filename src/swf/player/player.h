@@ -118,6 +118,8 @@ public:
     void objectDestroyed(uint64_t id) { m_objects.erase(id); }
     // A clip subtree was built by a placement: report construction in tree order.
     void subtreeConstructed(MovieClip& clip);
+    // The timeline placed a new object that is not a clip.
+    void objectPlaced(DisplayObject& object);
     // The object left the display list; it stays alive until the tick ends.
     void objectRemoved(std::unique_ptr<DisplayObject> object);
     void runQueuedActions();

@@ -60,6 +60,8 @@ public:
     virtual void clipRemoved(MovieClip&) = 0;
     // A clip was created (by the timeline or by a script) and is on the display list.
     virtual void clipConstructed(MovieClip&) {}
+    // The timeline placed an object that is not a clip (a button, a text, a shape).
+    virtual void objectPlaced(DisplayObject&) {}
 
     // An action list of a button's condition table; it runs in the scope of the button's
     // parent timeline. By default it is treated as a frame action block of that timeline.
