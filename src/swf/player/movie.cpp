@@ -240,6 +240,7 @@ void Movie::buildTimeline(const std::vector<Tag>& tags, Timeline& out, bool root
             frame.commands.push_back(&t);
         } else if (const auto* a = t.as<DoAction>()) {
             frame.actions.push_back({a->actions.data(), a->actions.size(), swfVersion()});
+            frame.actionSlots.push_back(frame.commands.size());
         } else if (const auto* a = t.as<DoInitAction>()) {
             frame.initActions.push_back({a->spriteId, {a->actions.data(), a->actions.size(), swfVersion()}});
         } else if (const auto* l = t.as<FrameLabel>()) {

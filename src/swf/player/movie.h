@@ -21,6 +21,9 @@ struct ShapeGeometry;
 struct Frame {
     std::vector<const Tag*> commands; // PlaceObject and RemoveObject tags
     std::vector<ActionBlock> actions;
+    // For each block of `actions`, how many of `commands` come before it in the file: the
+    // player runs a frame's tags in file order, queueing each block as it meets it.
+    std::vector<size_t> actionSlots;
     std::vector<std::pair<uint16_t, ActionBlock>> initActions; // sprite id, block
     QString label;
 };
