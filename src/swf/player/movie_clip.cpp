@@ -57,8 +57,23 @@ void MovieClip::stop()
 
 int MovieClip::frameOfLabel(const QString& label) const
 {
+    // Labels match regardless of case in the ASCII letters only: "BADÀ" is not "badà".
+    auto same = [](const QString& a, const QString& b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            char16_t x = a[i].unicode(), y = b[i].unicode();
+            if (x >= 'A' && x <= 'Z')
+                x += 'a' - 'A';
+            if (y >= 'A' && y <= 'Z')
+                y += 'a' - 'A';
+            if (x != y)
+                return false;
+        }
+        return true;
+    };
     for (const auto& [frame, name] : m_timeline->labels)
-        if (name.compare(label, Qt::CaseInsensitive) == 0)
+        if (same(name, label))
             return frame;
     return 0;
 }
@@ -385,14 +400,20 @@ void MovieClip::rebuildTo(int target)
             }
         }
     }
-    // Timeline objects that persist stay (with their own playheads); others go.
+    // Timeline objects that persist stay (with their own playheads); others go, and so do
+    // script-made objects in the timeline's range of depths where the frame has nothing.
     std::vector<int> depths;
     for (const auto& [depth, child] : m_children)
         depths.push_back(depth);
     for (auto it = depths.rbegin(); it != depths.rend(); ++it) {
         DisplayObject* child = childAtDepth(*it);
-        if (!child || !child->placedByTimeline())
+        if (!child)
             continue;
+        if (!child->placedByTimeline()) {
+            if (*it >= 0 && *it < 16384 && !want.count(*it))
+                removeChildAt(*it);
+            continue;
+        }
         auto w = want.find(*it);
         if (w == want.end() || w->second.characterId != child->characterId())
             removeChildAt(*it);
