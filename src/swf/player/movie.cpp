@@ -220,6 +220,7 @@ void Movie::build()
         if (const auto* j = t.as<JpegTables>())
             m_jpegTables = j;
     buildTimeline(m_file.tags, m_root, true);
+    m_root.complete = m_file.ended;
     if (m_root.frames.empty())
         m_root.frames.emplace_back();
 }
@@ -275,6 +276,7 @@ void Movie::define(const Tag& t)
     } else if (const auto* sp = t.as<DefineSprite>()) {
         auto sc = std::make_unique<SpriteCharacter>();
         buildTimeline(sp->tags, sc->timeline, false);
+        sc->timeline.complete = sp->ended;
         id = sp->id;
         c = std::move(sc);
     } else if (const auto* b = t.as<DefineButton>()) {

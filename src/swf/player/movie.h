@@ -31,6 +31,9 @@ struct Frame {
 struct Timeline {
     std::vector<Frame> frames;
     std::vector<std::pair<int, QString>> labels; // frame (from 1), label as stored
+    // False when the tags stopped without an End tag: the player treats such a timeline as
+    // still loading, so its playhead waits on the last frame instead of looping.
+    bool complete = true;
     int frameCount() const { return int(frames.size()); }
 };
 

@@ -237,6 +237,8 @@ void MovieClip::advancePlayhead()
         m_playing = false;
         return;
     }
+    if (!m_timeline->complete)
+        return; // more frames may yet come: wait for them
     if (totalFrames() == 1)
         return;
     rebuildTo(1);
