@@ -403,7 +403,7 @@ void MovieClip::rebuildTo(int target)
         }
     }
     // Timeline objects that persist stay (with their own playheads); others go, and so do
-    // script-made objects in the timeline's range of depths where the frame has nothing.
+    // script-made or swapped objects in the timeline's range of depths.
     std::vector<int> depths;
     for (const auto& [depth, child] : m_children)
         depths.push_back(depth);
@@ -412,7 +412,7 @@ void MovieClip::rebuildTo(int target)
         if (!child)
             continue;
         if (!child->placedByTimeline()) {
-            if (*it >= 0 && *it < 16384 && !want.count(*it))
+            if (*it >= 0 && *it < 16384)
                 removeChildAt(*it);
             continue;
         }
