@@ -1,7 +1,9 @@
 // The player widget's host interface with scripts: TCallLabel, FSCommand, print requests,
-// the runaway budget, tellTarget on nested clips and goto from a running script.
+// the runaway budget, tellTarget on nested clips, goto from a running script and when a
+// sprite loops.
 #include "../swf/fixtures.h"
 #include "bytecode.h"
+#include "swf/format/tag_codes.h"
 #include "swf/widget/TFlashPlayerControl.h"
 
 #include <QSignalSpy>
@@ -61,6 +63,8 @@ private slots:
     void tellTargetOnNestedClip();
     void gotoFromRunningScript();
     void unboundedTransformsStayDrawable();
+    void spriteLoopsOnlyWhenComplete_data();
+    void spriteLoopsOnlyWhenComplete();
 
 private:
     QString write(const QByteArray &bytes);
@@ -233,6 +237,34 @@ void TestAvm1Host::unboundedTransformsStayDrawable()
     for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
         QVERIFY2(std::isfinite(v), "the drawing matrix must stay finite");
     QVERIFY(!m_flash->player().render(QSize(100, 100)).isNull());
+}
+
+void TestAvm1Host::spriteLoopsOnlyWhenComplete_data()
+{
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<QStringList>("traces");
+    QTest::newRow("closed by End") << true << QStringList{"1", "2", "1", "2"};
+    // Without its End tag the sprite is still loading: it waits on its last frame.
+    QTest::newRow("no End tag") << false << QStringList{"1", "2"};
+}
+
+void TestAvm1Host::spriteLoopsOnlyWhenComplete()
+{
+    QFETCH(bool, ended);
+    QFETCH(QStringList, traces);
+    const DoAction frameNumber = code(Asm().getVar("_currentframe").trace());
+    const DefineSprite clip = sprite(2, {frameNumber, ShowFrame{}, frameNumber, ShowFrame{}});
+    Tag definition = clip;
+    if (!ended) {
+        std::vector<uint8_t> body = swf::writeTagBody(clip, 8);
+        body.resize(body.size() - 2); // the End tag
+        definition = UnknownTag{swf::TagCode::DefineSprite, body};
+    }
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({definition, place(1, 2), ShowFrame{}})));
+    for (int i = 0; i < 3; ++i)
+        m_flash->player().advance();
+    QCOMPARE(m_traces, traces);
 }
 
 QTEST_MAIN(TestAvm1Host)

@@ -310,8 +310,8 @@ private slots:
 
     void scriptsRunInFlashOrder()
     {
-        // Frame 1: init actions for sprite 2, the root's script, then the new clip's first
-        // frame. Frame 2: a script jumps to frame 4, whose script runs in the same tick;
+        // Frame 1: init actions for sprite 2, then the scripts in file order: the clip placed
+        // before the root's DoAction runs its first frame first. Frame 2: a script jumps to frame 4, whose script runs in the same tick;
         // the removal of the clip there is reported.
         const QByteArray bytes = movie({sprite(2, {DoAction{marker(20)}, ShowFrame{}}),
                                         DoInitAction{2, marker(10)}, named(place(1, 2), "clip"), DoAction{marker(1)}, ShowFrame{},
@@ -323,7 +323,7 @@ private slots:
         auto* engine = new FakeEngine;
         p.setScriptEngine(std::unique_ptr<swf::ScriptEngine>(engine));
         p.advance();
-        QCOMPARE(engine->log, (QStringList{"init 10", "root 1", "clip 20"}));
+        QCOMPARE(engine->log, (QStringList{"init 10", "clip 20", "root 1"}));
         engine->log.clear();
         p.advance();
         QCOMPARE(p.root()->currentFrame(), 4);

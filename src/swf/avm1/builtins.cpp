@@ -614,8 +614,9 @@ void Vm::initClipBuiltins()
 
     auto gotoArg = [](Vm &vm, DisplayNode *n, const Value &f, bool play) {
         if (!n) return;
-        if (f.isString()) {
-            QString s = f.asString();
+        // Anything but a number names the frame by its text (an object by its toString).
+        if (!f.isNumber()) {
+            QString s = vm.toString(f);
             // "target:frame" names another timeline.
             const int colon = s.lastIndexOf(u':');
             if (colon >= 0) {
@@ -625,6 +626,7 @@ void Vm::initClipBuiltins()
             }
             bool isNum = false;
             const double d = s.toDouble(&isNum);
+            isNum = isNum && d == std::trunc(d); // "4.5" can only be a label
             const int frame = isNum ? frameNumberArg(d) : n->frameOfLabel(s);
             if (frame > 0) n->gotoFrame(frame, play);
             return;

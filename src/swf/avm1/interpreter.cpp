@@ -131,6 +131,8 @@ private:
     ScriptFunction *defineFunction(Reader &r, bool v2, int *bodyStart, int *bodyLen);
     void gotoFrameValue(DisplayNode *clip, const Value &frame, bool play, int bias);
     void callFrame(const Value &frame);
+    bool frameLoaded(const Value &frame);
+    void skipActions(int count);
     void getUrl(const QString &url, const QString &target, int method);
     void enumerateInto(const Value &obj);
     void throwValue(const Value &v);
@@ -644,8 +646,12 @@ void Interpreter::gotoFrameValue(DisplayNode *clip, const Value &frame, bool pla
 {
     if (!clip)
         return;
-    if (frame.isString()) {
-        QString s = frame.asString();
+    // Only a whole number is a frame number; any other value names a frame by its text
+    // ("undefined", "false", "4.5"), which may be a label.
+    const bool byNumber = frame.isNumber() && (std::isnan(frame.asNumber()) || std::isinf(frame.asNumber())
+                                               || frame.asNumber() == std::trunc(frame.asNumber()));
+    if (!byNumber) {
+        QString s = vm.toString(frame);
         const int colon = s.lastIndexOf(u':');
         if (colon >= 0) {
             bool ok;
@@ -656,12 +662,13 @@ void Interpreter::gotoFrameValue(DisplayNode *clip, const Value &frame, bool pla
         }
         bool isNum = false;
         const double d = s.toDouble(&isNum);
+        isNum = isNum && d == std::trunc(d); // "4.5" can only be a label
         int f = isNum ? clampToInt(d) : clip->frameOfLabel(s);
         if (f <= 0 && isNum)
             return;
         if (f <= 0)
             return;
-        clip->gotoFrame(f + (isNum ? bias : 0), play);
+        clip->gotoFrame(int(std::min<qint64>(qint64(f) + bias, std::numeric_limits<int>::max())), play);
         return;
     }
     const int f = frameNumberArg(vm.toNumber(frame) + bias);
@@ -669,9 +676,48 @@ void Interpreter::gotoFrameValue(DisplayNode *clip, const Value &frame, bool pla
         clip->gotoFrame(f, play);
 }
 
+// WaitForFrame2: whether the frame a value names is loaded. Every movie here is loaded
+// whole, and a loaded movie counts every frame up to the format's limit of 16000 frames
+// (index 16000) as there; a label, found or not, and a frame before the first are too.
+bool Interpreter::frameLoaded(const Value &frame)
+{
+    double d = std::numeric_limits<double>::quiet_NaN();
+    if (frame.isNumber()) {
+        d = frame.asNumber();
+        if (std::isfinite(d) && d != std::trunc(d))
+            return true; // names a label by its text
+    } else {
+        bool isNum = false;
+        d = vm.toString(frame).toDouble(&isNum);
+        if (!isNum || d != std::trunc(d))
+            return true;
+    }
+    const int f = frameNumberArg(d);
+    return f == 0 || f <= 16001;
+}
+
+void Interpreter::skipActions(int count)
+{
+    const uchar *bytes = reinterpret_cast<const uchar *>(a.code.bytes.constData());
+    int pc = a.pc;
+    for (; count > 0 && pc < a.end && bytes[pc] != 0; --count) {
+        const int op = bytes[pc++];
+        if (op >= 0x80) {
+            if (pc + 2 > a.end) {
+                pc = a.end;
+                break;
+            }
+            pc += 2 + (bytes[pc] | (bytes[pc + 1] << 8));
+        }
+    }
+    a.pc = std::min(pc, a.end);
+}
+
 void Interpreter::callFrame(const Value &frameArg)
 {
-    DisplayNode *clip = a.target;
+    // Under a tellTarget that found nothing, call() still runs frames of the script's own
+    // timeline.
+    DisplayNode *clip = a.target ? a.target : a.baseTarget;
     int f = 0;
     // An object names its frame by its text.
     const Value frame = frameArg.isObject() ? Value(vm.toString(frameArg)) : frameArg;
@@ -692,8 +738,8 @@ void Interpreter::callFrame(const Value &frameArg)
         const double d = s.toDouble(&isNum);
         f = isNum ? clampToInt(d) : clip->frameOfLabel(s);
     } else {
-        const double d = vm.toNumber(frame);
-        f = clampToInt(d);
+        // Frame numbers wrap as they do for goto.
+        f = frameNumberArg(vm.toNumber(frame));
     }
     if (!clip || f <= 0 || f > clip->totalFrames())
         return;
@@ -792,8 +838,19 @@ void Interpreter::doStep(int op, Reader &r, int next)
         gotoFrameValue(a.target, pop(), flags & 1, bias);
         break;
     }
-    case 0x8A: { r.u16(); r.u8(); break; } // every frame is loaded: never skips
-    case 0x8D: { r.u8(); pop(); break; }
+    case 0x8A: {
+        const int index = r.u16();
+        const int skip = r.u8();
+        if (index > 16000)
+            skipActions(skip);
+        break;
+    }
+    case 0x8D: {
+        const int skip = r.u8();
+        if (!frameLoaded(pop()))
+            skipActions(skip);
+        break;
+    }
     case 0x8B: {
         const QString t = str(r.cstr());
         if (t.isEmpty()) {

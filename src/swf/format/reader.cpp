@@ -779,7 +779,7 @@ Tag readTag(uint16_t code, const uint8_t* body, size_t size, int swfVersion,
         s.id = in.u16();
         s.frameCount = in.u16();
         std::vector<std::string> warnings;
-        s.tags = readTags(in, swfVersion, limits, nesting + 1, &warnings);
+        s.tags = readTags(in, swfVersion, limits, nesting + 1, &warnings, &s.ended);
         if (!warnings.empty())
             throw FormatError("sprite " + std::to_string(s.id) + ": " + warnings.front());
         return s;
@@ -863,9 +863,11 @@ Tag readTag(uint16_t code, const uint8_t* body, size_t size, int swfVersion,
 }
 
 std::vector<Tag> readTags(BitReader& in, int swfVersion, const ReadLimits& limits, int nesting,
-                          std::vector<std::string>* warnings)
+                          std::vector<std::string>* warnings, bool* ended)
 {
     std::vector<Tag> tags;
+    if (ended)
+        *ended = false;
     while (in.remaining() >= 2) {
         const uint16_t codeAndLength = in.u16();
         const uint16_t code = codeAndLength >> 6;
@@ -875,8 +877,11 @@ std::vector<Tag> readTags(BitReader& in, int swfVersion, const ReadLimits& limit
                 break;
             length = in.u32();
         }
-        if (code == TagCode::End)
+        if (code == TagCode::End) {
+            if (ended)
+                *ended = true;
             break;
+        }
         if (length > in.remaining()) {
             // A tag running past the end: what came before still plays.
             if (warnings)
@@ -998,7 +1003,7 @@ ReadResult readSwf(const uint8_t* data, size_t size, const ReadLimits& limits)
     h.frameSize = readRect(in);
     h.frameRate = in.u16();
     h.frameCount = in.u16();
-    result.file.tags = readTags(in, h.version, limits, 0, &result.warnings);
+    result.file.tags = readTags(in, h.version, limits, 0, &result.warnings, &result.file.ended);
     return result;
 }
 

@@ -30,9 +30,9 @@ std::vector<uint8_t> decompressBody(const uint8_t* data, size_t size, const Read
 // One tag's body. Throws FormatError when the body is malformed.
 Tag readTag(uint16_t code, const uint8_t* body, size_t size, int swfVersion,
             const ReadLimits& limits = {}, int nesting = 0);
-// The tag list of a timeline, up to End or the end of the data.
+// The tag list of a timeline, up to End or the end of the data; `ended` tells which.
 std::vector<Tag> readTags(BitReader& in, int swfVersion, const ReadLimits& limits, int nesting,
-                          std::vector<std::string>* warnings);
+                          std::vector<std::string>* warnings, bool* ended = nullptr);
 
 // Records.
 Rect readRect(BitReader& in);

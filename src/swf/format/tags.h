@@ -74,6 +74,7 @@ struct DefineSprite {
     uint16_t id = 0;
     uint16_t frameCount = 0;
     std::vector<Tag> tags; // without the closing End tag
+    bool ended = true;     // whether that End tag was there (not compared)
     bool operator==(const DefineSprite&) const;
 };
 
@@ -247,6 +248,7 @@ struct Header {
 struct SwfFile {
     Header header;
     std::vector<Tag> tags; // without the closing End tag
+    bool ended = true;     // whether that End tag was there
     bool operator==(const SwfFile&) const = default;
 };
 

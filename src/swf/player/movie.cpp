@@ -220,6 +220,7 @@ void Movie::build()
         if (const auto* j = t.as<JpegTables>())
             m_jpegTables = j;
     buildTimeline(m_file.tags, m_root, true);
+    m_root.complete = m_file.ended;
     if (m_root.frames.empty())
         m_root.frames.emplace_back();
 }
@@ -240,6 +241,7 @@ void Movie::buildTimeline(const std::vector<Tag>& tags, Timeline& out, bool root
             frame.commands.push_back(&t);
         } else if (const auto* a = t.as<DoAction>()) {
             frame.actions.push_back({a->actions.data(), a->actions.size(), swfVersion()});
+            frame.actionSlots.push_back(frame.commands.size());
         } else if (const auto* a = t.as<DoInitAction>()) {
             frame.initActions.push_back({a->spriteId, {a->actions.data(), a->actions.size(), swfVersion()}});
         } else if (const auto* l = t.as<FrameLabel>()) {
@@ -274,6 +276,7 @@ void Movie::define(const Tag& t)
     } else if (const auto* sp = t.as<DefineSprite>()) {
         auto sc = std::make_unique<SpriteCharacter>();
         buildTimeline(sp->tags, sc->timeline, false);
+        sc->timeline.complete = sp->ended;
         id = sp->id;
         c = std::move(sc);
     } else if (const auto* b = t.as<DefineButton>()) {

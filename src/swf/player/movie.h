@@ -21,6 +21,9 @@ struct ShapeGeometry;
 struct Frame {
     std::vector<const Tag*> commands; // PlaceObject and RemoveObject tags
     std::vector<ActionBlock> actions;
+    // For each block of `actions`, how many of `commands` come before it in the file: the
+    // player runs a frame's tags in file order, queueing each block as it meets it.
+    std::vector<size_t> actionSlots;
     std::vector<std::pair<uint16_t, ActionBlock>> initActions; // sprite id, block
     QString label;
 };
@@ -28,6 +31,9 @@ struct Frame {
 struct Timeline {
     std::vector<Frame> frames;
     std::vector<std::pair<int, QString>> labels; // frame (from 1), label as stored
+    // False when the tags stopped without an End tag: the player treats such a timeline as
+    // still loading, so its playhead waits on the last frame instead of looping.
+    bool complete = true;
     int frameCount() const { return int(frames.size()); }
 };
 

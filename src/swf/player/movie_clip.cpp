@@ -57,8 +57,23 @@ void MovieClip::stop()
 
 int MovieClip::frameOfLabel(const QString& label) const
 {
+    // Labels match regardless of case in the ASCII letters only: "BADÀ" is not "badà".
+    auto same = [](const QString& a, const QString& b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            char16_t x = a[i].unicode(), y = b[i].unicode();
+            if (x >= 'A' && x <= 'Z')
+                x += 'a' - 'A';
+            if (y >= 'A' && y <= 'Z')
+                y += 'a' - 'A';
+            if (x != y)
+                return false;
+        }
+        return true;
+    };
     for (const auto& [frame, name] : m_timeline->labels)
-        if (name.compare(label, Qt::CaseInsensitive) == 0)
+        if (same(name, label))
             return frame;
     return 0;
 }
@@ -89,6 +104,8 @@ void MovieClip::prevFrame()
 
 void MovieClip::gotoFrame(int frame, bool andPlay)
 {
+    // A jump past the end lands on the last frame without running its scripts.
+    const bool scripts = frame <= totalFrames();
     frame = std::clamp(frame, 1, totalFrames());
     m_playing = andPlay;
     if (frame == m_currentFrame)
@@ -96,14 +113,13 @@ void MovieClip::gotoFrame(int frame, bool andPlay)
     if (frame > m_currentFrame) {
         // Frames passed over change the display list but run no scripts.
         for (int f = m_currentFrame + 1; f <= frame; ++f)
-            applyFrame(f);
+            applyFrame(f, scripts && f == frame);
     } else {
         rebuildTo(frame);
+        if (scripts)
+            m_player->queueFrameActions(*this, frame);
     }
     markDirty();
-    // A goto from a script queues the target frame's scripts to run after the current one.
-    if (m_player->inScripts())
-        m_player->queueFrameScripts(*this);
 }
 
 std::vector<ActionBlock> MovieClip::frameActions(int frame) const
@@ -197,6 +213,14 @@ void MovieClip::enterFirstFrame()
     applyFrame(1);
 }
 
+void MovieClip::placed(bool loadEvent)
+{
+    // The player reports the new clip before its first frame is built, so that its events
+    // come before those of the children that frame places.
+    if (m_player->clipPlaced(*this, loadEvent))
+        enterFirstFrame();
+}
+
 void MovieClip::advancePlayhead()
 {
     if (m_currentFrame == 0) {
@@ -213,22 +237,37 @@ void MovieClip::advancePlayhead()
         m_playing = false;
         return;
     }
+    if (!m_timeline->complete)
+        return; // more frames may yet come: wait for them
     if (totalFrames() == 1)
         return;
     rebuildTo(1);
+    m_player->queueFrameActions(*this, 1);
 }
 
-void MovieClip::applyFrame(int frame)
+void MovieClip::applyFrame(int frame, bool scripts)
 {
     if (frame < 1 || frame > m_timeline->frameCount()) {
         m_currentFrame = std::clamp(frame, 1, totalFrames());
-        m_frameEntered = true;
         return;
     }
     m_currentFrame = frame;
-    m_frameEntered = true;
-    for (const Tag* t : m_timeline->frames[size_t(frame - 1)].commands)
-        runCommand(*t);
+    const Frame& f = m_timeline->frames[size_t(frame - 1)];
+    if (scripts)
+        m_player->queueInitActions(f);
+    // Tags in file order: a block queued before a placement runs before the scripts of the
+    // clip it places.
+    size_t next = 0;
+    const uint64_t self = id();
+    for (size_t i = 0; i < f.commands.size(); ++i) {
+        for (; scripts && next < f.actions.size() && f.actionSlots[next] <= i; ++next)
+            m_player->queueFrameAction(*this, f.actions[next]);
+        runCommand(*f.commands[i]);
+        if (m_player->objectById(self) != this || isRemoved())
+            return;
+    }
+    for (; scripts && next < f.actions.size(); ++next)
+        m_player->queueFrameAction(*this, f.actions[next]);
 }
 
 void MovieClip::runCommand(const Tag& t)
@@ -260,7 +299,7 @@ void MovieClip::applyPlacement(DisplayObject& obj, const PlaceObject& p, bool fr
         std::vector<ClipActionBlock> blocks;
         for (const ClipAction& a : *p.clipActions)
             blocks.push_back({a.events, a.keyCode, {a.actions.data(), a.actions.size(), m_player->swfVersion()}});
-        static_cast<MovieClip&>(obj).setClipActions(std::move(blocks));
+        static_cast<MovieClip&>(obj).setClipActions(std::move(blocks), p.allEventFlags);
     }
 }
 
@@ -287,21 +326,18 @@ void MovieClip::place(const PlaceObject& p)
         if (!p.characterId)
             return;
         // An occupied depth keeps its object, except for the first kind of placement.
-        if (existing && p.version != 1)
+        if (existing && p.version != 1) {
+            m_player->trace(QStringLiteral("Warning: Failed to place object at depth %1.").arg(p.depth));
             return;
+        }
         DisplayObject* obj = newChild(*p.characterId, p.depth);
         if (!obj)
             return;
         applyPlacement(*obj, p, true);
-        if (obj->kind() == Kind::MovieClip) {
-            auto* clip = static_cast<MovieClip*>(obj);
-            clip->setNeedsLoadEvent(true);
-            clip->setCreatedTick(uint64_t(m_player->tick()));
-            clip->enterFirstFrame();
-            m_player->subtreeConstructed(*clip);
-        } else {
+        if (obj->kind() == Kind::MovieClip)
+            static_cast<MovieClip*>(obj)->placed(true);
+        else
             m_player->objectPlaced(*obj);
-        }
         return;
     }
     // A script that took the object over (by moving it between depths) keeps it as it is.
@@ -327,13 +363,10 @@ void MovieClip::place(const PlaceObject& p)
         obj->setScriptTransformed(scripted);
         obj->setPlacedByTimeline(byTimeline);
         existing = insertChild(p.depth, std::move(obj));
-        if (existing->kind() == Kind::MovieClip) {
-            auto* clip = static_cast<MovieClip*>(existing);
-            clip->setNeedsLoadEvent(true);
-            clip->setCreatedTick(uint64_t(m_player->tick()));
-            clip->enterFirstFrame();
-            m_player->subtreeConstructed(*clip);
-        }
+        applyPlacement(*existing, p, false);
+        if (existing->kind() == Kind::MovieClip)
+            static_cast<MovieClip*>(existing)->placed(true);
+        return;
     }
     applyPlacement(*existing, p, false);
 }
@@ -371,7 +404,8 @@ void MovieClip::rebuildTo(int target)
             }
         }
     }
-    // Timeline objects that persist stay (with their own playheads); others go.
+    // Timeline objects that persist stay (with their own playheads); others go, and so do
+    // script-made or swapped objects in the timeline's range of depths.
     std::vector<int> depths;
     for (const auto& [depth, child] : m_children)
         depths.push_back(depth);
@@ -381,7 +415,7 @@ void MovieClip::rebuildTo(int target)
             continue;
         // Rewinding clears the timeline's depths of what scripts put there too.
         if (!child->placedByTimeline()) {
-            if (*it < 16384)
+            if (*it >= 0 && *it < 16384)
                 removeChildAt(*it);
             continue;
         }
@@ -390,7 +424,6 @@ void MovieClip::rebuildTo(int target)
             removeChildAt(*it);
     }
     m_currentFrame = target;
-    m_frameEntered = true;
     for (auto& [depth, state] : want) {
         DisplayObject* existing = childAtDepth(depth);
         if (existing && existing->placedByTimeline()) {
@@ -414,10 +447,7 @@ MovieClip* MovieClip::createEmptyMovieClip(const QString& name, int depth)
     auto clip = std::make_unique<MovieClip>(*m_player, nullptr, nullptr);
     clip->setName(name);
     auto* raw = static_cast<MovieClip*>(insertChild(depth, std::move(clip)));
-    raw->setCreatedTick(uint64_t(m_player->tick()));
-    raw->enterFirstFrame();
-    raw->m_frameEntered = false; // its one empty frame has no scripts to run
-    m_player->subtreeConstructed(*raw);
+    raw->placed(false);
     return raw;
 }
 
@@ -429,15 +459,10 @@ MovieClip* MovieClip::duplicate(const QString& name, int depth)
     clip->setName(name);
     clip->setMatrix(m_matrix);
     clip->setColorTransform(m_cxform);
-    clip->setClipActions(m_clipActions);
+    clip->setClipActions(m_clipActions, m_clipEventMask);
     clip->setVisible(m_visible);
     auto* raw = static_cast<MovieClip*>(m_parent->insertChild(depth, std::move(clip)));
-    raw->setNeedsLoadEvent(true);
-    raw->setCreatedTick(uint64_t(m_player->tick()));
-    raw->enterFirstFrame();
-    m_player->subtreeConstructed(*raw);
-    if (m_player->inScripts())
-        m_player->queueFrameScripts(*raw);
+    raw->placed(true);
     return raw;
 }
 
@@ -448,12 +473,7 @@ MovieClip* MovieClip::attachSprite(uint16_t characterId, const QString& name, in
         return nullptr;
     obj->setName(name);
     auto* raw = static_cast<MovieClip*>(insertChild(depth, std::move(obj)));
-    raw->setNeedsLoadEvent(true);
-    raw->setCreatedTick(uint64_t(m_player->tick()));
-    raw->enterFirstFrame();
-    m_player->subtreeConstructed(*raw);
-    if (m_player->inScripts())
-        m_player->queueFrameScripts(*raw);
+    raw->placed(true);
     return raw;
 }
 

@@ -27,8 +27,10 @@ public:
     ~MovieClip() override;
 
     // Playhead. Frames are numbered from 1. gotoFrame clamps to the frames there are; the
-    // display list is brought to what the timeline shows at that frame, keeping instances
-    // that persist across the jump. The target frame's scripts are queued as when playing.
+    // display list is brought to what the timeline shows at that frame at once, keeping
+    // instances that persist across the jump. The target frame's scripts are queued behind
+    // the ones already waiting, as when playing; frames passed over run none, and neither
+    // does the last frame when the goto asked for one past it.
     void play();
     void stop();
     bool isPlaying() const { return m_playing; }
@@ -55,7 +57,11 @@ public:
     std::vector<ActionBlock> frameActions(int frame) const;
     std::vector<ActionBlock> frameInitActions(int frame) const;
     const std::vector<ClipActionBlock>& clipActions() const { return m_clipActions; }
-    void setClipActions(std::vector<ClipActionBlock> a) { m_clipActions = std::move(a); }
+    void setClipActions(std::vector<ClipActionBlock> a, uint32_t eventMask = 0xFFFFFFFFu)
+    {
+        m_clipActions = std::move(a);
+        m_clipEventMask = eventMask;
+    }
 
     // Script-made clips. Depths here are as stored in the movie: ActionScript's depth plus
     // 16384 (timeline objects sit below 16384). An object already at the depth is replaced.
@@ -78,22 +84,20 @@ public:
 
     // Player internals.
     void advancePlayhead();         // one tick of this clip's own playhead
-    void enterFirstFrame();         // a new instance shows its first frame
+    void enterFirstFrame();         // a new instance shows its first frame, queueing its scripts
     std::map<int, std::unique_ptr<DisplayObject>>& displayList() { return m_children; }
     const std::map<int, std::unique_ptr<DisplayObject>>& displayList() const { return m_children; }
     // Takes an object into the display list at `depth`, replacing what was there.
     DisplayObject* insertChild(int depth, std::unique_ptr<DisplayObject> child);
     void removeChildAt(int depth);
     void clear(); // remove every child
-    bool frameEntered() const { return m_frameEntered; }
-    void setFrameEntered(bool b) { m_frameEntered = b; }
-    bool needsLoadEvent() const { return m_needsLoad; }
-    void setNeedsLoadEvent(bool b) { m_needsLoad = b; }
-    uint64_t createdTick() const { return m_createdTick; }
-    void setCreatedTick(uint64_t t) { m_createdTick = t; }
+    // Event flags the placement declared for its clip actions: a block runs only for events
+    // both in its own flags and in these.
+    uint32_t clipEventMask() const { return m_clipEventMask; }
 
 private:
-    void applyFrame(int frame);
+    void applyFrame(int frame, bool scripts = true);
+    void placed(bool loadEvent);
     void rebuildTo(int frame);
     void runCommand(const Tag& tag);
     void place(const PlaceObject& p);
@@ -105,9 +109,7 @@ private:
     std::vector<ClipActionBlock> m_clipActions;
     int m_currentFrame = 0;
     bool m_playing = true;
-    bool m_frameEntered = false;
-    bool m_needsLoad = false;
-    uint64_t m_createdTick = 0;
+    uint32_t m_clipEventMask = 0xFFFFFFFFu;
     friend class Player;
 };
 

@@ -86,6 +86,8 @@ void Player::unload()
     // The interpreter goes first: it may hold on to clips.
     m_script.reset();
     m_queue.clear();
+    m_initQueue.clear();
+    m_constructQueue.clear();
     m_graveyard.clear();
     m_root.reset();
     m_objects.clear();
@@ -162,29 +164,28 @@ void Player::objectPlaced(DisplayObject& object)
         m_script->objectPlaced(object);
 }
 
-void Player::subtreeConstructed(MovieClip& clip)
+bool Player::onStage(const DisplayObject& object) const
+{
+    // Clips inside buttons and hit-test probes have no parent and run no scripts.
+    const DisplayObject* o = &object;
+    while (o->parent())
+        o = o->parent();
+    return o == m_root.get();
+}
+
+bool Player::clipPlaced(MovieClip& clip, bool loadEvent)
 {
     // A clip nested in itself (directly or not) stops growing here.
-    if (treeDepth(&clip) > kMaxTreeDepth) {
-        clip.clear();
-        return;
-    }
-    if (!m_script)
-        return;
-    std::vector<MovieClip*> order;
-    std::function<void(MovieClip&)> collect = [&](MovieClip& c) {
-        order.push_back(&c);
-        for (DisplayObject* child : c.children())
-            if (child->kind() == DisplayObject::Kind::MovieClip && static_cast<MovieClip*>(child)->createdTick() == uint64_t(m_ticks))
-                collect(*static_cast<MovieClip*>(child));
-    };
-    collect(clip);
-    for (MovieClip* c : order)
-        queueClipEvent(*c, ClipEvent::Initialize);
-    for (MovieClip* c : order) {
-        m_script->clipConstructed(*c);
-        queueClipEvent(*c, ClipEvent::Construct);
-    }
+    if (treeDepth(&clip) > kMaxTreeDepth)
+        return false;
+    if (!m_script || !onStage(clip))
+        return true;
+    queueClipEvent(clip, ClipEvent::Initialize);
+    m_script->clipConstructed(clip);
+    queueClipEvent(clip, ClipEvent::Construct);
+    if (loadEvent)
+        queueClipEvent(clip, ClipEvent::Load);
+    return true;
 }
 
 void Player::objectRemoved(std::unique_ptr<DisplayObject> object)
@@ -215,12 +216,17 @@ void Player::queueClipEvent(DisplayObject& object, ClipEvent event)
 {
     if (!m_script)
         return;
+    std::vector<QueuedAction>& q = event == ClipEvent::Initialize ? m_initQueue
+                                   : event == ClipEvent::Construct ? m_constructQueue
+                                                                   : m_queue;
     if (object.kind() == DisplayObject::Kind::MovieClip) {
-        for (const ClipActionBlock& a : static_cast<MovieClip&>(object).clipActions())
-            if (a.events & uint32_t(event))
-                m_queue.push_back({QueuedAction::ClipBlock, object.id(), a.block, event});
+        const auto& clip = static_cast<MovieClip&>(object);
+        if (clip.clipEventMask() & uint32_t(event))
+            for (const ClipActionBlock& a : clip.clipActions())
+                if (a.events & uint32_t(event))
+                    q.push_back({QueuedAction::ClipBlock, object.id(), a.block, event});
     }
-    m_queue.push_back({QueuedAction::Dispatch, object.id(), {}, event});
+    q.push_back({QueuedAction::Dispatch, object.id(), {}, event});
 }
 
 void Player::queueInitActions(const Frame& frame)
@@ -231,44 +237,24 @@ void Player::queueInitActions(const Frame& frame)
         if (std::find(m_initDone.begin(), m_initDone.end(), sprite) != m_initDone.end())
             continue;
         m_initDone.push_back(sprite);
-        m_queue.push_back({QueuedAction::Init, 0, block});
+        m_initQueue.push_back({QueuedAction::Init, 0, block});
     }
 }
 
-void Player::queueFrameScripts(MovieClip& from)
+void Player::queueFrameAction(MovieClip& clip, const ActionBlock& block)
 {
-    if (!m_script) {
-        // Nothing will run them; just clear the marks.
-        std::function<void(MovieClip&)> clearMarks = [&](MovieClip& c) {
-            c.setFrameEntered(false);
-            c.setNeedsLoadEvent(false);
-            for (DisplayObject* child : c.children())
-                if (child->kind() == DisplayObject::Kind::MovieClip)
-                    clearMarks(*static_cast<MovieClip*>(child));
-        };
-        clearMarks(from);
+    if (m_script && onStage(clip))
+        m_queue.push_back({QueuedAction::FrameBlock, clip.id(), block});
+}
+
+void Player::queueFrameActions(MovieClip& clip, int frame)
+{
+    if (!m_script || !onStage(clip) || frame < 1 || frame > clip.timeline()->frameCount())
         return;
-    }
-    std::function<void(MovieClip&)> walk = [&](MovieClip& c) {
-        if (c.needsLoadEvent()) {
-            c.setNeedsLoadEvent(false);
-            queueClipEvent(c, ClipEvent::Load);
-        }
-        if (c.frameEntered()) {
-            c.setFrameEntered(false);
-            const int f = c.currentFrame();
-            if (f >= 1 && f <= c.timeline()->frameCount()) {
-                const Frame& frame = c.timeline()->frames[size_t(f - 1)];
-                queueInitActions(frame);
-                for (const ActionBlock& b : frame.actions)
-                    m_queue.push_back({QueuedAction::FrameBlock, c.id(), b});
-            }
-        }
-        for (DisplayObject* child : c.children())
-            if (child->kind() == DisplayObject::Kind::MovieClip)
-                walk(*static_cast<MovieClip*>(child));
-    };
-    walk(from);
+    const Frame& f = clip.timeline()->frames[size_t(frame - 1)];
+    queueInitActions(f);
+    for (const ActionBlock& b : f.actions)
+        m_queue.push_back({QueuedAction::FrameBlock, clip.id(), b});
 }
 
 void Player::queueButtonActions(Button& button, uint16_t condition, uint8_t key)
@@ -284,14 +270,25 @@ void Player::runQueuedActions()
 {
     if (!m_script) {
         m_queue.clear();
+        m_initQueue.clear();
+        m_constructQueue.clear();
         return;
     }
     if (m_scriptDepth > 0)
         return; // the outer run picks up what was added
     ++m_scriptDepth;
     size_t done = 0;
-    for (size_t i = 0; i < m_queue.size() && done < kMaxActionsPerRun; ++i, ++done) {
-        const QueuedAction a = m_queue[i];
+    size_t i = 0, initAt = 0, constructAt = 0;
+    for (; done < kMaxActionsPerRun; ++done) {
+        QueuedAction a;
+        if (initAt < m_initQueue.size())
+            a = m_initQueue[initAt++];
+        else if (constructAt < m_constructQueue.size())
+            a = m_constructQueue[constructAt++];
+        else if (i < m_queue.size())
+            a = m_queue[i++];
+        else
+            break;
         DisplayObject* o = a.objectId ? objectById(a.objectId) : nullptr;
         try {
             switch (a.kind) {
@@ -323,35 +320,45 @@ void Player::runQueuedActions()
             trace(QStringLiteral("Script error: %1").arg(QString::fromUtf8(e.what())));
         }
     }
+    // Past the cap no script runs any more, but the interpreter must still hear of every clip
+    // that left: it holds clips by address and the graveyard frees them when the tick ends.
+    for (; i < m_queue.size(); ++i) {
+        if (m_queue[i].kind != QueuedAction::Removed)
+            continue;
+        DisplayObject* o = objectById(m_queue[i].objectId);
+        if (o && o->kind() == DisplayObject::Kind::MovieClip)
+            m_script->clipRemoved(static_cast<MovieClip&>(*o));
+    }
     m_queue.clear();
+    m_initQueue.clear();
+    m_constructQueue.clear();
     --m_scriptDepth;
 }
 
 void Player::endOfTick()
 {
-    if (m_scriptDepth > 0)
+    // Removed objects stay while a queued script may still name them.
+    if (m_scriptDepth > 0 || !m_queue.empty() || !m_initQueue.empty() || !m_constructQueue.empty())
         return;
     m_graveyard.clear();
 }
 
-void Player::queueEnterFrame(MovieClip& clip)
+std::vector<uint64_t> Player::clipsInRunOrder() const
 {
-    for (DisplayObject* child : clip.children())
-        if (child->kind() == DisplayObject::Kind::MovieClip)
-            queueEnterFrame(*static_cast<MovieClip*>(child));
-    queueClipEvent(clip, ClipEvent::EnterFrame);
-}
-
-void Player::advanceTree(MovieClip& clip)
-{
-    clip.advancePlayhead();
-    // Clips placed during this tick already show their first frame.
-    for (DisplayObject* child : clip.children())
-        if (child->kind() == DisplayObject::Kind::MovieClip && !child->isRemoved()) {
-            auto* c = static_cast<MovieClip*>(child);
-            if (c->createdTick() != uint64_t(m_ticks) && treeDepth(c) <= kMaxTreeDepth)
-                advanceTree(*c);
-        }
+    // Instance ids grow with every object made, so the newest clip has the largest.
+    std::vector<uint64_t> ids;
+    std::function<void(const MovieClip&)> collect = [&](const MovieClip& c) {
+        ids.push_back(c.id());
+        if (treeDepth(&c) > kMaxTreeDepth)
+            return;
+        for (const auto& [depth, child] : c.displayList())
+            if (child->kind() == DisplayObject::Kind::MovieClip)
+                collect(static_cast<const MovieClip&>(*child));
+    };
+    if (m_root)
+        collect(*m_root);
+    std::sort(ids.begin(), ids.end(), std::greater<uint64_t>());
+    return ids;
 }
 
 void Player::advance()
@@ -362,11 +369,18 @@ void Player::advance()
     if (m_root->currentFrame() == 0) {
         m_root->advancePlayhead();
     } else {
+        // Every clip hears enterFrame, then every clip moves on a frame, in the same order;
+        // clips placed on the way have shown their first frame already.
+        const std::vector<uint64_t> order = clipsInRunOrder();
         if (m_script)
-            queueEnterFrame(*m_root);
-        advanceTree(*m_root);
+            for (uint64_t id : order)
+                queueClipEvent(*objectById(id), ClipEvent::EnterFrame);
+        for (uint64_t id : order) {
+            DisplayObject* o = objectById(id);
+            if (o && !o->isRemoved() && o->kind() == DisplayObject::Kind::MovieClip)
+                static_cast<MovieClip*>(o)->advancePlayhead();
+        }
     }
-    queueFrameScripts(*m_root);
     runQueuedActions();
     endOfTick();
 }
@@ -481,6 +495,15 @@ void Player::callFrame(MovieClip& clip, int frame)
         return;
     const std::vector<ActionBlock> blocks = clip.frameActions(frame);
     const uint64_t id = clip.id();
+    // Called by the host between frames, it runs only what its own scripts start: scripts a
+    // host goto queued still wait for the next frame.
+    std::vector<QueuedAction> waiting[3];
+    const bool fromHost = m_scriptDepth == 0;
+    if (fromHost) {
+        waiting[0].swap(m_initQueue);
+        waiting[1].swap(m_constructQueue);
+        waiting[2].swap(m_queue);
+    }
     ++m_scriptDepth;
     for (const ActionBlock& b : blocks) {
         DisplayObject* o = objectById(id);
@@ -494,6 +517,11 @@ void Player::callFrame(MovieClip& clip, int frame)
     }
     --m_scriptDepth;
     runQueuedActions();
+    if (fromHost) {
+        m_initQueue.swap(waiting[0]);
+        m_constructQueue.swap(waiting[1]);
+        m_queue.swap(waiting[2]);
+    }
     endOfTick();
 }
 

@@ -108,18 +108,22 @@ public:
     int tick() const { return m_ticks; }
     std::unique_ptr<DisplayObject> instantiate(uint16_t characterId);
     // Queues the onClipEvent blocks of a clip for an event and the event itself.
+    // Initialize and construct events go to the queues that run first.
     void queueClipEvent(DisplayObject& object, ClipEvent event);
-    // Queues, for the clips below `from` that entered a frame, their load events and the
-    // scripts of the frame, parents before children.
-    void queueFrameScripts(MovieClip& from);
+    // A DoAction block of a frame the clip just entered, behind the ones already queued.
+    void queueFrameAction(MovieClip& clip, const ActionBlock& block);
+    // Every script of one frame of the clip (after a goto).
+    void queueFrameActions(MovieClip& clip, int frame);
     void queueInitActions(const Frame& frame);
     void queueButtonActions(Button& button, uint16_t condition, uint8_t key = 0);
     void objectCreated(DisplayObject& object);
     void objectDestroyed(uint64_t id) { m_objects.erase(id); }
-    // A clip subtree was built by a placement: report construction in tree order.
-    void subtreeConstructed(MovieClip& clip);
     // The timeline placed a new object that is not a clip.
     void objectPlaced(DisplayObject& object);
+    // A clip was placed on a display list and is about to build its first frame: queues its
+    // initialize, construct and (when asked) load events. False when the clip must stay
+    // empty (nested too deep).
+    bool clipPlaced(MovieClip& clip, bool loadEvent);
     // The object left the display list; it stays alive until the tick ends.
     void objectRemoved(std::unique_ptr<DisplayObject> object);
     void runQueuedActions();
@@ -136,14 +140,19 @@ private:
     };
     void updateHover(bool pressed, bool released);
     Button* buttonAt(const QPointF& stageTwips) const;
-    void queueEnterFrame(MovieClip& clip);
-    void advanceTree(MovieClip& clip);
+    bool onStage(const DisplayObject& object) const;
+    // Live clips in the order the player visits them each frame: the newest first.
+    std::vector<uint64_t> clipsInRunOrder() const;
     void endOfTick();
 
     std::shared_ptr<Movie> m_movie;
     std::unique_ptr<class ShapeCache> m_shapeCache;
     std::unique_ptr<MovieClip> m_root;
     std::unique_ptr<ScriptEngine> m_script;
+    // Scripts waiting to run. Each run takes the initialize events first, then the
+    // construct events (both with the DoInitAction blocks), then the rest in order.
+    std::vector<QueuedAction> m_initQueue;
+    std::vector<QueuedAction> m_constructQueue;
     std::vector<QueuedAction> m_queue;
     std::vector<std::unique_ptr<DisplayObject>> m_graveyard;
     std::unordered_map<uint64_t, DisplayObject*> m_objects;
