@@ -337,6 +337,46 @@ private slots:
         QCOMPARE(p.root()->currentFrame(), 1);
     }
 
+    void removedClipsAreReportedWhenScriptsRunAway()
+    {
+        // Two frames whose scripts jump to each other never settle: the player cuts the tick's
+        // queue off. Every clip that left the stage on the way must still be reported, since an
+        // interpreter holds clips by address and the player frees them when the tick ends.
+        struct PingPong : swf::ScriptEngine {
+            QSet<quint64> made, removed;
+            void runInitActions(swf::Player&, const swf::ActionBlock&) override {}
+            void runFrameActions(swf::Player&, swf::MovieClip& clip, const swf::ActionBlock&) override
+            {
+                clip.gotoFrame(clip.currentFrame() == 1 ? 2 : 1, false);
+            }
+            void clipConstructed(swf::MovieClip& clip) override { made.insert(clip.id()); }
+            void clipRemoved(swf::MovieClip& clip) override { removed.insert(clip.id()); }
+        };
+        // Where the cut falls in the cycle of queued work depends on the number of clips; some
+        // of these counts cut it between a removal and its report.
+        for (uint16_t clips = 1; clips <= 12; ++clips) {
+            std::vector<Tag> tags{sprite(2, {ShowFrame{}})};
+            for (uint16_t depth = 1; depth <= clips; ++depth)
+                tags.push_back(place(depth, 2));
+            tags.push_back(DoAction{marker(1)});
+            tags.push_back(ShowFrame{});
+            for (uint16_t depth = 1; depth <= clips; ++depth)
+                tags.push_back(RemoveObject{2, 0, depth});
+            tags.push_back(DoAction{marker(2)});
+            tags.push_back(ShowFrame{});
+            swf::Player p;
+            QVERIFY(p.loadBytes(movie(tags)));
+            auto* engine = new PingPong;
+            p.setScriptEngine(std::unique_ptr<swf::ScriptEngine>(engine));
+            p.advance();
+            QVERIFY(engine->made.size() > 1000);
+            QSet<quint64> onStage;
+            for (swf::DisplayObject* child : p.root()->children())
+                onStage.insert(child->id());
+            QVERIFY2(engine->made - onStage == engine->removed, qPrintable(QStringLiteral("%1 clips").arg(clips)));
+        }
+    }
+
     void hostileMoviesFailCleanly()
     {
         // A sprite that places itself would nest without end; a bitmap declares more
