@@ -115,6 +115,7 @@ private:
     // A target path as SWF 4 movies write them (slash syntax only).
     DisplayNode *swf4Target(const QString &path) const;
     Value getVariableSwf4(const QString &name, Object **foundIn);
+    Object *scopeHolding(const QString &name);
     // The clip GetProperty / SetProperty address: an object, a path, or "" for the current target.
     DisplayNode *propertyTarget(const Value &t);
     // The named scriptable child of a clip value, or undefined.
@@ -502,22 +503,30 @@ Value Interpreter::getVariableSwf4(const QString &name, Object **foundIn)
     }
     if (name.contains(u'/'))
         return Value();
+    Object *s = scopeHolding(name);
+    if (!s)
+        return Value();
+    Value v = s->get(vm, name);
+    if (v.isObject() && v.asObject()->kind() == Object::Kind::Clip)
+        return Value(); // SWF 4 has no clip values
+    if (foundIn)
+        *foundIn = s;
+    return v;
+}
+
+// The innermost scope that has the name. A timeline that left the stage is looked up as the root.
+Object *Interpreter::scopeHolding(const QString &name)
+{
     std::vector<Object *> buffer;
     const std::vector<Object *> &chain = lookupChain(buffer);
     for (size_t i = chain.size(); i-- > 0;) {
         Object *s = chain[i];
         if (auto *c = dynamic_cast<ClipObject *>(s); c && !c->live())
             s = vm.clipObject(vm.root());
-        if (s && s->hasProperty(vm, name)) {
-            Value v = s->get(vm, name);
-            if (v.isObject() && v.asObject()->kind() == Object::Kind::Clip)
-                return Value();
-            if (foundIn)
-                *foundIn = s;
-            return v;
-        }
+        if (s && s->hasProperty(vm, name))
+            return s;
     }
-    return Value();
+    return nullptr;
 }
 
 Value Interpreter::getVariable(const QString &name, Object **foundIn)
@@ -533,7 +542,7 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
         if (var.isEmpty() && name.endsWith(u'.'))
             return Value(); // "clip." names an empty variable, not the clip
         if (var.isEmpty())
-            return vm.swf4Mode() ? Value() : obj; // SWF 4 has no clip values
+            return obj;
         if (foundIn)
             *foundIn = obj.asObject();
         return vm.getMember(obj, var);
@@ -551,7 +560,7 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
     // A level name is looked up like a variable first: a timeline may have one of that name.
     if (qint32 level = -1; vm.levelName(name, &level)) {
         std::vector<Object *> buffer;
-    const std::vector<Object *> &chain = lookupChain(buffer);
+        const std::vector<Object *> &chain = lookupChain(buffer);
         for (size_t i = chain.size(); i-- > 0;)
             if (chain[i] && chain[i]->findOwn(vm, name))
                 return chain[i]->get(vm, name);
@@ -559,20 +568,12 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
     }
     if (a.version >= 6 && vm.sameName(name, QStringLiteral("_global")))
         return Value(vm.global);
-    std::vector<Object *> buffer;
-    const std::vector<Object *> &chain = lookupChain(buffer);
-    for (size_t i = chain.size(); i-- > 0;) {
-        Object *s = chain[i];
-        // A timeline that left the stage is looked up as the root.
-        if (auto *c = dynamic_cast<ClipObject *>(s); c && !c->live())
-            s = vm.clipObject(vm.root());
-        if (s && s->hasProperty(vm, name)) {
-            if (foundIn)
-                *foundIn = s;
-            return s->get(vm, name);
-        }
-    }
-    return Value();
+    Object *s = scopeHolding(name);
+    if (!s)
+        return Value();
+    if (foundIn)
+        *foundIn = s;
+    return s->get(vm, name);
 }
 
 void Interpreter::setVariable(const QString &name, const Value &v)
