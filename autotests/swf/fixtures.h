@@ -11,23 +11,10 @@ using namespace swf;
 inline ShapeRecord moveTo(int x, int y, std::optional<uint32_t> fill0, std::optional<uint32_t> fill1,
                           std::optional<uint32_t> line = std::nullopt)
 {
-    ShapeRecord r;
-    r.hasMove = true;
-    r.moveX = x;
-    r.moveY = y;
-    r.fill0 = fill0;
-    r.fill1 = fill1;
-    r.line = line;
-    return r;
+    return ShapeRecord::moveTo(x, y, fill0, fill1, line);
 }
 
-inline ShapeRecord lineBy(int dx, int dy)
-{
-    ShapeRecord r{ShapeRecord::StraightEdge};
-    r.dx = dx;
-    r.dy = dy;
-    return r;
-}
+inline ShapeRecord lineBy(int dx, int dy) { return ShapeRecord::straight(dx, dy); }
 
 // An axis-aligned rectangle in pixels, drawn clockwise with its fill on fill style 1.
 inline DefineShape rect(uint16_t id, int x0, int y0, int x1, int y1, Rgba color)

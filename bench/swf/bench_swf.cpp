@@ -24,32 +24,12 @@ namespace {
 
 ShapeRecord moveTo(int x, int y, std::optional<uint32_t> f1, std::optional<uint32_t> line = std::nullopt)
 {
-    ShapeRecord r;
-    r.hasMove = true;
-    r.moveX = x;
-    r.moveY = y;
-    r.fill1 = f1;
-    r.line = line;
-    return r;
+    return ShapeRecord::moveTo(x, y, std::nullopt, f1, line);
 }
 
-ShapeRecord edge(int dx, int dy)
-{
-    ShapeRecord r{ShapeRecord::StraightEdge};
-    r.dx = dx;
-    r.dy = dy;
-    return r;
-}
+ShapeRecord edge(int dx, int dy) { return ShapeRecord::straight(dx, dy); }
 
-ShapeRecord curve(int cx, int cy, int ax, int ay)
-{
-    ShapeRecord r{ShapeRecord::CurvedEdge};
-    r.dx = cx;
-    r.dy = cy;
-    r.anchorDx = ax;
-    r.anchorDy = ay;
-    return r;
-}
+ShapeRecord curve(int cx, int cy, int ax, int ay) { return ShapeRecord::curved(cx, cy, ax, ay); }
 
 FillStyle gradient(uint8_t type, Rgba a, Rgba b, int size)
 {

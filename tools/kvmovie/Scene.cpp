@@ -74,27 +74,31 @@ Art& Art::ellipse(double cx, double cy, double rx, double ry, Style s)
     return path(p, s);
 }
 
-Art& Art::poly(const std::vector<QPointF>& points, Style s)
+namespace {
+QPainterPath polyline(const std::vector<QPointF>& points)
 {
     QPainterPath p;
-    if (points.empty())
-        return *this;
     p.moveTo(points[0]);
     for (size_t i = 1; i < points.size(); ++i)
         p.lineTo(points[i]);
+    return p;
+}
+} // namespace
+
+Art& Art::poly(const std::vector<QPointF>& points, Style s)
+{
+    if (points.empty())
+        return *this;
+    QPainterPath p = polyline(points);
     p.closeSubpath();
     return path(p, s);
 }
 
 Art& Art::line(const std::vector<QPointF>& points, QColor c, double width)
 {
-    QPainterPath p;
     if (points.empty())
         return *this;
-    p.moveTo(points[0]);
-    for (size_t i = 1; i < points.size(); ++i)
-        p.lineTo(points[i]);
-    return path(p, stroke(c, width));
+    return path(polyline(points), stroke(c, width));
 }
 
 Art& Art::arrow(QPointF a, QPointF b, QColor c, double width)
@@ -298,11 +302,7 @@ swf::Shape toSwfShape(const Art& art, swf::Rect* bounds)
                 const int x = twips(p.x()), y = twips(p.y());
                 if (x == cx && y == cy)
                     return;
-                swf::ShapeRecord r;
-                r.kind = swf::ShapeRecord::StraightEdge;
-                r.dx = x - cx;
-                r.dy = y - cy;
-                shape.records.push_back(r);
+                shape.records.push_back(swf::ShapeRecord::straight(x - cx, y - cy));
                 cx = x;
                 cy = y;
             };
@@ -313,13 +313,7 @@ swf::Shape toSwfShape(const Art& art, swf::Rect* bounds)
                     lineTo(p);
                     return;
                 }
-                swf::ShapeRecord r;
-                r.kind = swf::ShapeRecord::CurvedEdge;
-                r.dx = qx - cx;
-                r.dy = qy - cy;
-                r.anchorDx = x - qx;
-                r.anchorDy = y - qy;
-                shape.records.push_back(r);
+                shape.records.push_back(swf::ShapeRecord::curved(qx - cx, qy - cy, x - qx, y - qy));
                 cx = x;
                 cy = y;
             };

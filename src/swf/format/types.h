@@ -91,6 +91,39 @@ struct ShapeRecord {
     int32_t dx = 0, dy = 0;        // straight: delta; curve: control delta
     int32_t anchorDx = 0, anchorDy = 0;
     bool operator==(const ShapeRecord&) const = default;
+
+    // The records authors write most, for movies built in code.
+    static ShapeRecord moveTo(int32_t x, int32_t y, std::optional<uint32_t> fill0 = std::nullopt,
+                              std::optional<uint32_t> fill1 = std::nullopt,
+                              std::optional<uint32_t> line = std::nullopt)
+    {
+        ShapeRecord r;
+        r.hasMove = true;
+        r.moveX = x;
+        r.moveY = y;
+        r.fill0 = fill0;
+        r.fill1 = fill1;
+        r.line = line;
+        return r;
+    }
+    static ShapeRecord straight(int32_t dx, int32_t dy)
+    {
+        ShapeRecord r;
+        r.kind = StraightEdge;
+        r.dx = dx;
+        r.dy = dy;
+        return r;
+    }
+    static ShapeRecord curved(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy)
+    {
+        ShapeRecord r;
+        r.kind = CurvedEdge;
+        r.dx = controlDx;
+        r.dy = controlDy;
+        r.anchorDx = anchorDx;
+        r.anchorDy = anchorDy;
+        return r;
+    }
 };
 
 struct Shape {
