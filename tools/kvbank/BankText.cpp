@@ -1,5 +1,7 @@
 #include "BankText.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
@@ -111,6 +113,11 @@ static std::optional<QByteArray> bytesOfHex(const QString& text)
     return QByteArray::fromHex(compact.toLatin1());
 }
 
+bool isControlCharacter(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
 // ---- topics -----------------------------------------------------------------------------
 
 static QString answerKey(qsizetype index)
@@ -194,7 +201,11 @@ struct PendingQuestion {
     int topicsLine = 0;
     std::optional<int32_t> right;
     int rightLine = 0;
+    int pictureLine = 0;
 };
+
+// The answers the test window can judge: A to E.
+constexpr qsizetype JudgedAnswers = 5;
 
 struct Compiler {
     CompileResult result;
@@ -202,6 +213,8 @@ struct Compiler {
     bool questionsStarted = false;
     int rawTopicLine = 0;
     int rawCountLine = 0;
+    std::vector<int> topicLines;  // source line of each "topic:" line
+    std::optional<QString> imagesDir;
 
     void error(int line, const QString& text) { result.errors.push_back({line, text}); }
     void warning(int line, const QString& text) { result.warnings.push_back({line, text}); }
@@ -223,10 +236,20 @@ struct Compiler {
     {
         const QString k = key.toLower();
         if (k == QLatin1String("topic")) {
-            if (questionsStarted)
+            if (questionsStarted) {
                 error(line, QStringLiteral("topics must be listed before the first question"));
-            else
-                result.bank.topics += value;
+                return;
+            }
+            // The bank keeps topics as lines of one text: a line break or a NUL would split or
+            // cut the list, and every later topic would take its neighbour's questions.
+            for (QChar c : value)
+                if (isControlCharacter(c.unicode())) {
+                    error(line, QStringLiteral("topic holds the control character U+%1; a topic is one line of plain text")
+                                    .arg(QString::number(c.unicode(), 16).rightJustified(4, u'0').toUpper()));
+                    return;
+                }
+            result.bank.topics += value;
+            topicLines.push_back(line);
         } else if (k == QLatin1String("raw-topic-block")) {
             const QString length = raw.section(u' ', 0, 0);
             bool ok = false;
@@ -270,11 +293,16 @@ struct Compiler {
             return;
         }
         q.keys.insert(seen);
+        if (index && *index >= JudgedAnswers) {
+            error(line, QStringLiteral("answer \"%1\": the test window offers answers A to E only").arg(key));
+            return;
+        }
         if (index) {
             q.answers.insert(*index, value);
             q.answerCount = std::max(q.answerCount, *index + 1);
         } else if (k == QLatin1String("picture")) {
             q.question.PictureFile = value;
+            q.pictureLine = line;
         } else if (k == QLatin1String("topics")) {
             q.topicsLine = line;
             for (const QString& part : value.split(u';'))
@@ -284,14 +312,16 @@ struct Compiler {
             q.rightLine = line;
             const QString r = raw.trimmed();
             bool ok = false;
-            if (r.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
-                q.right = -1;
-            else if (r.size() == 1 && r[0].toUpper() >= u'A' && r[0].toUpper() <= u'Z')
-                q.right = r[0].toUpper().unicode() - u'A';
+            int32_t n = -1;
+            if (r.size() == 1 && r[0].toUpper() >= u'A' && r[0].toUpper() <= u'Z')
+                n = r[0].toUpper().unicode() - u'A';
             else if (r.startsWith(u'#') && (r.mid(1).toInt(&ok), ok))
-                q.right = r.mid(1).toInt();
+                n = r.mid(1).toInt();
+            // A question nobody can answer right keeps a pupil's cross for good.
+            if (n >= 0 && n < JudgedAnswers)
+                q.right = n;
             else
-                error(line, QStringLiteral("right must be an answer letter A to E, \"none\" or #number; found \"%1\"").arg(r));
+                error(line, QStringLiteral("right must be one of the answer letters A to E; found \"%1\"").arg(r));
         } else {
             error(line, QStringLiteral("unknown key \"%1\" (known: question, topics, picture, A to E, right)").arg(key));
         }
@@ -303,9 +333,12 @@ struct Compiler {
         if (ref.startsWith(u'#')) {
             bool ok = false;
             const int t = ref.mid(1).toInt(&ok);
-            if (ok && t >= 0 && t < TTopicSet::MaxTopics)
+            if (ok && t >= 0 && t < TTopicSet::MaxTopics && t < topics.size())
                 return t;
-            error(line, QStringLiteral("topic number %1 is outside 0 to 255").arg(ref));
+            if (ok && t >= 0 && t < TTopicSet::MaxTopics)
+                error(line, QStringLiteral("topic %1 is not defined: the source lists %2 topic(s)").arg(ref).arg(topics.size()));
+            else
+                error(line, QStringLiteral("topic number %1 is outside 0 to 255").arg(ref));
             return std::nullopt;
         }
         QList<int> exact, loose;
@@ -340,44 +373,77 @@ struct Compiler {
             error(rawCountLine, QStringLiteral("raw-question-count hides every record, but questions follow"));
         if (bank.topics.size() > TTopicSet::MaxTopics)
             warning(0, QStringLiteral("more than 256 topics: the ones after the 256th can hold no questions"));
-        QSet<QString> names;
-        for (const QString& t : bank.topics) {
-            if (names.contains(t.toLower()))
-                warning(0, QStringLiteral("topic \"%1\" is listed more than once").arg(t));
-            names.insert(t.toLower());
+        // Two menu items of one name cannot be told apart, and a question naming it could
+        // only be given to the first.
+        QHash<QString, int> firstLine;
+        for (qsizetype t = 0; t < bank.topics.size(); ++t) {
+            const QString key = bank.topics[t].toCaseFolded();
+            const int line = t < qsizetype(topicLines.size()) ? topicLines[size_t(t)] : rawTopicLine;
+            if (firstLine.contains(key))
+                error(line, QStringLiteral("topic \"%1\" is already listed on line %2").arg(bank.topics[t]).arg(firstLine[key]));
+            else
+                firstLine.insert(key, line);
         }
+        std::vector<bool> used(size_t(bank.topics.size()), false);
         for (PendingQuestion& p : pending) {
             TEWBQuestion& q = p.question;
             for (const QString& ref : p.topicRefs)
-                if (const auto t = resolveTopic(p.topicsLine, ref))
+                if (const auto t = resolveTopic(p.topicsLine, ref)) {
                     q.TopicSet.include(*t);
+                    used[size_t(*t)] = true;
+                }
             q.Answers.clear();
-            for (qsizetype i = 0; i < p.answerCount; ++i)
+            qsizetype shown = 0;
+            for (qsizetype i = 0; i < p.answerCount; ++i) {
                 q.Answers += p.answers.value(i);
+                shown += !q.Answers.last().isEmpty();
+            }
+            if (shown < 2)
+                error(p.line, QStringLiteral("the question offers %1 answer(s); a multiple-choice question needs at least two").arg(shown));
+            checkPicture(p);
             if (!p.right) {
-                error(p.line, QStringLiteral("the question has no \"right:\" line (write \"right: none\" if no answer is right)"));
+                if (!p.rightLine)
+                    error(p.line, QStringLiteral("the question has no \"right:\" line"));
                 continue;
             }
             q.CorrectAnswer = *p.right;
-            if (q.CorrectAnswer >= 0) {
-                if (q.CorrectAnswer > 4)
-                    warning(p.rightLine, QStringLiteral("only answers A to E can be judged right"));
-                else if (q.CorrectAnswer >= q.Answers.size() || q.Answers[q.CorrectAnswer].isEmpty())
-                    warning(p.rightLine, QStringLiteral("the right answer %1 has no text, so it is never shown")
-                                             .arg(QChar(char16_t(u'A' + q.CorrectAnswer))));
-            }
+            if (q.CorrectAnswer >= q.Answers.size() || q.Answers[q.CorrectAnswer].isEmpty())
+                error(p.rightLine, QStringLiteral("the right answer %1 has no text, so a pupil could never choose it")
+                                       .arg(QChar(char16_t(u'A' + q.CorrectAnswer))));
             if (q.TopicSet.isEmpty() && !bank.topics.isEmpty())
                 warning(p.line, QStringLiteral("the question belongs to no topic and shows only under \"All topics\""));
             bank.questions.push_back(q);
         }
+        // Only where questions were given: a bank whose records are hidden on purpose says
+        // nothing about its topics.
+        if (!pending.empty())
+            for (qsizetype t = 0; t < bank.topics.size() && t < TTopicSet::MaxTopics; ++t)
+                if (!used[size_t(t)])
+                    warning(t < qsizetype(topicLines.size()) ? topicLines[size_t(t)] : rawTopicLine,
+                            QStringLiteral("no question uses topic \"%1\", so its test finds no questions").arg(bank.topics[t]));
+    }
+
+    void checkPicture(const PendingQuestion& p)
+    {
+        const QString& name = p.question.PictureFile;
+        if (name.isEmpty() || !imagesDir)
+            return;
+        // The name is a file of the images folder: a path could point the program anywhere.
+        if (name.contains(u'/') || name.contains(u'\\') || name == QLatin1String(".") || name == QLatin1String("..")) {
+            error(p.pictureLine, QStringLiteral("picture \"%1\" must be a file name in the images folder, without a path").arg(name));
+            return;
+        }
+        if (!QFileInfo(QDir(*imagesDir), name).isFile())
+            error(p.pictureLine, QStringLiteral("picture \"%1\" is not in %2").arg(name, QDir::toNativeSeparators(*imagesDir)));
     }
 };
 
 } // namespace
 
-CompileResult compileSource(const QByteArray& source)
+CompileResult compileSource(const QByteArray& source, const std::optional<QString>& imagesDir)
 {
     Compiler c;
+    c.imagesDir = imagesDir;
     QByteArray bytes = source;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

@@ -37,14 +37,18 @@ struct CompileResult {
     std::vector<Message> warnings;
 };
 
-// Source text (UTF-8) to bank. A source with errors yields no usable bank.
-CompileResult compileSource(const QByteArray& source);
+// Source text (UTF-8) to bank. A source with errors yields no usable bank. With an images
+// folder, every picture a question names must be a file in that folder.
+CompileResult compileSource(const QByteArray& source, const std::optional<QString>& imagesDir = std::nullopt);
 // Bank to source text (UTF-8).
 QByteArray dumpBank(const Bank& bank);
 
 // The whole compiled file. Reading refuses anything that does not start with the signature.
 Bank readBank(QIODevice& stream);
 void writeBank(QIODevice& stream, const Bank& bank);
+
+// True for the characters that would split, cut or garble a topic name in the menu.
+bool isControlCharacter(char16_t c);
 
 // Escaping of one value of the source form.
 QString escapeValue(const QString& value);
