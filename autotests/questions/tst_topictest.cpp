@@ -112,6 +112,8 @@ private slots:
     void initTestCase();
     void init();
     void firstPassResultReviewAndPrint();
+    void answerRowTakesTheClick_data();
+    void answerRowTakesTheClick();
     void emptyTestAndBadBanks();
     void menuAndLauncher();
     void launcherFailures();
@@ -207,6 +209,49 @@ void TestTopicTest::firstPassResultReviewAndPrint()
     form->CloseBtn->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kWait);
     QVERIFY(g_boxes.empty());
+}
+
+// A pupil clicks the answer's words, not only its round button: the whole row is the link.
+void TestTopicTest::answerRowTakesTheClick_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("state");
+    QTest::newRow("text of the right answer") << "B" << "text" << int(TEWBQuestion::AnsweredRight);
+    QTest::newRow("text of a wrong answer") << "A" << "text" << int(TEWBQuestion::AnsweredWrong);
+    QTest::newRow("empty end of the right answer's row") << "B" << "end" << int(TEWBQuestion::AnsweredRight);
+    QTest::newRow("round button of a wrong answer") << "A" << "button" << int(TEWBQuestion::AnsweredWrong);
+}
+
+void TestTopicTest::answerRowTakesTheClick()
+{
+    QFETCH(QString, letter);
+    QFETCH(QString, where);
+    QFETCH(int, state);
+    QPointer<TTestFrm> form = new TTestFrm(nullptr, TTopicSet::single(0), bankPath(), QRect(40, 50, 520, 440));
+    const auto cleanup = qScopeGuard([&] { delete form.data(); });
+    form->show();
+    TEmbeddedWB* viewer = form->Viewer;
+    QTRY_VERIFY_WITH_TIMEOUT(questionHtml(viewer).startsWith("<h1>Question 1</h1>"), kWait);
+    // The point in page pixels: the middle of the answer's text, the row's far end, or the button.
+    const QString script = QStringLiteral(
+        "(function(){var a=document.querySelector('a[href=\"%1\"]'); if(!a) return [];"
+        "var row=a.parentNode, r;"
+        "if('%2'=='text'){var g=document.createRange(); g.selectNodeContents(row.lastChild); r=g.getBoundingClientRect();"
+        "  return [r.left + r.width / 2, r.top + r.height / 2];}"
+        "if('%2'=='end'){r=row.getBoundingClientRect(); return [r.right - 6, r.top + r.height / 2];}"
+        "r=a.querySelector('img').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                               .arg(letter, where);
+    QVariantList at;
+    QTRY_VERIFY_WITH_TIMEOUT((at = evaluate(viewer, script).toList()).size() == 2, kWait);
+    const qreal zoom = viewer->page()->zoomFactor();
+    const QPoint point(qRound(at[0].toDouble() * zoom), qRound(at[1].toDouble() * zoom));
+    QWidget* target = viewer->focusProxy() ? viewer->focusProxy() : viewer;
+    QVERIFY(target->rect().contains(point));
+    QTest::mouseClick(target, Qt::LeftButton, {}, point);
+    QTRY_VERIFY_WITH_TIMEOUT(questionHtml(viewer).startsWith("<h1>Question 2</h1>"), kWait);
+    QCOMPARE(int(form->FQuestions[0]->AnswerState), state);
+    QVERIFY(viewer->url().fileName() == QLatin1String("qtemplate.html"));
 }
 
 void TestTopicTest::emptyTestAndBadBanks()

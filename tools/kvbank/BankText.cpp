@@ -242,11 +242,12 @@ struct Compiler {
             }
             // The bank keeps topics as lines of one text: a line break or a NUL would split or
             // cut the list, and every later topic would take its neighbour's questions.
+            // The topic keeps its place all the same, so that later topic numbers still hold.
             for (QChar c : value)
                 if (isControlCharacter(c.unicode())) {
                     error(line, QStringLiteral("topic holds the control character U+%1; a topic is one line of plain text")
                                     .arg(QString::number(c.unicode(), 16).rightJustified(4, u'0').toUpper()));
-                    return;
+                    break;
                 }
             result.bank.topics += value;
             topicLines.push_back(line);
@@ -455,35 +456,37 @@ CompileResult compileSource(const QByteArray& source, const std::optional<QStrin
             rawLine.chop(1);
         auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder(rawLine);
-        if (decoder.hasError()) {
+        // A broken line is reported once; a broken "question:" line still starts its question,
+        // so the lines after it are not reported as strays.
+        const bool badBytes = decoder.hasError();
+        if (badBytes)
             c.error(line, QStringLiteral("the line is not valid UTF-8; save the source as UTF-8"));
-            continue;
-        }
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
             continue;
         const qsizetype colon = text.indexOf(u':');
         if (colon < 0) {
-            c.error(line, QStringLiteral("expected \"key: value\""));
+            if (!badBytes)
+                c.error(line, QStringLiteral("expected \"key: value\""));
             continue;
         }
         const QString key = text.left(colon).trimmed();
         const QString raw = trimSpaces(text.mid(colon + 1));
         QString problem;
         const auto value = unescapeValue(raw, &problem);
-        if (!value) {
+        if (!value && !badBytes)
             c.error(line, problem);
-            continue;
-        }
         if (key.compare(QLatin1String("question"), Qt::CaseInsensitive) == 0) {
             c.questionsStarted = true;
             PendingQuestion q;
             q.line = line;
-            q.question.QuestionText = *value;
+            q.question.QuestionText = value.value_or(raw);
             q.keys.insert(QStringLiteral("question"));
             c.pending.push_back(std::move(q));
             continue;
         }
+        if (!value || badBytes)
+            continue;
         const QString k = key.toLower();
         const bool fileLevel = k == QLatin1String("topic") || k.startsWith(QLatin1String("raw-"))
             || k == QLatin1String("trailing-bytes");

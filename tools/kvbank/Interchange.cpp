@@ -613,13 +613,13 @@ Bank bankOf(Collected& c)
                 changed = true;
             }
         name = name.simplified();
-        if (changed)
-            c.note(item.line, QStringLiteral("control characters in the topic \"%1\" became spaces").arg(name));
         if (name.isEmpty())
             return -1;
         const QString key = name.toCaseFolded();
         if (const auto it = index.constFind(key); it != index.constEnd())
             return *it;
+        if (changed)
+            c.note(item.line, QStringLiteral("control characters in the topic \"%1\" became spaces").arg(name));
         if (bank.topics.size() >= TTopicSet::MaxTopics) {
             c.note(item.line, QStringLiteral("topic \"%1\" left out: a bank holds at most 256 topics").arg(name));
             return -1;
@@ -628,6 +628,10 @@ Bank bankOf(Collected& c)
         bank.topics += name;
         return int(bank.topics.size() - 1);
     };
+    // Categories are numbered before tags, so that a question's category stays its first topic
+    // (the one a later export makes its category again).
+    for (const Item& item : c.items)
+        topicNumber(item, item.category);
     for (const Item& item : c.items) {
         TEWBQuestion q;
         for (const QString& name : QStringList{item.category} + item.tags)
