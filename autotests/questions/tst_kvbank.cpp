@@ -305,6 +305,8 @@ void TestKvBank::oddBanksRoundTripByteForByte_data()
         << BankBytes::bank({"a"}).i32(1).record({0}, -1, "q", "", {"x", "y"}).b << QByteArray("right: none");
     QTest::newRow("topic bit without a topic line")
         << BankBytes::bank({"a"}).i32(1).record({0, 200}, 0, "q", "", {"x", "y"}).b << QByteArray("topics: a; #200");
+    QTest::newRow("negative answer count")
+        << BankBytes::bank({"a"}).i32(1).topicSet({0}).i32(0).str("q").str("").i32(-3).b << QByteArray("question: q");
     QTest::newRow("tab inside an 8-bit topic")
         << BankBytes().i32(77674).i32(4).raw("a\tb\n").i32(1).record({0}, 0, "q", "", {"x", "y"}).b << QByteArray("topic: a\\tb");
 }

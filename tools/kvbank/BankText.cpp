@@ -1,5 +1,6 @@
 #include "BankText.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -161,7 +162,8 @@ QByteArray dumpBank(const Bank& bank)
     if (bank.rawQuestionCount)
         out += QStringLiteral("raw-question-count: %1\n").arg(*bank.rawQuestionCount);
 
-    for (const TEWBQuestion& q : bank.questions) {
+    for (size_t n = 0; n < bank.questions.size(); ++n) {
+        const TEWBQuestion& q = bank.questions[n];
         out += QStringLiteral("\nquestion: ") + escapeValue(q.QuestionText) + u'\n';
         QStringList refs;
         for (int t = 0; t < TTopicSet::MaxTopics; ++t)
@@ -172,6 +174,8 @@ QByteArray dumpBank(const Bank& bank)
             out += QStringLiteral("picture: ") + escapeValue(q.PictureFile) + u'\n';
         for (qsizetype i = 0; i < q.Answers.size(); ++i)
             out += answerKey(i) + QStringLiteral(": ") + escapeValue(q.Answers[i]) + u'\n';
+        if (const auto raw = bank.rawAnswerCounts.find(n); raw != bank.rawAnswerCounts.end())
+            out += QStringLiteral("raw-answer-count: %1\n").arg(raw->second);
         QString right;
         if (q.CorrectAnswer == -1)
             right = QStringLiteral("none");
@@ -202,6 +206,7 @@ struct PendingQuestion {
     std::optional<int32_t> right;
     int rightLine = 0;
     int pictureLine = 0;
+    std::optional<int32_t> rawAnswerCount;
 };
 
 // The answers the test window can judge: A to E.
@@ -301,6 +306,13 @@ struct Compiler {
         if (index) {
             q.answers.insert(*index, value);
             q.answerCount = std::max(q.answerCount, *index + 1);
+        } else if (k == QLatin1String("raw-answer-count")) {
+            bool ok = false;
+            const int32_t n = raw.toInt(&ok);
+            if (!ok || n >= 0)
+                error(line, QStringLiteral("raw-answer-count must be a negative number"));
+            else
+                q.rawAnswerCount = n;
         } else if (k == QLatin1String("picture")) {
             q.question.PictureFile = value;
             q.pictureLine = line;
@@ -399,6 +411,12 @@ struct Compiler {
                 q.Answers += p.answers.value(i);
                 shown += !q.Answers.last().isEmpty();
             }
+            if (p.rawAnswerCount) {
+                if (p.answerCount > 0)
+                    error(p.line, QStringLiteral("raw-answer-count hides the answers, but answers are given"));
+                else
+                    bank.rawAnswerCounts[bank.questions.size()] = *p.rawAnswerCount;
+            }
             if (shown < 2)
                 error(p.line, QStringLiteral("the question offers %1 answer(s); a multiple-choice question needs at least two").arg(shown));
             checkPicture(p);
@@ -488,7 +506,8 @@ CompileResult compileSource(const QByteArray& source, const std::optional<QStrin
         if (!value || badBytes)
             continue;
         const QString k = key.toLower();
-        const bool fileLevel = k == QLatin1String("topic") || k.startsWith(QLatin1String("raw-"))
+        const bool fileLevel = k == QLatin1String("topic") || k == QLatin1String("raw-topic-block")
+            || k == QLatin1String("raw-question-count")
             || k == QLatin1String("trailing-bytes");
         if (fileLevel || c.pending.empty())
             c.fileKey(line, key, raw, *value);
@@ -523,6 +542,13 @@ Bank readBank(QIODevice& stream)
     for (int32_t i = 0; i < count; ++i) {
         TEWBQuestion q;
         q.LoadFromStream(stream);
+        // With no answers the record's last four bytes are its answer count: a negative one
+        // reads as none but must be written back as it was.
+        if (q.Answers.isEmpty() && stream.seek(stream.pos() - 4)) {
+            const int32_t stored = kv::readInt32(stream);
+            if (stored < 0)
+                bank.rawAnswerCounts[bank.questions.size()] = stored;
+        }
         bank.questions.push_back(std::move(q));
     }
     bank.trailing = stream.readAll();
@@ -536,8 +562,20 @@ void writeBank(QIODevice& stream, const Bank& bank)
     kv::writeInt32(stream, bank.rawTopicBlock ? bank.rawTopicLength : int32_t(block.size()));
     kv::writeBytes(stream, block.constData(), block.size());
     kv::writeInt32(stream, bank.rawQuestionCount ? *bank.rawQuestionCount : int32_t(bank.questions.size()));
-    for (const TEWBQuestion& q : bank.questions)
-        q.SaveToStream(stream);
+    for (size_t n = 0; n < bank.questions.size(); ++n) {
+        const auto raw = bank.rawAnswerCounts.find(n);
+        if (raw == bank.rawAnswerCounts.end() || !bank.questions[n].Answers.isEmpty()) {
+            bank.questions[n].SaveToStream(stream);
+            continue;
+        }
+        QByteArray record;
+        QBuffer buffer(&record);
+        buffer.open(QIODevice::WriteOnly);
+        bank.questions[n].SaveToStream(buffer);
+        buffer.seek(record.size() - 4);
+        kv::writeInt32(buffer, raw->second);
+        kv::writeBytes(stream, record.constData(), record.size());
+    }
     kv::writeBytes(stream, bank.trailing.constData(), bank.trailing.size());
 }
 

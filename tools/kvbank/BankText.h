@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct Bank {
     int32_t rawTopicLength = 0;               // the stored length when rawTopicBlock is set
     std::optional<int32_t> rawQuestionCount;  // only for a count of 0 or less that hides records
     std::vector<TEWBQuestion> questions;
+    // A stored answer count below 0 reads as no answers; kept by question index to write it back.
+    std::map<size_t, int32_t> rawAnswerCounts;
     QByteArray trailing;
 };
 
