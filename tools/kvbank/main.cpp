@@ -1,5 +1,6 @@
 // kvbank: turns a question bank source into a bank file and a bank file back into source.
 #include "BankText.h"
+#include "StandardOptions.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,10 +14,12 @@ static void say(const QString& text)
     fputs(qPrintable(text + u'\n'), stderr);
 }
 
+static const char kUsage[] = "usage: kvbank compile SOURCE -o BANK.qx\n"
+                            "       kvbank dump BANK.qx          (source text to standard output)";
+
 static int usage()
 {
-    say(QStringLiteral("usage: kvbank compile SOURCE -o BANK.qx\n"
-                       "       kvbank dump BANK.qx          (source text to standard output)"));
+    say(QString::fromLatin1(kUsage));
     return 2;
 }
 
@@ -71,6 +74,11 @@ static int dump(const QString& bankPath)
 
 int main(int argc, char** argv)
 {
+    const int answered = kvtool::answerStandardOptions(argc, argv, "kvbank", kUsage,
+        "Compile a readable question bank source (.qsrc) into the bank file the program reads\n"
+        "(.qx), or dump a bank file back into source text. A failed compile writes nothing.\n");
+    if (answered >= 0)
+        return answered;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 4 && args[0] == QLatin1String("compile") && args[2] == QLatin1String("-o"))
