@@ -24,6 +24,9 @@ endfunction()
 function(kv_add_tool name)
     add_executable(${name} ${ARGN})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_BIN_DIR})
+    # Every tool answers --help and --version alike (tools/common).
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/common)
+    target_compile_definitions(${name} PRIVATE KV_TOOL_VERSION="${PROJECT_VERSION}")
 endfunction()
 
 # kv_render_svg(TARGET SVG PNG WIDTH): draws an SVG source into a PNG of that width (height from

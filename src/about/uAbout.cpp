@@ -18,7 +18,7 @@ TAboutFrm::TAboutFrm(QWidget* centreOver)
                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("AboutFrm"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
     setFont(f);
@@ -44,7 +44,7 @@ TAboutFrm::TAboutFrm(QWidget* centreOver)
     Label1->setCursor(Qt::PointingHandCursor);
     Label1->installEventFilter(this);
 
-    Label4 = new QLabel(QStringLiteral("Tel. %1\nFax %2").arg(kv::makerTelephone(), kv::makerFax()), this);
+    Label4 = new QLabel(tr("Tel. %1\nFax %2").arg(kv::makerTelephone(), kv::makerFax()), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setGeometry(8, 379, 194, 38);
     Label4->setWordWrap(true);
@@ -68,7 +68,7 @@ TAboutFrm::TAboutFrm(QWidget* centreOver)
 
 void TAboutFrm::FormCreate()
 {
-    VersionLabel->setText(QStringLiteral("version ") + GetFileVersionString(QCoreApplication::applicationFilePath()));
+    VersionLabel->setText(tr("version ") + GetFileVersionString(QCoreApplication::applicationFilePath()));
     // The label grows to its text, as the platform's labels size themselves, so that a long
     // version number is not cut off; it never reaches past the window's edge.
     VersionLabel->resize(qBound(80, VersionLabel->sizeHint().width(), width() - VersionLabel->x()), 22);

@@ -1,5 +1,6 @@
 #include "SwfFileInfo.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -26,7 +27,7 @@ constexpr int kWorkSize = 25;
 
 [[noreturn]] void fail(const QString& fileName, const QString& cause)
 {
-    throw ESwfFileError(QStringLiteral("Cannot read the movie file \"%1\": %2")
+    throw ESwfFileError(QCoreApplication::translate("SwfFileInfo", "Cannot read the movie file \"%1\": %2")
                             .arg(QFileInfo(fileName).fileName(), cause));
 }
 
@@ -38,7 +39,7 @@ void inflateFront(QFile& file, const QString& fileName, uint8_t* out)
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
     if (inflateInit(&zs) != Z_OK)
-        fail(fileName, QStringLiteral("the decompressor could not start"));
+        fail(fileName, QCoreApplication::translate("SwfFileInfo", "the decompressor could not start"));
     struct Guard {
         z_stream* s;
         ~Guard() { inflateEnd(s); }
@@ -60,10 +61,10 @@ void inflateFront(QFile& file, const QString& fileName, uint8_t* out)
             if (rc == Z_STREAM_END)
                 return;
             if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR)
-                fail(fileName, QStringLiteral("the compressed data is not valid (%1)")
+                fail(fileName, QCoreApplication::translate("SwfFileInfo", "the compressed data is not valid (%1)")
                                    .arg(QString::fromLatin1(zs.msg ? zs.msg : "bad data")));
             if (rc == Z_MEM_ERROR)
-                fail(fileName, QStringLiteral("out of memory while decompressing"));
+                fail(fileName, QCoreApplication::translate("SwfFileInfo", "out of memory while decompressing"));
             if (rc == Z_BUF_ERROR)
                 break; // needs more input
         }

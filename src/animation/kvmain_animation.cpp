@@ -3,6 +3,8 @@
 #include "animation/AnimationCommands.h"
 #include "animation/SnapshotFit.h"
 #include "animation/SwfFileInfo.h"
+#include "info/ProcessCatalogue.h"
+#include "platform/Accessibility.h"
 #include "platform/ErrorBox.h"
 #include "platform/PictureWidget.h"
 #include "platform/ProgramFiles.h"
@@ -55,6 +57,29 @@ void runCommand(TKVMainFrm& f, kv::AnimationTrigger trigger, int step = 0)
         f.StopBtn->setEnabled(c.buttons->stop);
         f.ResetBtn->setEnabled(c.buttons->reset);
     }
+    // A screen reader cannot see the movie: the pane's description says what it shows now.
+    QString caption;
+    switch (trigger) {
+    case kv::AnimationTrigger::Start:
+        caption = TKVMainFrm::tr("Playing the whole process");
+        break;
+    case kv::AnimationTrigger::Stop:
+        caption = TKVMainFrm::tr("Stopped");
+        break;
+    case kv::AnimationTrigger::Reset:
+        caption = TKVMainFrm::tr("Back at the start");
+        break;
+    case kv::AnimationTrigger::Step:
+        if (step >= 1 && step <= kv::kMaxSteps)
+            caption = TKVMainFrm::tr("Step %1: %2").arg(step).arg(f.stages[step - 1]->toolTip());
+        break;
+    case kv::AnimationTrigger::End:
+        caption = TKVMainFrm::tr("Finished");
+        break;
+    default:
+        return;
+    }
+    kv::setAccessibleDescriptionNotified(f.Flash, caption);
 }
 
 } // namespace
@@ -81,6 +106,8 @@ void TKVMainFrm::ShowProcess(int n)
     FSplash = nullptr;
     const Qt::ToolBarArea dock = Top1->isChecked() ? TopDock : BottomDock;
     FCurrentProcess = n;
+    if (const kv::ProcessEntry* row = kv::processEntry(n))
+        Flash->setAccessibleName(tr("Animation of %1").arg(kv::processDisplayName(*row)));
     FlashPanel->show();
     QString movie;
     {

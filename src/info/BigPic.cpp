@@ -37,12 +37,14 @@ TBigPicFrm::TBigPicFrm(QWidget* mainWindow)
     // Centred, fitted with the aspect ratio kept, enlarged or reduced to the client area.
     MagPic->SetScaleMode(TImage32::ScaleMode::Resize);
     MagPic->installEventFilter(this);
+    MagPic->setAccessibleName(tr("Enlarged picture"));
+    MagPic->setAccessibleDescription(tr("Click the picture or press Esc to close the viewer."));
     layout->addWidget(MagPic);
 
     // Copying the enlarged picture is what a reader reaches for: a right click or Ctrl+C.
     TBXPopupMenu1 = new QMenu(this);
     TBXPopupMenu1->setObjectName(QStringLiteral("TBXPopupMenu1"));
-    CopyPic1 = TBXPopupMenu1->addAction(QStringLiteral("Copy picture"));
+    CopyPic1 = TBXPopupMenu1->addAction(tr("Copy picture"));
     CopyPic1->setObjectName(QStringLiteral("CopyPic1"));
     CopyPic1->setShortcut(QKeySequence::Copy);
     CopyPic1->setShortcutContext(Qt::WindowShortcut);

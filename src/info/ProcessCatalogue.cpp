@@ -1,5 +1,7 @@
 #include "info/ProcessCatalogue.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace kv {
@@ -9,28 +11,28 @@ namespace {
 const std::array<ProcessEntry, kProcessCount>& catalogue()
 {
     static const std::array<ProcessEntry, kProcessCount> rows = {{
-        {1, "extrusion", "EXTRUDE.HTML", "Flash\\Extrusion.swf", {}},
-        {2, "injection moulding", "INJMOLD.HTML", "Flash\\Injection.swf",
-         {QStringLiteral("Feed plastic granules into the machine"), QStringLiteral("Draw back the piston"),
-          QStringLiteral("Move the piston forward to fill the mould"),
-          QStringLiteral("Cool the plastic in the mould"), QStringLiteral("Open the mould")}},
-        {3, "blow moulding", "BLOWMOLD.HTML", "Flash\\BlowMould.swf",
-         {QStringLiteral("Extrude the parison"), QStringLiteral("Close the mould"),
-          QStringLiteral("Inflate the parison"), QStringLiteral("Open the mould")}},
-        {4, "vacuum forming", "VACFORM.HTML", "Flash\\Vacform.swf",
-         {QStringLiteral("Heat the thermoplastic sheet"), QStringLiteral("Blow air into the mould"),
-          QStringLiteral("Raise the platen"), QStringLiteral("Mould the plastic sheet"),
-          QStringLiteral("Lower the platen")}},
-        {5, "compression moulding", "COMPMOLD.HTML", "Flash\\CompMould.swf",
-         {QStringLiteral("Place the preform in the press"), QStringLiteral("Close the mould"),
-          QStringLiteral("Heat the mould"), QStringLiteral("Open the mould")}},
-        {6, "calendering", "CALENDER.HTML", "Flash\\Calender.swf", {}},
-        {7, "rotational moulding", "ROTMOLD.HTML", "Flash\\RotnMould.swf",
-         {QStringLiteral("Add plastic power to the mould"), QStringLiteral("Heat and rotate the mould"),
-          QStringLiteral("Open the mould")}},
-        {8, "line bending", "STRIPBND.HTML", "Flash\\LineBend.swf",
-         {QStringLiteral("Draw bending line on the plastic sheet"), QStringLiteral("Heat the sheet"),
-          QStringLiteral("Bend the sheet")}},
+        {1, QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "extrusion"), "EXTRUDE.HTML", "Flash\\Extrusion.swf", {}},
+        {2, QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "injection moulding"), "INJMOLD.HTML", "Flash\\Injection.swf",
+         {QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Feed plastic granules into the machine"), QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Draw back the piston"),
+          QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Move the piston forward to fill the mould"),
+          QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Cool the plastic in the mould"), QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Open the mould")}},
+        {3, QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "blow moulding"), "BLOWMOLD.HTML", "Flash\\BlowMould.swf",
+         {QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Extrude the parison"), QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Close the mould"),
+          QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Inflate the parison"), QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Open the mould")}},
+        {4, QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "vacuum forming"), "VACFORM.HTML", "Flash\\Vacform.swf",
+         {QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Heat the thermoplastic sheet"), QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Blow air into the mould"),
+          QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Raise the platen"), QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Mould the plastic sheet"),
+          QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Lower the platen")}},
+        {5, QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "compression moulding"), "COMPMOLD.HTML", "Flash\\CompMould.swf",
+         {QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Place the preform in the press"), QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Close the mould"),
+          QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Heat the mould"), QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Open the mould")}},
+        {6, QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "calendering"), "CALENDER.HTML", "Flash\\Calender.swf", {}},
+        {7, QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "rotational moulding"), "ROTMOLD.HTML", "Flash\\RotnMould.swf",
+         {QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Add plastic power to the mould"), QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Heat and rotate the mould"),
+          QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Open the mould")}},
+        {8, QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "line bending"), "STRIPBND.HTML", "Flash\\LineBend.swf",
+         {QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Draw bending line on the plastic sheet"), QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Heat the sheet"),
+          QT_TRANSLATE_NOOP("kv::ProcessCatalogue", "Bend the sheet")}},
     }};
     return rows;
 }
@@ -46,6 +48,16 @@ QString asciiUpper(QString text)
 }
 
 } // namespace
+
+QString processDisplayName(const ProcessEntry& row)
+{
+    return QCoreApplication::translate("kv::ProcessCatalogue", row.name);
+}
+
+QString translatedStepHint(const QString& hint)
+{
+    return QCoreApplication::translate("kv::ProcessCatalogue", hint.toUtf8().constData());
+}
 
 const ProcessEntry* processEntry(int process)
 {

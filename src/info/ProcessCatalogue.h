@@ -16,6 +16,11 @@ struct ProcessEntry {
 constexpr int kProcessCount = 8;
 constexpr int kMaxSteps = 5;
 
+// The process's name as the user reads it, in the interface's language.
+QString processDisplayName(const ProcessEntry& row);
+// A step hint of the table as the user reads it, in the interface's language.
+QString translatedStepHint(const QString& hint);
+
 // The row of a process number, or nullptr for 0 and any number outside 1..8.
 const ProcessEntry* processEntry(int process);
 

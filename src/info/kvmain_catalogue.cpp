@@ -26,8 +26,9 @@ void TKVMainFrm::ShowProcessSteps(int process)
     const kv::ProcessEntry* row = kv::processEntry(process);
     const int n = row ? int(row->stepHints.size()) : 0;
     for (int k = 0; k < n; ++k) {
-        stages[k]->setToolTip(row->stepHints[k]);
-        stages[k]->setStatusTip(row->stepHints[k]);
+        const QString hint = kv::translatedStepHint(row->stepHints[k]);
+        stages[k]->setToolTip(hint);
+        stages[k]->setStatusTip(hint);
     }
     for (int k = 0; k < kv::kMaxSteps; ++k)
         stages[k]->setVisible(k < n);

@@ -168,7 +168,7 @@ void TKVMainFrm::CopyImage1Click()
     reader.setAutoTransform(true);
     const QImage picture = reader.read();
     if (picture.isNull()) {
-        throw kv::Error(QStringLiteral("Cannot copy the picture %1: %2")
+        throw kv::Error(tr("Cannot copy the picture %1: %2")
                             .arg(QFileInfo(FPicturePath).fileName(), reader.errorString()));
     }
     QGuiApplication::clipboard()->setImage(picture);

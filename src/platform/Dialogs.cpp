@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace kv {
@@ -14,7 +15,7 @@ bool confirm(QWidget* parent, const QString& text)
 {
     if (g_sink)
         return g_sink(QStringLiteral("confirm"), text);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("kv::Dialogs", "Confirm"), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     return box.exec() == QMessageBox::Yes;
 }
@@ -25,7 +26,7 @@ void showError(QWidget* parent, const QString& text)
         g_sink(QStringLiteral("error"), text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("kv::Dialogs", "Error"), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -35,7 +36,7 @@ void showInformation(QWidget* parent, const QString& text)
         g_sink(QStringLiteral("information"), text);
         return;
     }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text,
+    QMessageBox box(QMessageBox::Information, QCoreApplication::translate("kv::Dialogs", "Information"), text,
                     QMessageBox::Ok, parent);
     box.exec();
 }

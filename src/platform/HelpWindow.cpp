@@ -18,7 +18,7 @@ constexpr int LocalRole = Qt::UserRole + 1;
 THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("HelpWindow"));
-    setWindowTitle(QStringLiteral("Kelvora Help"));
+    setWindowTitle(tr("Kelvora Help"));
     resize(900, 620);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -28,7 +28,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     m_tree = new QTreeWidget;
     m_tree->setObjectName(QStringLiteral("HelpContents"));
     m_tree->setHeaderHidden(true);
-    m_tabs->addTab(m_tree, QStringLiteral("Contents"));
+    m_tabs->addTab(m_tree, tr("Contents"));
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item && !item->data(0, LocalRole).toString().isEmpty())
             showTopic(item->data(0, LocalRole).toString());
@@ -36,16 +36,16 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 
     auto* indexPage = new QWidget;
     auto* indexLayout = new QVBoxLayout(indexPage);
-    indexLayout->addWidget(new QLabel(QStringLiteral("Type in the keyword to find:")));
+    indexLayout->addWidget(new QLabel(tr("Type in the keyword to find:")));
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("HelpSearch"));
     indexLayout->addWidget(m_search);
     m_keywords = new QListWidget;
     m_keywords->setObjectName(QStringLiteral("HelpIndex"));
     indexLayout->addWidget(m_keywords, 1);
-    auto* display = new QPushButton(QStringLiteral("Display"));
+    auto* display = new QPushButton(tr("Display"));
     indexLayout->addWidget(display, 0, Qt::AlignRight);
-    m_tabs->addTab(indexPage, QStringLiteral("Index"));
+    m_tabs->addTab(indexPage, tr("Index"));
     connect(m_search, &QLineEdit::textChanged, this, &THelpWindow::searchChanged);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { keywordChosen(m_keywords->currentItem()); });
     connect(m_keywords, &QListWidget::itemActivated, this, &THelpWindow::keywordChosen);
@@ -66,13 +66,13 @@ THelpWindow::~THelpWindow() = default;
 bool THelpWindow::openHelpFile(const QString& path)
 {
     if (!m_chm.open(path)) {
-        m_error = QStringLiteral("Cannot open the help file %1").arg(path);
+        m_error = tr("Cannot open the help file %1").arg(path);
         return false;
     }
     // The topic pane shows plain files: the topics are unpacked once, for this window's life.
     m_topics = std::make_unique<QTemporaryDir>();
     if (!m_topics->isValid() || !m_chm.extractTo(m_topics->path())) {
-        m_error = QStringLiteral("Cannot unpack the help file %1").arg(path);
+        m_error = tr("Cannot unpack the help file %1").arg(path);
         return false;
     }
     if (!m_chm.title().isEmpty())

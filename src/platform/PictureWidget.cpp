@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Lanczos.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -15,7 +16,7 @@ void TImage32::LoadFromFile(const QString& path)
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull()) {
-        throw kv::Error(QStringLiteral("Cannot load picture %1: %2")
+        throw kv::Error(QCoreApplication::translate("TImage32", "Cannot load picture %1: %2")
                             .arg(QFileInfo(path).fileName(), reader.errorString()));
     }
     SetBitmap(image);

@@ -33,11 +33,23 @@ QString matchEntry(const QString& dir, const QString& name)
 
 } // namespace
 
+QString programFolderFor(const QString& executableFolder, const QString& dataFromExecutable)
+{
+    const QString own = withTrailingSlash(executableFolder);
+    const QFileInfo pages(resolveCaseInsensitive(own + QStringLiteral("HTML")));
+    if (pages.isDir())
+        return own;
+    return withTrailingSlash(QDir::cleanPath(own + dataFromExecutable));
+}
+
 QString programFolder()
 {
     if (!g_programFolderOverride.isEmpty())
         return g_programFolderOverride;
-    return withTrailingSlash(QCoreApplication::applicationDirPath());
+    // The answer cannot change while the program runs; looking at the disk once is enough.
+    static const QString folder =
+        programFolderFor(QCoreApplication::applicationDirPath(), QStringLiteral(KV_DATA_FROM_BIN));
+    return folder;
 }
 
 void setProgramFolderForTesting(const QString& folder)

@@ -4,8 +4,15 @@
 
 namespace kv {
 
-// The folder of the running executable, native, with a trailing "/".
+// The program folder: where the pages, movies, bank and help are found. Native, with a trailing
+// "/". Decided by programFolderFor() from the running executable's folder.
 QString programFolder();
+
+// The one rule that places the program folder. An executable whose own folder holds the pages
+// ("HTML") runs from a self-contained folder, as the build tree lays it out; any other executable
+// was installed under a prefix and finds the data at dataFromExecutable, a path relative to its
+// folder (for the usual layout "../share/kelvora"). Native, with a trailing "/".
+QString programFolderFor(const QString& executableFolder, const QString& dataFromExecutable);
 // Tests may point the program at another folder (a fixture program folder).
 void setProgramFolderForTesting(const QString& folder);
 

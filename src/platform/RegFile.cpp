@@ -1,5 +1,6 @@
 #include "platform/RegFile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -424,7 +425,7 @@ bool atomicWriteFile(const QString& path, const QByteArray& bytes, QString* erro
     const QFileInfo info(path);
     const QString dir = info.absolutePath();
     if (!QDir().mkpath(dir))
-        return fail(QStringLiteral("cannot create the folder %1").arg(dir));
+        return fail(QCoreApplication::translate("kv::RegFileStore", "cannot create the folder %1").arg(dir));
 
     // The temporary file sits in the same folder so that the rename never crosses file systems.
     QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
@@ -447,7 +448,7 @@ bool atomicWriteFile(const QString& path, const QByteArray& bytes, QString* erro
             return discard(QString::fromLocal8Bit(std::strerror(errno)));
         }
         if (n == 0)
-            return discard(QStringLiteral("the disk took no more data"));
+            return discard(QCoreApplication::translate("kv::RegFileStore", "the disk took no more data"));
         p += n;
         left -= static_cast<unsigned long>(n);
     }
@@ -505,7 +506,7 @@ bool RegFileStore::save(const RegHive& hive, QString* errorText) const
                 parseRegFile(f.readAll());
             } catch (const RegFormatError&) {
                 if (errorText)
-                    *errorText = QStringLiteral("the settings file %1 is damaged").arg(m_path);
+                    *errorText = QCoreApplication::translate("kv::RegFileStore", "the settings file %1 is damaged").arg(m_path);
                 return false;
             }
         }

@@ -12,7 +12,7 @@ namespace {
 
 ERegistryException readError(const QString& name)
 {
-    return ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+    return ERegistryException(QCoreApplication::translate("TRegistry", "Invalid data type for '%1'").arg(name));
 }
 
 } // namespace
@@ -113,7 +113,7 @@ QByteArray TRegistry::getData(const QString& name, int bufSize, TRegDataType& ty
 {
     const RegValue* v = value(name);
     if (!v || v->data.size() > bufSize)
-        throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(name));
+        throw ERegistryException(QCoreApplication::translate("TRegistry", "Failed to get data for '%1'").arg(name));
     type = regDataTypeOf(v->type);
     return v->data;
 }
@@ -160,7 +160,7 @@ int TRegistry::ReadBinaryData(const QString& name, void* buffer, int bufSize) co
 void TRegistry::putData(const RegValue& v)
 {
     const auto refuse = [&] {
-        return ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(v.name));
+        return ERegistryException(QCoreApplication::translate("TRegistry", "Failed to set data for '%1'").arg(v.name));
     };
     if (!m_current || !(m_access & KEY_SET_VALUE))
         throw refuse();

@@ -1,6 +1,7 @@
 #include "shell/uKVMain.h"
 
 #include "info/ProcessCatalogue.h"
+#include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 #include "platform/EmbeddedWB.h"
 #include "platform/ErrorBox.h"
@@ -25,6 +26,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -159,7 +161,7 @@ void TKVMainFrm::createPanes()
 
     PicPopUp = new QMenu(this);
     PicPopUp->setObjectName(QStringLiteral("PicPopUp"));
-    CopyImage1 = PicPopUp->addAction(QStringLiteral("Copy picture to clipboard"));
+    CopyImage1 = PicPopUp->addAction(tr("Copy picture to clipboard"));
     CopyImage1->setObjectName(QStringLiteral("CopyImage1"));
     bind(CopyImage1, [this] { CopyImage1Click(); });
 }
@@ -177,67 +179,67 @@ void TKVMainFrm::createMenus()
         connect(menu, &QMenu::aboutToShow, this, [this, handler] { kv::guarded(this, handler); });
     };
 
-    File1 = menuToolbar->addMenu(QStringLiteral("File"));
+    File1 = menuToolbar->addMenu(tr("File"));
     File1->setObjectName(QStringLiteral("File1"));
     guardShow(File1, [this] { File1Click(); });
-    PrintHTML2 = named(File1->addAction(QStringLiteral("Print information text")), "PrintHTML2");
+    PrintHTML2 = named(File1->addAction(tr("Print information text")), "PrintHTML2");
     bind(PrintHTML2, [this] { PrintHTML1Click(); });
-    printAnimation2 = named(File1->addAction(QStringLiteral("Print animation")), "printAnimation2");
+    printAnimation2 = named(File1->addAction(tr("Print animation")), "printAnimation2");
     bind(printAnimation2, [this] { PrintAnimation1Click(); });
     TBXSeparatorItem2 = named(File1->addSeparator(), "TBXSeparatorItem2");
-    Exit1 = named(File1->addAction(QStringLiteral("Exit")), "Exit1");
+    Exit1 = named(File1->addAction(tr("Exit")), "Exit1");
     bind(Exit1, [this] { Exit1Click(); });
 
-    Edit1 = menuToolbar->addMenu(QStringLiteral("Edit"));
+    Edit1 = menuToolbar->addMenu(tr("Edit"));
     Edit1->setObjectName(QStringLiteral("Edit1"));
     guardShow(Edit1, [this] { Edit1Click(); });
-    CopyFlash = named(Edit1->addAction(QStringLiteral("Copy animation")), "CopyFlash");
+    CopyFlash = named(Edit1->addAction(tr("Copy animation")), "CopyFlash");
     bind(CopyFlash, [this] { CopyFlashClick(); });
-    CopyText = named(Edit1->addAction(QStringLiteral("Copy text")), "CopyText");
+    CopyText = named(Edit1->addAction(tr("Copy text")), "CopyText");
     CopyText->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     bind(CopyText, [this] { CopyTextClick(); });
-    SelectAll = named(Edit1->addAction(QStringLiteral("Select all")), "SelectAll");
+    SelectAll = named(Edit1->addAction(tr("Select all")), "SelectAll");
     SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     // "Select all" selects the whole information page, which is what the item promises.
     bind(SelectAll, [this] { EWB->SelectAll(); });
 
-    Toolbars1 = menuToolbar->addMenu(QStringLiteral("Toolbars"));
+    Toolbars1 = menuToolbar->addMenu(tr("Toolbars"));
     Toolbars1->setObjectName(QStringLiteral("Toolbars1"));
     ToolbarsGroup = new QActionGroup(this);
     ToolbarsGroup->setExclusive(true);
-    Top1 = named(Toolbars1->addAction(QStringLiteral("Toolbars at top")), "Top1");
+    Top1 = named(Toolbars1->addAction(tr("Toolbars at top")), "Top1");
     Top1->setCheckable(true);
     Top1->setChecked(true);
-    Bottom1 = named(Toolbars1->addAction(QStringLiteral("Toolbars at bottom")), "Bottom1");
+    Bottom1 = named(Toolbars1->addAction(tr("Toolbars at bottom")), "Bottom1");
     Bottom1->setCheckable(true);
     ToolbarsGroup->addAction(Top1);
     ToolbarsGroup->addAction(Bottom1);
     bind(Top1, [this] { Top1Click(Top1); });
     bind(Bottom1, [this] { Top1Click(Bottom1); });
-    Large1 = named(Toolbars1->addAction(QStringLiteral("Use large buttons")), "Large1");
+    Large1 = named(Toolbars1->addAction(tr("Use large buttons")), "Large1");
     Large1->setCheckable(true); // AutoCheck: the mark toggles before the handler runs
     bind(Large1, [this] { Large1Click(); });
 
-    Test1 = menuToolbar->addMenu(QStringLiteral("Tests"));
+    Test1 = menuToolbar->addMenu(tr("Tests"));
     Test1->setObjectName(QStringLiteral("Test1"));
-    Alltopics1 = named(Test1->addAction(QStringLiteral("All topics")), "Alltopics1");
+    Alltopics1 = named(Test1->addAction(tr("All topics")), "Alltopics1");
     bind(Alltopics1, [this] { Alltopics1Click(Alltopics1); });
 
-    SpTBXSubmenuItem1 = menuToolbar->addMenu(QStringLiteral("Appearance"));
+    SpTBXSubmenuItem1 = menuToolbar->addMenu(tr("Appearance"));
     SpTBXSubmenuItem1->setObjectName(QStringLiteral("SpTBXSubmenuItem1"));
     SpTBXSkinGroupItem1 = new QActionGroup(this);
     SpTBXSkinGroupItem1->setObjectName(QStringLiteral("SpTBXSkinGroupItem1"));
     SpTBXSkinGroupItem1->setExclusive(true);
     CreateSkinItems();
 
-    help1 = menuToolbar->addMenu(QStringLiteral("Help"));
+    help1 = menuToolbar->addMenu(tr("Help"));
     help1->setObjectName(QStringLiteral("help1"));
-    Contents1 = named(help1->addAction(QStringLiteral("Contents")), "Contents1");
+    Contents1 = named(help1->addAction(tr("Contents")), "Contents1");
     bind(Contents1, [this] { Contents1Click(Contents1); });
-    Search1 = named(help1->addAction(QStringLiteral("Search for help on")), "Search1");
+    Search1 = named(help1->addAction(tr("Search for help on")), "Search1");
     bind(Search1, [this] { Contents1Click(Search1); });
     SpTBXSeparatorItem1 = named(help1->addSeparator(), "SpTBXSeparatorItem1");
-    About1 = named(help1->addAction(QStringLiteral("About")), "About1");
+    About1 = named(help1->addAction(tr("About")), "About1");
     bind(About1, [this] { About1Click(); });
 }
 
@@ -251,7 +253,7 @@ void TKVMainFrm::createToolbars()
         return a;
     };
 
-    HTMLToolbar = new QToolBar(QStringLiteral("Information"), this);
+    HTMLToolbar = new QToolBar(tr("Information"), this);
     HTMLToolbar->setObjectName(QStringLiteral("HTMLToolbar"));
     HTMLToolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     HTMLToolbar->setFloatable(false);
@@ -259,41 +261,42 @@ void TKVMainFrm::createToolbars()
     HTMLToolbarSpacer->setObjectName(QStringLiteral("HTMLToolbarSpacer"));
     HTMLToolbarSpacer->setFixedWidth(0);
     HTMLToolbar->addWidget(HTMLToolbarSpacer);
-    IndexBtn = item(HTMLToolbar, "IndexBtn", QStringLiteral("Index"), QStringLiteral("Index of topics"));
+    IndexBtn = item(HTMLToolbar, "IndexBtn", tr("Index"), tr("Index of topics"));
     bind(IndexBtn, [this] { IndexBtnClick(); });
-    FwdBtn = item(HTMLToolbar, "FwdBtn", QStringLiteral("Foward"), QStringLiteral("Move forward"));
+    FwdBtn = item(HTMLToolbar, "FwdBtn", tr("Foward"), tr("Move forward"));
     bind(FwdBtn, [this] { FwdBtnClick(FwdBtn); });
-    BackBtn = item(HTMLToolbar, "BackBtn", QStringLiteral("Back"), QStringLiteral("Move back"));
+    BackBtn = item(HTMLToolbar, "BackBtn", tr("Back"), tr("Move back"));
     bind(BackBtn, [this] { FwdBtnClick(BackBtn); });
-    CopyBtn = item(HTMLToolbar, "CopyBtn", QStringLiteral("Copy"), QStringLiteral("Copy selected text"));
+    CopyBtn = item(HTMLToolbar, "CopyBtn", tr("Copy"), tr("Copy selected text"));
     bind(CopyBtn, [this] { CopyTextClick(); });
 
     FontMenu = new QMenu(this);
     FontMenu->setObjectName(QStringLiteral("FontMenu"));
     const char* sizeNames[] = {"Size0", "Size1", "Size2", "Size3", "Size4"};
-    const char* sizeCaptions[] = {"Smallest", "Small", "Medium", "Large", "Largest"};
+    const char* sizeCaptions[] = {QT_TR_NOOP("Smallest"), QT_TR_NOOP("Small"), QT_TR_NOOP("Medium"),
+                                  QT_TR_NOOP("Large"), QT_TR_NOOP("Largest")};
     QAction** sizes[] = {&Size0, &Size1, &Size2, &Size3, &Size4};
     for (int i = 0; i < 5; ++i) {
-        QAction* a = FontMenu->addAction(QLatin1String(sizeCaptions[i]));
+        QAction* a = FontMenu->addAction(tr(sizeCaptions[i]));
         a->setObjectName(QLatin1String(sizeNames[i]));
         a->setData(i); // Tag
         a->setCheckable(true);
         *sizes[i] = a;
         bind(a, [this, a] { size0Click(a); });
     }
-    FontBtn = item(HTMLToolbar, "FontBtn", QString(), QStringLiteral("Font options"));
+    FontBtn = item(HTMLToolbar, "FontBtn", QString(), tr("Font options"));
     FontBtn->setMenu(FontMenu);
     connect(FontMenu, &QMenu::aboutToShow, this, [this] { kv::guarded(this, [this] { FontBtnClick(); }); });
 
     PrintMenu = new QMenu(this);
     PrintMenu->setObjectName(QStringLiteral("PrintMenu"));
-    PrintAnimation1 = PrintMenu->addAction(QStringLiteral("Print animation"));
+    PrintAnimation1 = PrintMenu->addAction(tr("Print animation"));
     PrintAnimation1->setObjectName(QStringLiteral("PrintAnimation1"));
     bind(PrintAnimation1, [this] { PrintAnimation1Click(); });
-    PrintHTML1 = PrintMenu->addAction(QStringLiteral("Print text"));
+    PrintHTML1 = PrintMenu->addAction(tr("Print text"));
     PrintHTML1->setObjectName(QStringLiteral("PrintHTML1"));
     bind(PrintHTML1, [this] { PrintHTML1Click(); });
-    PrintBtn = item(HTMLToolbar, "PrintBtn", QString(), QStringLiteral("Print options"));
+    PrintBtn = item(HTMLToolbar, "PrintBtn", QString(), tr("Print options"));
     PrintBtn->setMenu(PrintMenu);
     connect(PrintMenu, &QMenu::aboutToShow, this, [this] { kv::guarded(this, [this] { PrintBtnClick(); }); });
     for (QAction* a : {FontBtn, PrintBtn}) {
@@ -301,25 +304,25 @@ void TKVMainFrm::createToolbars()
             button->setPopupMode(QToolButton::InstantPopup);
     }
 
-    FlashToolbar = new QToolBar(QStringLiteral("Animation"), this);
+    FlashToolbar = new QToolBar(tr("Animation"), this);
     FlashToolbar->setObjectName(QStringLiteral("FlashToolbar"));
     FlashToolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FlashToolbar->setFloatable(false);
-    StartBtn = item(FlashToolbar, "StartBtn", QStringLiteral("Start"), QStringLiteral("Run the whole animation"));
+    StartBtn = item(FlashToolbar, "StartBtn", tr("Start"), tr("Run the whole animation"));
     bind(StartBtn, [this] { StartBtnClick(); });
-    StopBtn = item(FlashToolbar, "StopBtn", QStringLiteral("Stop"), QStringLiteral("Stop then animation"));
+    StopBtn = item(FlashToolbar, "StopBtn", tr("Stop"), tr("Stop then animation"));
     bind(StopBtn, [this] { StopBtnClick(); });
-    ResetBtn = item(FlashToolbar, "ResetBtn", QStringLiteral("Reset"), QStringLiteral("Reset to the start"));
+    ResetBtn = item(FlashToolbar, "ResetBtn", tr("Reset"), tr("Reset to the start"));
     bind(ResetBtn, [this] { ResetBtnClick(); });
-    FullScreenBtn = item(FlashToolbar, "FullScreenBtn", QStringLiteral("Full screen"),
-                         QStringLiteral("Show full screen animation"));
+    FullScreenBtn = item(FlashToolbar, "FullScreenBtn", tr("Full screen"),
+                         tr("Show full screen animation"));
     FullScreenBtn->setCheckable(true); // AutoCheck, GroupIndex 1: its own group of one
     bind(FullScreenBtn, [this] { FullScreenBtnClick(); });
     TBXSeparatorItem1 = FlashToolbar->addSeparator();
     TBXSeparatorItem1->setObjectName(QStringLiteral("TBXSeparatorItem1"));
     QAction** stageFields[] = {&stage1, &stage2, &stage3, &stage4, &stage5};
     for (int k = 0; k < 5; ++k) {
-        QAction* a = FlashToolbar->addAction(QStringLiteral("Step %1").arg(k + 1));
+        QAction* a = FlashToolbar->addAction(tr("Step %1").arg(k + 1));
         a->setObjectName(QStringLiteral("stage%1").arg(k + 1));
         a->setData(k + 1); // Tag
         *stageFields[k] = a;
@@ -333,6 +336,46 @@ void TKVMainFrm::createToolbars()
     // Qt shows the actions' status tips in the status bar itself; the hint event does it here.
     for (QToolBar* bar : {HTMLToolbar, FlashToolbar})
         bar->toggleViewAction()->setEnabled(false);
+    describePanes();
+}
+
+void TKVMainFrm::describePanes()
+{
+    HTMLToolbar->setAccessibleName(tr("Information toolbar"));
+    FlashToolbar->setAccessibleName(tr("Animation toolbar"));
+    for (QToolBar* bar : {HTMLToolbar, FlashToolbar})
+        kv::describeToolbarButtons(bar);
+    menuToolbar->setAccessibleName(tr("Menu bar"));
+    LeftTW->setAccessibleName(tr("Animation pane"));
+    Flash->setAccessibleName(tr("Animation"));
+    Flash->setAccessibleDescription(tr("No process chosen yet"));
+    // The animation can be reached with Tab, so its step is read out when it changes.
+    Flash->setFocusPolicy(Qt::TabFocus);
+    EWBPanel->setAccessibleName(tr("Information pane"));
+    EWB->setAccessibleName(tr("Information page"));
+    EWB->setAccessibleDescription(tr("The page about the plastics processes; its links lead to the "
+                                     "processes and enlarge their pictures."));
+    Splitter->setAccessibleName(tr("Divider between the animation and the information"));
+    StatusLabel->setAccessibleName(tr("Hint"));
+    // F10 opens the menus from the keyboard, whatever the style does with the Alt key.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        menuToolbar->setFocus(Qt::MenuBarFocusReason);
+        menuToolbar->setActiveAction(File1->menuAction());
+    });
+    // Tab goes through the toolbars in the order they are shown, then on to the panes in the
+    // order the window holds them (the page, then the animation, then back to the toolbars).
+    QWidget* previous = nullptr;
+    for (QToolBar* bar : {FlashToolbar, HTMLToolbar}) {
+        for (QAction* action : bar->actions()) {
+            QWidget* button = bar->widgetForAction(action);
+            if (!button || button->focusPolicy() == Qt::NoFocus)
+                continue;
+            if (previous)
+                setTabOrder(previous, button);
+            previous = button;
+        }
+    }
 }
 
 QMenu* TKVMainFrm::createPopupMenu()
@@ -513,7 +556,7 @@ void TKVMainFrm::closeEvent(QCloseEvent* e)
         e->ignore();
 }
 
-bool TKVMainFrm::FormCloseQuery() { return kv::confirm(this, QStringLiteral("Close program?")); }
+bool TKVMainFrm::FormCloseQuery() { return kv::confirm(this, tr("Close program?")); }
 
 void TKVMainFrm::FormDestroy()
 {

@@ -212,6 +212,9 @@ public:
     void BuildTestsMenu();
     void Alltopics1Click(QObject* Sender);
     void OpenTest(const QSet<int>& filter);
+    // A bank named on the command line (a double-clicked file) replaces the installed one: the
+    // Tests menu lists its topics and the test window opens on all of them.
+    void OpenBankFile(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -223,6 +226,8 @@ private:
     void createComponents();
     void createMenus();
     void createToolbars();
+    // Names and descriptions for screen readers, and the Tab order through toolbars and panes.
+    void describePanes();
     void createPanes();
     // Runs a handler at the boundary: failures reach the standard error box.
     void bind(QAction* action, std::function<void()> handler);

@@ -5,17 +5,24 @@
 #include "platform/ErrorBox.h"
 #include "platform/ProgramFiles.h"
 #include "shell/uDataMod.h"
+#include "platform/Accessibility.h"
 #include "tests/AnswerStrip.h"
+#include "tests/AnswerStripAccess.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPointer>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -32,12 +39,94 @@ TAnswerStripBox::TAnswerStripBox(TTestFrm* form, QWidget* parent) : QWidget(pare
     setObjectName(QStringLiteral("AnsPic"));
     setFixedSize(302, 30);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    kv::installAnswerStripAccessibility();
+    setAccessibleName(QCoreApplication::translate("TTestFrm", "Answers"));
+    setAccessibleDescription(QCoreApplication::translate(
+        "TTestFrm", "One cell per question. Arrow keys move between the cells; once the test is "
+                    "over, Enter asks a question marked wrong again."));
+}
+
+QString TAnswerStripBox::cellName(int index) const
+{
+    if (index < 0 || index >= m_form->count())
+        return {};
+    const uint8_t state = m_form->FQuestions[size_t(index)]->AnswerState;
+    const QString number = QString::number(index + 1);
+    if (state == TEWBQuestion::AnsweredRight)
+        return QCoreApplication::translate("TTestFrm", "Question %1: right").arg(number);
+    if (state == TEWBQuestion::AnsweredWrong)
+        return QCoreApplication::translate("TTestFrm", "Question %1: wrong").arg(number);
+    return QCoreApplication::translate("TTestFrm", "Question %1: not answered").arg(number);
+}
+
+QRect TAnswerStripBox::cellRect(int index) const
+{
+    return QRect(index * kv::kAnswerCellWidth, 0, kv::kAnswerCellWidth, height());
 }
 
 void TAnswerStripBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     m_form->AnsPicPaint(painter);
+    if (hasFocus() && m_form->count() > 0) {
+        // The keyboard's cell, framed the way the platform frames a focused item.
+        painter.setPen(QPen(palette().highlight().color(), 2, Qt::DotLine));
+        painter.drawRect(cellRect(m_focusCell).adjusted(2, 2, -2, -2));
+    }
+}
+
+void TAnswerStripBox::keyPressEvent(QKeyEvent* event)
+{
+    const int last = m_form->count() - 1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveFocusTo(m_focusCell - 1);
+        break;
+    case Qt::Key_Right:
+        moveFocusTo(m_focusCell + 1);
+        break;
+    case Qt::Key_Home:
+        moveFocusTo(0);
+        break;
+    case Qt::Key_End:
+        moveFocusTo(last);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        // The middle of the cell, as a click on it would report.
+        const int x = m_focusCell * kv::kAnswerCellWidth + kv::kAnswerCellWidth / 2;
+        kv::guarded(m_form, [&] { m_form->AnsPicMouseDown(x); });
+        break;
+    }
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TAnswerStripBox::moveFocusTo(int cell)
+{
+    const int last = m_form->count() - 1;
+    if (last < 0)
+        return;
+    m_focusCell = qBound(0, cell, last);
+    update();
+    kv::announceAnswerCellFocus(this);
+}
+
+void TAnswerStripBox::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    moveFocusTo(m_focusCell);
+}
+
+void TAnswerStripBox::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TAnswerStripBox::mouseMoveEvent(QMouseEvent* event)
@@ -107,6 +196,22 @@ TTestFrm::TTestFrm(QWidget* owner, TTopicSet filter, const QString& bankPath, co
     connect(PrintEWB, &TEmbeddedWB::DocumentComplete, this, [this](const QUrl& url) {
         kv::guarded(this, [&] { PrintEWBDocumentComplete(url); });
     });
+
+    Viewer->setAccessibleName(QCoreApplication::translate("TTestFrm", "Question"));
+    Viewer->setAccessibleDescription(QCoreApplication::translate(
+        "TTestFrm", "The question and its answers. Press A to E to choose an answer, or Tab to an "
+                    "answer and press Enter."));
+    // The letters answer wherever the focus is in the window, as the page's buttons would.
+    for (QChar letter : {u'A', u'B', u'C', u'D', u'E'}) {
+        auto* key = new QShortcut(QKeySequence(QString(letter)), this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this, letter] {
+            kv::guarded(this, [&] { ChooseAnswerByKey(letter); });
+        });
+    }
+    kv::describeToolbarButtons(TestToolbar);
+    // The question first, then the strip and the buttons.
+    setTabOrder(Viewer, AnsPic);
 
     // Construction order as the window has always done it: the template is requested before
     // the bank is read, and loads once the window runs its message loop.
@@ -178,7 +283,31 @@ void TTestFrm::ShowQuestion(int index)
 {
     if (index < 0 || index >= count())
         return;
-    Viewer->SetElementInnerHtml(QStringLiteral("question"), FQuestions[size_t(index)]->ScreenHTML(index));
+    QPointer<TTestFrm> self(this);
+    const QString answerWord = QCoreApplication::translate("TTestFrm", "Answer %1: %2");
+    Viewer->SetElementInnerHtml(QStringLiteral("question"), FQuestions[size_t(index)]->ScreenHTML(index),
+                                [self, answerWord](bool found) {
+        if (!self || !found)
+            return;
+        // An answer's button is a picture without words; screen readers read the answer with it.
+        // The translated pattern travels as a JSON array, so any quote in it stays text.
+        const QString pattern = QString::fromUtf8(QJsonDocument(QJsonArray{answerWord}).toJson(QJsonDocument::Compact));
+        self->Viewer->page()->runJavaScript(
+            QStringLiteral("(function(word){document.querySelectorAll('#question div.ans > a')"
+                           ".forEach(function(a){var text=a.parentNode.textContent.trim();"
+                           "a.setAttribute('aria-label',word.split('%1').join(a.getAttribute('href'))"
+                           ".split('%2').join(text));});})(") + pattern + QStringLiteral("[0]);"));
+    });
+}
+
+void TTestFrm::ChooseAnswerByKey(QChar letter)
+{
+    if (letter < u'A' || letter > u'E')
+        return;
+    // The page's own link is clicked, so the answer takes the one road every answer takes.
+    Viewer->page()->runJavaScript(
+        QStringLiteral("(function(){var a=document.querySelector('#question div.ans > a[href=\"%1\"]');"
+                       "if(a)a.click();})();").arg(letter));
 }
 
 void TTestFrm::ShowResult(bool allCorrect)

@@ -13,19 +13,32 @@ class QToolBar;
 class TEmbeddedWB;
 class TTestFrm;
 
-// The paint box of the answer strip; it hands paint and mouse to the window's handlers.
+// The paint box of the answer strip; it hands paint and mouse to the window's handlers. From
+// the keyboard the arrow keys move between its cells and Enter or Space asks the cell's question
+// again, as a click does; screen readers see one list item per question.
 class TAnswerStripBox : public QWidget {
     Q_OBJECT
 public:
     explicit TAnswerStripBox(TTestFrm* form, QWidget* parent);
 
+    TTestFrm* form() const { return m_form; }
+    int focusedCell() const { return m_focusCell; }
+    // What a screen reader says for the question in cell index: "Question 3: right".
+    QString cellName(int index) const;
+    QRect cellRect(int index) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void moveFocusTo(int cell);
     TTestFrm* m_form;
+    int m_focusCell = 0;
 };
 
 class TTestFrm : public QDialog, public TTestFlow {
@@ -59,6 +72,10 @@ public:
     void FormShow();
     void FormClose();
     void FormDestroy();
+
+    // Chooses answer letter ("A".."E") of the question on show, exactly as clicking its button
+    // does; a letter the question does not offer does nothing.
+    void ChooseAnswerByKey(QChar letter);
 
     // The print preview opens through this; tests replace it to look at the sheet instead.
     static std::function<void(TTestFrm*)>& printPreviewHook();

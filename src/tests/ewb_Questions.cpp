@@ -47,7 +47,7 @@ namespace kv {
 
 QString streamReadErrorText()
 {
-    return QStringLiteral("Stream read error");
+    return QCoreApplication::translate("TEWBQuestion", "Stream read error");
 }
 
 void throwStreamReadError()
@@ -128,7 +128,7 @@ QString readUtf16String(QIODevice& stream)
 void writeBytes(QIODevice& stream, const char* data, qint64 count)
 {
     if (count > 0 && stream.write(data, count) != count)
-        throw Error(QStringLiteral("Stream write error"));
+        throw Error(QCoreApplication::translate("TEWBQuestion", "Stream write error"));
 }
 
 void writeInt32(QIODevice& stream, int32_t value)
@@ -239,7 +239,7 @@ QByteArray encodeTopicText(const QStringList& topics)
 
 QString fileOpenErrorText(const QString& path, const QString& reason)
 {
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
+    return QCoreApplication::translate("TEWBQuestion", "Cannot open file \"%1\". %2").arg(path, reason);
 }
 
 void openForReading(QFile& file)

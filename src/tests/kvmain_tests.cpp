@@ -33,7 +33,7 @@ void TKVMainFrm::BuildTestsMenu()
         // topic (its number modulo 256), so its item is listed but cannot be chosen.
         if (i >= TTopicSet::MaxTopics) {
             item->setEnabled(false);
-            item->setStatusTip(QStringLiteral("No question can belong to this topic."));
+            item->setStatusTip(tr("No question can belong to this topic."));
         }
         Test1->addAction(item);
     }
@@ -52,9 +52,9 @@ void TKVMainFrm::Alltopics1Click(QObject* Sender)
 
 void TKVMainFrm::OpenTest(const QSet<int>& filter)
 {
-    const QString bank = kv::programFile(QStringLiteral("questions\\kelvora.qx"));
-    if (!kv::fileExists(bank)) {
-        kv::showError(this, QStringLiteral("File of test questions not found."));
+    // The bank in use: the installed one, or the one the program was started with.
+    if (!kv::fileExists(FQuestionFile)) {
+        kv::showError(this, tr("File of test questions not found."));
         return;
     }
     TTopicSet topics;
@@ -70,4 +70,17 @@ void TKVMainFrm::OpenTest(const QSet<int>& filter)
         delete form.data();
     }
     // Closed, the window releases itself.
+}
+
+void TKVMainFrm::OpenBankFile(const QString& path)
+{
+    FQuestionFile = path;
+    for (QAction* item : Test1->actions()) {
+        if (item != Alltopics1) {
+            Test1->removeAction(item);
+            delete item;
+        }
+    }
+    BuildTestsMenu();
+    Alltopics1Click(Alltopics1);
 }

@@ -2,6 +2,7 @@
 // moves multiple-choice questions to and from the GIFT and Moodle XML formats.
 #include "BankText.h"
 #include "Interchange.h"
+#include "StandardOptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,14 +21,15 @@ static void say(const QString& text)
     fputs(qPrintable(text + u'\n'), stderr);
 }
 
+static const char kUsage[] = "usage: kvbank compile SOURCE -o BANK.qx [--images DIR]\n"
+                            "       kvbank dump BANK.qx                          (source text to standard output)\n"
+                            "       kvbank import FILE.gift|FILE.xml -o SOURCE.qsrc\n"
+                            "       kvbank export BANK.qx --format gift|moodle-xml -o FILE [--images DIR]\n"
+                            "The images folder defaults to \"images\" beside SOURCE or BANK.qx.";
+
 static int usage()
 {
-    say(QStringLiteral(
-        "usage: kvbank compile SOURCE -o BANK.qx [--images DIR]\n"
-        "       kvbank dump BANK.qx                          (source text to standard output)\n"
-        "       kvbank import FILE.gift|FILE.xml -o SOURCE.qsrc\n"
-        "       kvbank export BANK.qx --format gift|moodle-xml -o FILE [--images DIR]\n"
-        "The images folder defaults to \"images\" beside SOURCE or BANK.qx."));
+    say(QString::fromLatin1(kUsage));
     return 2;
 }
 
@@ -155,6 +157,12 @@ static int exportFile(const QString& bankPath, const QString& formatName, const 
 
 int main(int argc, char** argv)
 {
+    const int answered = kvtool::answerStandardOptions(argc, argv, "kvbank", kUsage,
+        "Compile a readable question bank source (.qsrc) into the bank file the program reads\n"
+        "(.qx), dump a bank file back into source text, or move multiple-choice questions to and\n"
+        "from the GIFT and Moodle XML formats. A failed compile writes nothing.\n");
+    if (answered >= 0)
+        return answered;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

@@ -7,6 +7,7 @@
 //                                       frames on, drawn as the player shows it
 #include "MovieSources.h"
 #include "Scene.h"
+#include "StandardOptions.h"
 
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
@@ -84,8 +85,17 @@ QImage sheet(Movie& m, int columns, double scale)
 
 } // namespace
 
+const char kUsage[] =
+    "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --play MOVIE.swf N OUT.png";
+
 int main(int argc, char** argv)
 {
+    const int answered = kvtool::answerStandardOptions(argc, argv, "kvmovie", kUsage,
+        "Build the process movies of the program's Flash folder from the scenes compiled into\n"
+        "this tool, one movie or all; draw a contact sheet or a single frame of a scene; or play\n"
+        "a built movie from its start label and save a frame.\n");
+    if (answered >= 0)
+        return answered;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -136,6 +146,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kvmovie: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --play MOVIE.swf N OUT.png\n");
+    std::fprintf(stderr, "%s\n", kUsage);
     return 2;
 }

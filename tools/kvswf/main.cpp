@@ -3,6 +3,7 @@
 //   kvswf info FILE
 //   kvswf render FILE --frames N --size WxH -o OUT.png [--quality high|low]
 //   kvswf run FILE --frames N
+#include "StandardOptions.h"
 #include "SwfFileInfo.h"
 #include "swf/format/reader.h"
 #include "swf/format/tag_codes.h"
@@ -25,14 +26,15 @@ QTextStream& out()
     return s;
 }
 
+const char kUsage[] = "usage: kvswf header FILE\n"
+                      "       kvswf info FILE\n"
+                      "       kvswf render FILE --frames N --size WxH -o OUT.png [--quality high|low]\n"
+                      "       kvswf run FILE --frames N";
+
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: kvswf header FILE\n"
-                 "       kvswf info FILE\n"
-                 "       kvswf render FILE --frames N --size WxH -o OUT.png [--quality high|low]\n"
-                 "       kvswf run FILE --frames N\n");
-    return 64;
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
 }
 
 int header(const QString& file)
@@ -222,6 +224,11 @@ int play(const QString& file, const QStringList& args, bool render)
 
 int main(int argc, char** argv)
 {
+    const int answered = kvtool::answerStandardOptions(argc, argv, "kvswf", kUsage,
+        "Inspect and play SWF movies: print a movie's header or its tags, play it for a number\n"
+        "of frames printing its trace output, or render the last frame to a PNG picture.\n");
+    if (answered >= 0)
+        return answered;
     if (argc < 3)
         return usage();
     // The header needs no application at all.
