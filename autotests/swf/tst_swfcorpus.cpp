@@ -12,7 +12,9 @@
 //
 // The cases that pass are listed in visual_passing.txt; a listed case that fails is a
 // regression. A case that crashes the tool or runs out of time fails like any other and is
-// named as such. Run with KV_CORPUS_WRITE_PASSING=1 to print the list of passing cases.
+// named as such. Run with KV_CORPUS_WRITE_PASSING=1 to print the list of passing cases, and
+// with KV_CORPUS_ONLY=text to try only the cases whose names contain that text; KV_CORPUS_KEEP=folder
+// keeps the rendered pictures there.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -131,6 +133,26 @@ qint64 differingPixels(const QImage& a, const QImage& b, int tolerance)
     return bad;
 }
 
+// The expected picture, faded, with the pixels that differ in red: where to look.
+void writeDifference(const QImage& a, const QImage& b, int tolerance, const QString& path)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    if (x.size() != y.size())
+        return;
+    for (int row = 0; row < y.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        auto* q = reinterpret_cast<QRgb*>(y.scanLine(row));
+        for (int col = 0; col < y.width(); ++col) {
+            const int d = std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                                    std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+            const int g = 160 + qGray(q[col]) * 95 / 255;
+            q[col] = d > tolerance ? qRgb(255, 0, 0) : qRgb(g, g, g);
+        }
+    }
+    y.save(path);
+}
+
 } // namespace
 
 class TestSwfCorpus : public QObject {
@@ -170,21 +192,31 @@ private slots:
                 listed << l.trimmed();
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
+        const QString only = qEnvironmentVariable("KV_CORPUS_ONLY");
+        // The shared check renders at the tool's own quality; KV_CORPUS_QUALITY=low|high
+        // tries another, to tell edge differences from others.
+        QStringList extra;
+        if (qEnvironmentVariableIsSet("KV_CORPUS_QUALITY"))
+            extra << QStringLiteral("--quality") << qEnvironmentVariable("KV_CORPUS_QUALITY");
 
         QStringList passing, regressions, broken;
         for (const Case& c : cases) {
+            if (!only.isEmpty() && !c.name.contains(only))
+                continue;
             const QImage expected(c.expected);
             QVERIFY2(!expected.isNull(), qPrintable(c.expected));
-            const QString outFile = tmp.filePath(QStringLiteral("out.png"));
+            const QString outFile = qEnvironmentVariableIsSet("KV_CORPUS_KEEP")
+                ? QDir(qEnvironmentVariable("KV_CORPUS_KEEP")).filePath(QString(c.name).replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".png"))
+                : tmp.filePath(QStringLiteral("out.png"));
             QFile::remove(outFile);
             QProcess tool;
             tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             tool.setStandardOutputFile(QProcess::nullDevice());
             tool.start(QStringLiteral(KV_BIN_DIR "/kvswf"),
-                       {QStringLiteral("render"), c.dir + QStringLiteral("/test.swf"), QStringLiteral("--frames"),
+                       QStringList{QStringLiteral("render"), c.dir + QStringLiteral("/test.swf"), QStringLiteral("--frames"),
                         QString::number(c.frames), QStringLiteral("--size"),
                         QStringLiteral("%1x%2").arg(expected.width()).arg(expected.height()), QStringLiteral("-o"),
-                        outFile});
+                        outFile} + extra);
             QString trouble;
             if (!tool.waitForFinished(kCaseTimeoutMs)) {
                 tool.kill();
@@ -211,6 +243,9 @@ private slots:
                     }
                 }
             }
+            if (qEnvironmentVariableIsSet("KV_CORPUS_KEEP") && !actual.isNull())
+                writeDifference(actual, expected, std::max(c.limits.first().tolerance, kMinTolerance),
+                                QString(outFile).replace(QStringLiteral(".png"), QStringLiteral(".diff.png")));
             if (!trouble.isEmpty())
                 broken << c.name + QStringLiteral(" (") + trouble + QLatin1Char(')');
             qInfo("%-50s %s  %lld of %lld pixels differ (%lld allowed)%s", qPrintable(c.name), ok ? "pass" : "FAIL",
