@@ -391,8 +391,9 @@ std::optional<FilterParams> decodeFilter(const Filter& filter)
         flags(false);
         break;
     case FilterParams::Bevel:
-        f.color = in.rgba();     // shadow
+        // Movies store the lit side's colour first, then the shaded side's.
         f.highlight = in.rgba();
+        f.color = in.rgba();
         f.blurX = in.fixed16();
         f.blurY = in.fixed16();
         f.angle = in.fixed16();

@@ -663,7 +663,6 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
 {
     if (cx.aMul <= 0 && cx.aAdd <= 0)
         return;
-    const double scale = std::sqrt(std::abs(world.determinant()));
     for (const ShapeGeometry::Group& g : geo.groups) {
         m_p.setTransform(world);
         m_p.setPen(Qt::NoPen);
@@ -687,27 +686,52 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
         }
         if (g.lines.empty())
             continue;
-        // Lines are stroked in device space so their width follows the scale modes.
-        m_p.resetTransform();
+        // A line scales with its shape: stroked in the shape's own coordinates, a squeezed
+        // shape has thinner lines across the squeezed direction. Lines that keep their
+        // width whatever the shape's scale are stroked on the device at the stage's scale.
+        // Nothing is thinner than a pixel: thinner lines show as one-pixel hairlines.
+        const double thinnest = [&] {
+            // The least a unit length grows under the matrix (the smaller singular value).
+            const double a = world.m11(), b = world.m12(), c = world.m21(), d = world.m22();
+            const double p = a * a + b * b + c * c + d * d, q = std::abs(a * d - b * c);
+            return std::sqrt(std::max(0.0, (p - std::sqrt(std::max(0.0, p * p - 4 * q * q))) / 2));
+        }();
         for (const ShapeGeometry::LinePart& l : g.lines) {
             const LineStyle& s = l.style;
-            double width = s.width * ((s.noHScale || s.noVScale) ? m_stageScale : scale);
-            width = std::max(1.0, width);
+            const bool fixedWidth = s.noHScale || s.noVScale;
             QBrush brush;
             if (s.fill) {
                 bool clipped = false;
                 QImage img;
                 brush = fillBrush(*s.fill, cx, &clipped, &img);
-                brush.setTransform(brush.transform() * world);
             } else {
                 brush = QBrush(applyColorTransform(s.color, cx));
             }
-            QPen pen(brush, width);
+            QPen pen(brush, 0);
             pen.setCapStyle(s.startCap == 1 ? Qt::FlatCap : s.startCap == 2 ? Qt::SquareCap : Qt::RoundCap);
             pen.setJoinStyle(s.join == 1 ? Qt::BevelJoin : s.join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
             if (s.join == 2)
                 pen.setMiterLimit(std::max(1.0, s.miterLimit / 256.0));
-            m_p.strokePath(world.map(l.path), pen);
+            if (fixedWidth) {
+                m_p.resetTransform();
+                brush.setTransform(brush.transform() * world);
+                pen.setBrush(brush);
+                pen.setWidthF(std::max(1.0, s.width * m_stageScale));
+                m_p.strokePath(world.map(l.path), pen);
+                continue;
+            }
+            m_p.setTransform(world);
+            if (s.width * thinnest < 1.0) {
+                // A cosmetic pen: one device pixel whatever the matrix.
+                if (!s.fill)
+                    pen.setWidthF(0);
+                else
+                    pen.setWidthF(1.0 / std::max(thinnest, 1e-9));
+                pen.setCosmetic(!s.fill);
+            } else {
+                pen.setWidthF(s.width);
+            }
+            m_p.strokePath(l.path, pen);
         }
     }
 }
