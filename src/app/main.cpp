@@ -1,5 +1,6 @@
 // The program block: application, main window, data module, message loop.
 #include "platform/ErrorBox.h"
+#include "platform/GraphicsPath.h"
 #include "shell/uDataMod.h"
 #include "shell/uKVMain.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char* argv[])
 {
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Before the first window: without graphics hardware, windows are composed in software.
+    kv::chooseGraphicsPath();
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setOrganizationName(QStringLiteral("Tarvex"));
 
