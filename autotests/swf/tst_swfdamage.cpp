@@ -55,6 +55,16 @@ PlaceObject mask(uint16_t depth, uint16_t id, int x, int y, uint16_t upTo)
     return p;
 }
 
+// A red glow 8 stage pixels wide, reaching about 4 pixels beyond the object's edge.
+PlaceObject glowing(uint16_t depth, uint16_t id, int x, int y)
+{
+    PlaceObject p = place(depth, id, x, y);
+    p.version = 3;
+    const std::vector<uint8_t> bytes = {255, 0, 0, 255, 0, 0, 8, 0, 0, 0, 8, 0, 0, 1, 0x21};
+    p.filters = std::vector<Filter>{Filter{2, bytes}};
+    return p;
+}
+
 } // namespace
 
 class TestSwfDamage : public QObject {
@@ -91,6 +101,9 @@ private slots:
         // The mask moving shows what lies below its new place.
         QTest::newRow("mask moved") << twoFrames({move(5, 60, 40), place(6, 4, 55, 35)}, {mask(5, 2, 40, 40, 9)})
                                     << QRegion(device(60, 40, 70, 50)) << near(window + QRegion(device(60, 40, 70, 50)));
+        // A glow draws beyond its object: where it was and where it goes are repainted.
+        QTest::newRow("glow moved") << twoFrames({move(7, 70, 60)}, {glowing(7, 4, 60, 60)})
+                                    << QRegion(device(57, 57, 93, 83)) << QRegion(device(52, 52, 98, 88));
         // Past most of the control, all of it is repainted.
         QTest::newRow("ground moved") << twoFrames({move(1, 5, 0)}) << whole << whole;
         QTest::newRow("nothing changed") << twoFrames({}) << QRegion() << QRegion();

@@ -4,9 +4,16 @@
 //    24 fps) and against a baseline drawn in the same run: clearing and blitting an image of
 //    the same size, the floor every frame pays;
 //  - the switch from a process link to the first frame painted in the pane, against the same
-//    window painting its pane without a switch.
-//   kvbench_animation PROGRAM_FOLDER [FRAMES]
+//    window painting its pane without a switch;
+//  - playback in the real main window, shown full screen with the animation pane widened to
+//    the whole window (as the Full screen button does): frames shown per second against the
+//    movie's rate, and the whole program's processor time per shown frame against the
+//    engine's own time to advance and draw a frame of that size, measured in the same run.
+//    The window is composed along the path the program picks for the machine (software
+//    without graphics hardware; KV_GRAPHICS=hardware|software forces one, to compare).
+//   kvbench_animation PROGRAM_FOLDER [FRAMES] [SECONDS]
 #include "info/ProcessCatalogue.h"
+#include "platform/GraphicsPath.h"
 #include "platform/ProgramFiles.h"
 #include "shell/uKVMain.h"
 #include "swf/player/player.h"
@@ -17,6 +24,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -69,6 +77,14 @@ public:
     }
 };
 
+// Processor time of the whole process, all its threads (the compositor's among them).
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double waitForPaint(PaintWatch& watch, int before)
 {
     QElapsedTimer t;
@@ -83,10 +99,14 @@ double waitForPaint(PaintWatch& watch, int before)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QString glRenderer;
+    const bool software = kv::detectGraphicsPath(&glRenderer) == kv::GraphicsPath::Software;
+    kv::chooseGraphicsPath();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvbench_animation PROGRAM_FOLDER [FRAMES]\n");
+        std::fprintf(stderr, "usage: kvbench_animation PROGRAM_FOLDER [FRAMES] [SECONDS]\n");
         return 2;
     }
+    const double playSeconds = argc > 3 ? std::max(1.0, atof(argv[3])) : 6.0;
     kv::setProgramFolderForTesting(QString::fromLocal8Bit(argv[1]));
     const int frames = argc > 2 ? std::max(10, atoi(argv[2])) : 240;
     const QSize sizes[] = {QSize(302, 450), QSize(1920, 1080)};
@@ -146,6 +166,38 @@ int main(int argc, char* argv[])
     const double sw = median(switches), rp = median(repaints);
     std::printf("process switch to first frame painted: %.2f ms (median of %zu), repaint baseline %.2f ms, ratio %.1f\n",
                 sw, switches.size(), rp, sw / rp);
+
+    // Playback in the window, full screen.
+    std::printf("window composed in %s (OpenGL renderer: %s)\n", software ? "software" : "OpenGL",
+                glRenderer.isEmpty() ? "none" : qPrintable(glRenderer));
+    form.showFullScreen();
+    form.FullScreenBtn->setChecked(true);
+    form.FullScreenBtnClick();
+    std::printf("%-22s %10s %10s %12s %14s %14s %8s\n", "movie (full screen)", "pane", "shown fps", "movie fps",
+                "cpu ms/shown", "engine ms/fr", "ratio");
+    for (int n = 1; n <= kv::kProcessCount; ++n) {
+        form.ShowProcess(n);
+        form.StartBtnClick();
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QSize pane = form.Flash->size();
+        const int before = watch.paints;
+        const double cpu0 = cpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        while (wall.elapsed() < qint64(playSeconds * 1000))
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double cpu = cpuMs() - cpu0;
+        const int shown = watch.paints - before;
+        const double engine = msPerFrameMovie(kv::programFile(QLatin1String(kv::processEntry(n)->movie)), pane, 48);
+        const double perShown = shown > 0 ? cpu / shown : 0;
+        std::printf("%-22s %4dx%-5d %10.1f %12.1f %14.2f %14.2f %8.2f\n", kv::processEntry(n)->name, pane.width(),
+                    pane.height(), shown / seconds, form.Flash->player().frameRate(), perShown, engine,
+                    engine > 0 ? perShown / engine : 0.0);
+    }
     form.hide();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The program block: application, main window, data module, message loop.
 #include "platform/CommandLine.h"
 #include "platform/ErrorBox.h"
+#include "platform/GraphicsPath.h"
 #include "platform/Translations.h"
 #include "shell/uDataMod.h"
 #include "shell/uKVMain.h"
@@ -40,6 +41,8 @@ int main(int argc, char* argv[])
 
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Before the first window: without graphics hardware, windows are composed in software.
+    kv::chooseGraphicsPath();
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setOrganizationName(QStringLiteral("Tarvex"));
     QApplication::setApplicationVersion(QStringLiteral(KV_VERSION_STRING));

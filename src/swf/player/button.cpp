@@ -70,6 +70,9 @@ void Button::buildState()
         if (b->cxform)
             c = c.then(ColorTransform::fromCxForm(*b->cxform));
         child->setColorTransform(c);
+        child->setFilters(r.filters);
+        if (r.blendMode)
+            child->setBlendMode(*r.blendMode);
         if (child->kind() == Kind::MovieClip)
             static_cast<MovieClip*>(child.get())->enterFirstFrame();
         m_children[r.depth] = std::move(child);

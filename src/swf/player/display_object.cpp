@@ -110,6 +110,30 @@ void DisplayObject::setRatio(uint16_t r)
     markDirty();
 }
 
+void DisplayObject::setFilters(std::vector<Filter> f)
+{
+    if (f == m_filters)
+        return;
+    m_filters = std::move(f);
+    markDirty();
+}
+
+void DisplayObject::setBlendMode(uint8_t mode)
+{
+    if (mode == m_blendMode)
+        return;
+    m_blendMode = mode;
+    markDirty();
+}
+
+void DisplayObject::setCacheAsBitmap(bool on)
+{
+    if (on == m_cacheAsBitmap)
+        return;
+    m_cacheAsBitmap = on;
+    markDirty();
+}
+
 void DisplayObject::markDirty()
 {
     m_player->markDirty();

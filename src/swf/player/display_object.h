@@ -62,6 +62,15 @@ public:
     uint16_t ratio() const { return m_ratio; }
     void setRatio(uint16_t r);
     bool isVisible() const { return m_visible; }
+    // Effects a placement may ask for (movies of version 8 on): filters drawn in order over
+    // the object's picture, the way that picture mixes with what lies below (0 and 1
+    // normal, 2 layer, 3 multiply ... 14 hard light), and whether it is kept as a picture.
+    const std::vector<Filter>& filters() const { return m_filters; }
+    void setFilters(std::vector<Filter> f);
+    uint8_t blendMode() const { return m_blendMode; }
+    void setBlendMode(uint8_t mode);
+    bool cacheAsBitmap() const { return m_cacheAsBitmap; }
+    void setCacheAsBitmap(bool on);
 
     // Properties in ActionScript's units: pixels, percent, degrees, 0..100 alpha.
     double x() const;
@@ -125,6 +134,9 @@ protected:
     int m_clipDepth = 0;
     uint16_t m_ratio = 0;
     bool m_visible = true;
+    std::vector<Filter> m_filters;
+    uint8_t m_blendMode = 0;
+    bool m_cacheAsBitmap = false;
     bool m_scriptTransformed = false;
     bool m_placedByTimeline = false;
     bool m_removed = false;

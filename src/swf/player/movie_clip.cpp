@@ -295,6 +295,12 @@ void MovieClip::applyPlacement(DisplayObject& obj, const PlaceObject& p, bool fr
         obj.setClipDepth(*p.clipDepth);
     if (p.visible)
         obj.setVisible(*p.visible != 0);
+    if (p.filters)
+        obj.setFilters(*p.filters);
+    if (p.blendMode)
+        obj.setBlendMode(*p.blendMode);
+    if (p.bitmapCache)
+        obj.setCacheAsBitmap(*p.bitmapCache != 0);
     if (fresh && p.clipActions && obj.kind() == Kind::MovieClip) {
         std::vector<ClipActionBlock> blocks;
         for (const ClipAction& a : *p.clipActions)
@@ -350,6 +356,9 @@ void MovieClip::place(const PlaceObject& p)
         const QString name = existing->name();
         const int clipDepth = existing->clipDepth();
         const uint16_t ratio = existing->ratio();
+        std::vector<Filter> filters = existing->filters();
+        const uint8_t blendMode = existing->blendMode();
+        const bool cached = existing->cacheAsBitmap();
         const bool scripted = existing->isScriptTransformed();
         const bool byTimeline = existing->placedByTimeline();
         std::unique_ptr<DisplayObject> obj = m_player->instantiate(*p.characterId);
@@ -360,6 +369,9 @@ void MovieClip::place(const PlaceObject& p)
         obj->setName(name);
         obj->setClipDepth(clipDepth);
         obj->setRatio(ratio);
+        obj->setFilters(std::move(filters));
+        obj->setBlendMode(blendMode);
+        obj->setCacheAsBitmap(cached);
         obj->setScriptTransformed(scripted);
         obj->setPlacedByTimeline(byTimeline);
         existing = insertChild(p.depth, std::move(obj));
@@ -398,6 +410,9 @@ void MovieClip::rebuildTo(int target)
                     if (p->name) s.merged.name = p->name;
                     if (p->clipDepth) s.merged.clipDepth = p->clipDepth;
                     if (p->visible) s.merged.visible = p->visible;
+                    if (p->filters) s.merged.filters = p->filters;
+                    if (p->blendMode) s.merged.blendMode = p->blendMode;
+                    if (p->bitmapCache) s.merged.bitmapCache = p->bitmapCache;
                 }
             } else if (const auto* r = t->as<RemoveObject>()) {
                 want.erase(r->depth);

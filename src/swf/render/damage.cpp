@@ -3,6 +3,7 @@
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
 #include "swf/player/text_field.h"
+#include "swf/render/effects.h"
 #include "swf/render/renderer.h"
 
 #include <cmath>
@@ -131,33 +132,69 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
 {
     const QTransform world = o.matrix() * parentWorld;
     const ColorTransform cx = o.colorTransform().then(parentCx);
+    // An object drawn through filters or a blend mode is one picture: any change inside it
+    // repaints all of it, widened by how far its filters reach.
+    const bool effects = !o.filters().empty() || blendNeedsLayer(o.blendMode());
+    Items inner;
+    Items& sink = effects ? inner : out;
+    const QRectF innerArea = effects ? QRectF() : area;
     switch (o.kind()) {
     case DisplayObject::Kind::MovieClip:
-        walkList(player, static_cast<const MovieClip&>(o).displayList(), world, cx, area, maskLook, out);
-        return;
+        walkList(player, static_cast<const MovieClip&>(o).displayList(), world, cx, innerArea, maskLook, sink);
+        break;
     case DisplayObject::Kind::Button:
-        walkList(player, static_cast<const Button&>(o).stateChildren(), world, cx, area, maskLook, out);
-        return;
-    default:
+        walkList(player, static_cast<const Button&>(o).stateChildren(), world, cx, innerArea, maskLook, sink);
+        break;
+    default: {
+        QRectF b = Renderer::deviceBounds(o, parentWorld, m_stageScale);
+        if (b.isNull())
+            break;
+        if (!innerArea.isNull())
+            b &= innerArea;
+        Hasher h;
+        h.add(maskLook);
+        h.add(uint64_t(reinterpret_cast<uintptr_t>(o.character())));
+        h.add(world);
+        h.add(cx);
+        h.add(uint64_t(o.ratio()));
+        if (o.kind() == DisplayObject::Kind::EditText) {
+            const auto& field = static_cast<const TextField&>(o);
+            h.add(Renderer::shownText(player, o));
+            const Rgba c = field.textColor();
+            h.add(uint64_t(c.r) << 24 | uint64_t(c.g) << 16 | uint64_t(c.b) << 8 | c.a);
+        }
+        sink[o.id()] = Item{b, h.h};
         break;
     }
-    QRectF b = Renderer::deviceBounds(o, parentWorld, m_stageScale);
+    }
+    if (!effects)
+        return;
+    QRectF b;
+    uint64_t parts = 0;
+    for (const auto& [id, item] : inner) {
+        b |= item.bounds;
+        // Summed, so that the order the parts come in does not matter.
+        Hasher part;
+        part.add(id);
+        part.add(item.look);
+        parts += part.h;
+    }
     if (b.isNull())
         return;
+    std::vector<FilterParams> filters;
+    Hasher h;
+    h.add(parts);
+    h.add(uint64_t(o.blendMode()));
+    for (const Filter& f : o.filters()) {
+        h.add(uint64_t(f.id));
+        h.bytes(f.bytes.data(), f.bytes.size());
+        if (auto p = decodeFilter(f))
+            filters.push_back(*p);
+    }
+    const double reach = filterReach(filters, m_stageScale * 20) + 2;
+    b.adjust(-reach, -reach, reach, reach);
     if (!area.isNull())
         b &= area;
-    Hasher h;
-    h.add(maskLook);
-    h.add(uint64_t(reinterpret_cast<uintptr_t>(o.character())));
-    h.add(world);
-    h.add(cx);
-    h.add(uint64_t(o.ratio()));
-    if (o.kind() == DisplayObject::Kind::EditText) {
-        const auto& field = static_cast<const TextField&>(o);
-        h.add(Renderer::shownText(player, o));
-        const Rgba c = field.textColor();
-        h.add(uint64_t(c.r) << 24 | uint64_t(c.g) << 16 | uint64_t(c.b) << 8 | c.a);
-    }
     out[o.id()] = Item{b, h.h};
 }
 

@@ -4,6 +4,7 @@
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
 #include "swf/player/text_field.h"
+#include "swf/render/effects.h"
 #include "swf/render/morph.h"
 #include "swf/render/shape_geometry.h"
 
@@ -85,6 +86,10 @@ void setStops(QGradient& g, const Gradient& src, const ColorTransform& cx)
             stops.append({p, c});
     }
     g.setStops(stops);
+    // Colours mix channel by channel, alpha included, before the result is weighed by its
+    // alpha: from transparent black to white the middle is half-transparent grey, not
+    // half-transparent white.
+    g.setInterpolationMode(QGradient::ComponentInterpolation);
     g.setSpread(src.spreadMode == 1 ? QGradient::ReflectSpread
                 : src.spreadMode == 2 ? QGradient::RepeatSpread : QGradient::PadSpread);
 }
@@ -274,13 +279,22 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
 {
     if (m_visible.isEmpty())
         return;
-    if (o.kind() != DisplayObject::Kind::MovieClip && o.kind() != DisplayObject::Kind::Button) {
+    const bool effects = !o.filters().empty() || blendNeedsLayer(o.blendMode());
+    if (o.kind() != DisplayObject::Kind::MovieClip && o.kind() != DisplayObject::Kind::Button && !effects) {
         const QRectF b = deviceBounds(o, parentWorld);
         if (!b.isNull() && !b.intersects(m_visible))
             return;
     }
     const QTransform world = o.matrix() * parentWorld;
     const ColorTransform cx = o.colorTransform().then(parentCx);
+    if (effects)
+        drawWithEffects(o, world, cx);
+    else
+        drawContent(o, world, cx);
+}
+
+void Renderer::drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
+{
     const Character* c = o.character();
     switch (o.kind()) {
     case DisplayObject::Kind::MovieClip:
@@ -308,6 +322,87 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
             drawBitmap(static_cast<const BitmapCharacter*>(c)->image, QTransform::fromScale(20, 20) * world, cx, true);
         break;
     }
+}
+
+QRectF Renderer::contentBounds(const DisplayObject& o, const QTransform& world, bool tight) const
+{
+    QRectF out;
+    auto children = [&](const std::map<int, std::unique_ptr<DisplayObject>>& list) {
+        for (const auto& [depth, child] : list) {
+            if (child->clipDepth() > 0 || !child->isVisible())
+                continue;
+            out |= contentBounds(*child, child->matrix() * world, tight);
+        }
+    };
+    switch (o.kind()) {
+    case DisplayObject::Kind::MovieClip:
+        children(static_cast<const MovieClip&>(o).displayList());
+        break;
+    case DisplayObject::Kind::Button:
+        children(static_cast<const Button&>(o).stateChildren());
+        break;
+    default: {
+        // deviceBounds takes the parent's matrix; this one is already the object's own.
+        bool invertible = false;
+        const QTransform parent = o.matrix().inverted(&invertible) * world;
+        out = invertible && !tight ? deviceBounds(o, parent) : QRectF();
+        if (out.isNull()) {
+            const QRectF local = o.localBounds();
+            if (!local.isNull())
+                out = world.mapRect(local);
+        }
+        break;
+    }
+    }
+    if (!o.filters().empty()) {
+        std::vector<FilterParams> params;
+        for (const Filter& f : o.filters())
+            if (auto p = decodeFilter(f))
+                params.push_back(*p);
+        const double reach = filterReach(params, m_stageScale * 20);
+        out.adjust(-reach, -reach, reach, reach);
+    }
+    return out;
+}
+
+void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
+{
+    const uint8_t mode = o.blendMode();
+    // Taking away from or keeping only part of a group's picture needs the group's own
+    // picture; drawn straight onto the stage these modes leave nothing to see.
+    if ((mode == BlendAlpha || mode == BlendErase) && !m_inLayer)
+        return;
+    std::vector<FilterParams> filters;
+    for (const Filter& f : o.filters())
+        if (auto p = decodeFilter(f))
+            filters.push_back(*p);
+    const double pixelScale = m_stageScale * 20; // device pixels to a stage pixel
+    const int reach = filterReach(filters, pixelScale);
+    // The object's picture covers what can show: its own extent within the visible area,
+    // widened by what the filters may pull in from outside it. Alpha and erase act on the
+    // group's picture within that extent only.
+    // The group's picture is kept or taken away over the object's stated bounds exactly.
+    const bool tight = mode == BlendAlpha || mode == BlendErase;
+    const QRectF area = m_visible.adjusted(-reach, -reach, reach, reach)
+                        & (tight ? contentBounds(o, world, true) : contentBounds(o, world, false).adjusted(-2, -2, 2, 2));
+    const QRect rect = area.toAlignedRect().intersected(QRect(-16384, -16384, 32768, 32768));
+    if (rect.isEmpty() || double(rect.width()) * rect.height() > 64.0 * 1024 * 1024)
+        return;
+    QImage picture(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        Renderer inner(p, m_player, m_aa);
+        inner.m_stageScale = m_stageScale;
+        inner.m_inLayer = true;
+        inner.m_visible = QRectF(QPointF(0, 0), QSizeF(rect.size())) & m_visible.translated(-rect.topLeft()).adjusted(-reach, -reach, reach, reach);
+        inner.drawContent(o, world * QTransform::fromTranslate(-rect.left(), -rect.top()), cx);
+    }
+    for (const FilterParams& f : filters)
+        applyFilter(picture, f, pixelScale);
+    const QTransform saved = m_p.transform();
+    blendPicture(m_p, rect.topLeft(), picture, mode);
+    m_p.setTransform(saved);
 }
 
 namespace {
@@ -568,7 +663,6 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
 {
     if (cx.aMul <= 0 && cx.aAdd <= 0)
         return;
-    const double scale = std::sqrt(std::abs(world.determinant()));
     for (const ShapeGeometry::Group& g : geo.groups) {
         m_p.setTransform(world);
         m_p.setPen(Qt::NoPen);
@@ -592,27 +686,52 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
         }
         if (g.lines.empty())
             continue;
-        // Lines are stroked in device space so their width follows the scale modes.
-        m_p.resetTransform();
+        // A line scales with its shape: stroked in the shape's own coordinates, a squeezed
+        // shape has thinner lines across the squeezed direction. Lines that keep their
+        // width whatever the shape's scale are stroked on the device at the stage's scale.
+        // Nothing is thinner than a pixel: thinner lines show as one-pixel hairlines.
+        const double thinnest = [&] {
+            // The least a unit length grows under the matrix (the smaller singular value).
+            const double a = world.m11(), b = world.m12(), c = world.m21(), d = world.m22();
+            const double p = a * a + b * b + c * c + d * d, q = std::abs(a * d - b * c);
+            return std::sqrt(std::max(0.0, (p - std::sqrt(std::max(0.0, p * p - 4 * q * q))) / 2));
+        }();
         for (const ShapeGeometry::LinePart& l : g.lines) {
             const LineStyle& s = l.style;
-            double width = s.width * ((s.noHScale || s.noVScale) ? m_stageScale : scale);
-            width = std::max(1.0, width);
+            const bool fixedWidth = s.noHScale || s.noVScale;
             QBrush brush;
             if (s.fill) {
                 bool clipped = false;
                 QImage img;
                 brush = fillBrush(*s.fill, cx, &clipped, &img);
-                brush.setTransform(brush.transform() * world);
             } else {
                 brush = QBrush(applyColorTransform(s.color, cx));
             }
-            QPen pen(brush, width);
+            QPen pen(brush, 0);
             pen.setCapStyle(s.startCap == 1 ? Qt::FlatCap : s.startCap == 2 ? Qt::SquareCap : Qt::RoundCap);
             pen.setJoinStyle(s.join == 1 ? Qt::BevelJoin : s.join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
             if (s.join == 2)
                 pen.setMiterLimit(std::max(1.0, s.miterLimit / 256.0));
-            m_p.strokePath(world.map(l.path), pen);
+            if (fixedWidth) {
+                m_p.resetTransform();
+                brush.setTransform(brush.transform() * world);
+                pen.setBrush(brush);
+                pen.setWidthF(std::max(1.0, s.width * m_stageScale));
+                m_p.strokePath(world.map(l.path), pen);
+                continue;
+            }
+            m_p.setTransform(world);
+            if (s.width * thinnest < 1.0) {
+                // A cosmetic pen: one device pixel whatever the matrix.
+                if (!s.fill)
+                    pen.setWidthF(0);
+                else
+                    pen.setWidthF(1.0 / std::max(thinnest, 1e-9));
+                pen.setCosmetic(!s.fill);
+            } else {
+                pen.setWidthF(s.width);
+            }
+            m_p.strokePath(l.path, pen);
         }
     }
 }

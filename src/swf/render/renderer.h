@@ -102,6 +102,13 @@ public:
     QRectF visibleArea() const { return m_visible; }
 
 private:
+    // The object itself, without its filters and blend mode; `world` and `cx` are its own.
+    void drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
+    // The object drawn into a picture of its own, filtered, then mixed into the target.
+    void drawWithEffects(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
+    // Device rectangle of everything the object and its children draw, filters included;
+    // `tight` takes the bounds the movie states instead of every pixel an edge may touch.
+    QRectF contentBounds(const DisplayObject& o, const QTransform& world, bool tight) const;
     QBrush fillBrush(const FillStyle& style, const ColorTransform& cx, bool* clippedBitmap, QImage* bitmap);
     void drawStaticText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     void drawEditText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
@@ -115,6 +122,8 @@ private:
     ShapeCache* m_cache;
     double m_stageScale;
     QRectF m_visible;
+    // Drawing into a group's own picture, where alpha and erase have something to act on.
+    bool m_inLayer = false;
 };
 
 QColor applyColorTransform(const Rgba& c, const ColorTransform& cx);

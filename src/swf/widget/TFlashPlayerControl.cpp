@@ -14,7 +14,8 @@ TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &TFlashPlayerControl::advanceFrame);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &TFlashPlayerControl::onFrameTimer);
     m_player.urlHandler = [this](const QString& url, const QString& target) {
         static const QString prefix = QStringLiteral("FSCommand:");
         if (url.startsWith(prefix, Qt::CaseInsensitive))
@@ -48,7 +49,10 @@ void TFlashPlayerControl::LoadMovie(int layer, const QString& path)
     }
     // The first frame shows at once; the timer plays on from there.
     m_player.advance();
-    m_timer.start(int(std::lround(1000.0 / m_player.frameRate())));
+    m_framePeriodMs = 1000.0 / m_player.frameRate();
+    m_framesPlayed = 0;
+    m_clock.start();
+    scheduleNextFrame();
     repaintChanged();
 }
 
@@ -119,6 +123,34 @@ void TFlashPlayerControl::advanceFrame()
 {
     m_player.advance();
     repaintChanged();
+}
+
+// Frames fall due on a fixed schedule from the start of the movie (frame n at n periods),
+// so a timer that fires a little late, or whole milliseconds that do not divide the period,
+// do not slow the movie down: the next wait is measured to the next frame's due time.
+void TFlashPlayerControl::scheduleNextFrame()
+{
+    const double due = double(m_framesPlayed + 1) * m_framePeriodMs;
+    const double wait = due - double(m_clock.nsecsElapsed()) / 1e6;
+    m_timer.start(std::max(0, int(std::ceil(wait))));
+}
+
+void TFlashPlayerControl::onFrameTimer()
+{
+    if (!m_player.hasMovie())
+        return;
+    const auto due = qint64(double(m_clock.nsecsElapsed()) / 1e6 / m_framePeriodMs);
+    // A frame or two late (a busy moment) is caught up; far behind (the machine stalled or
+    // the program was stopped) the schedule starts afresh rather than racing through frames.
+    constexpr qint64 kCatchUp = 3;
+    if (due - m_framesPlayed > kCatchUp)
+        m_framesPlayed = due - 1;
+    while (m_framesPlayed < due) {
+        m_player.advance();
+        ++m_framesPlayed;
+    }
+    repaintChanged();
+    scheduleNextFrame();
 }
 
 void TFlashPlayerControl::repaintChanged()

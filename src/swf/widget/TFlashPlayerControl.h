@@ -5,6 +5,7 @@
 #include "swf/render/damage.h"
 
 #include <QImage>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <stdexcept>
@@ -83,9 +84,14 @@ private:
     void afterInput();
     // Asks for a repaint of what changed on screen since the last time.
     void repaintChanged();
+    void scheduleNextFrame();
+    void onFrameTimer();
 
     swf::Player m_player;
     QTimer m_timer;
+    QElapsedTimer m_clock;     // since the movie's first frame
+    qint64 m_framesPlayed = 0; // frames advanced by the timer since then
+    double m_framePeriodMs = 1000.0 / 12;
     swf::DamageTracker m_damage;
     QRegion m_lastUpdate;
     QString m_path;

@@ -1,0 +1,276 @@
+// Pictures of small movies built in code, compared pixel by pixel with what the format's
+// rules give: blend modes, filters, gradients mixed channel by channel, line widths under a
+// squeezed matrix.
+#include "fixtures.h"
+#include "swf/player/player.h"
+#include "swf/render/effects.h"
+
+#include <QtTest>
+#include <cstring>
+
+using namespace fixture;
+
+namespace {
+
+const Rgba kBackdrop{200, 100, 50, 255};
+const Rgba kTop{100, 150, 200, 255};
+
+std::unique_ptr<Player> load(const QByteArray& bytes, bool antialias = false)
+{
+    auto p = std::make_unique<Player>();
+    p->setAntialiasing(antialias);
+    if (!p->loadBytes(bytes))
+        return nullptr;
+    p->advance();
+    return p;
+}
+
+// Filter records in the byte order movies store them.
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes& u8(int v) { b.push_back(uint8_t(v)); return *this; }
+    Bytes& rgba(Rgba c) { return u8(c.r).u8(c.g).u8(c.b).u8(c.a); }
+    Bytes& fixed(double v)
+    {
+        const auto x = uint32_t(int32_t(std::lround(v * 65536)));
+        return u8(x & 0xff).u8((x >> 8) & 0xff).u8((x >> 16) & 0xff).u8(x >> 24);
+    }
+    Bytes& fixed8(double v)
+    {
+        const auto x = uint16_t(int16_t(std::lround(v * 256)));
+        return u8(x & 0xff).u8(x >> 8);
+    }
+    Bytes& f32(float v)
+    {
+        uint32_t x;
+        std::memcpy(&x, &v, 4);
+        return u8(x & 0xff).u8((x >> 8) & 0xff).u8((x >> 16) & 0xff).u8(x >> 24);
+    }
+    Filter as(uint8_t id) const { return Filter{id, b}; }
+};
+
+Filter glow(Rgba color, double blur, bool inner, bool knockout)
+{
+    return Bytes().rgba(color).fixed(blur).fixed(blur).fixed8(1).u8((inner ? 0x80 : 0) | (knockout ? 0x40 : 0) | 0x20 | 1)
+        .as(FilterParams::Glow);
+}
+
+Filter dropShadow(double distance, double angle)
+{
+    return Bytes().rgba({0, 0, 0, 255}).fixed(2).fixed(2).fixed(angle).fixed(distance).fixed8(1).u8(0x20 | 1)
+        .as(FilterParams::DropShadow);
+}
+
+// The top rectangle (20..80 px) over a backdrop covering the stage, with effects.
+QByteArray effectMovie(std::optional<uint8_t> blend, std::vector<Filter> filters)
+{
+    PlaceObject top = place(2, 2);
+    top.version = 3;
+    top.blendMode = blend;
+    if (!filters.empty())
+        top.filters = filters;
+    return movie({rect(1, 0, 0, 100, 100, kBackdrop), rect(2, 20, 20, 80, 80, kTop), place(1, 1), top, ShowFrame{}});
+}
+
+QRgb at(const QImage& img, int x, int y) { return img.pixel(x, y); }
+
+bool near(QRgb got, QRgb want, int tolerance = 2)
+{
+    return std::abs(qRed(got) - qRed(want)) <= tolerance && std::abs(qGreen(got) - qGreen(want)) <= tolerance
+        && std::abs(qBlue(got) - qBlue(want)) <= tolerance;
+}
+
+QByteArray describe(QRgb c) { return QByteArray::number(qRed(c)) + "," + QByteArray::number(qGreen(c)) + "," + QByteArray::number(qBlue(c)); }
+
+} // namespace
+
+class TestSwfRender : public QObject {
+    Q_OBJECT
+private slots:
+    void blendModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QRgb>("expected");
+        auto ch = [](auto f) { return qRgb(f(200, 100), f(100, 150), f(50, 200)); };
+        QTest::newRow("normal") << 1 << qRgb(100, 150, 200);
+        QTest::newRow("layer") << 2 << qRgb(100, 150, 200);
+        QTest::newRow("multiply") << 3 << ch([](int d, int s) { return d * s / 255; });
+        QTest::newRow("screen") << 4 << ch([](int d, int s) { return 255 - (255 - d) * (255 - s) / 255; });
+        QTest::newRow("lighten") << 5 << ch([](int d, int s) { return std::max(d, s); });
+        QTest::newRow("darken") << 6 << ch([](int d, int s) { return std::min(d, s); });
+        QTest::newRow("difference") << 7 << ch([](int d, int s) { return std::abs(d - s); });
+        QTest::newRow("add") << 8 << ch([](int d, int s) { return std::min(255, d + s); });
+        QTest::newRow("subtract") << 9 << ch([](int d, int s) { return std::max(0, d - s); });
+        QTest::newRow("invert") << 10 << ch([](int d, int) { return 255 - d; });
+        // Straight onto the stage there is no group picture to keep or take from.
+        QTest::newRow("alpha") << 11 << qRgb(200, 100, 50);
+        QTest::newRow("erase") << 12 << qRgb(200, 100, 50);
+        auto overlay = [](int d, int s) { return d < 128 ? 2 * s * d / 255 : 255 - 2 * (255 - s) * (255 - d) / 255; };
+        QTest::newRow("overlay") << 13 << ch(overlay);
+        QTest::newRow("hardlight") << 14 << ch([&](int d, int s) { return overlay(s, d); });
+    }
+    void blendModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QRgb, expected);
+        auto p = load(effectMovie(uint8_t(mode), {}));
+        QVERIFY(p);
+        const QImage img = p->render(QSize(100, 100));
+        QVERIFY2(near(at(img, 50, 50), expected), describe(at(img, 50, 50)) + " want " + describe(expected));
+        QCOMPARE(at(img, 5, 5), qRgb(200, 100, 50)); // outside the object nothing changes
+    }
+
+    // Inside a group's own picture, erase takes away the group's pixels and alpha keeps
+    // them only where the child is opaque; what lies below the group shows through.
+    void eraseAndAlphaActOnTheGroup_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QRgb>("underChild");
+        QTest::addColumn<QRgb>("besideChild");
+        QTest::newRow("erase") << 12 << qRgb(200, 100, 50) << qRgb(100, 150, 200);
+        QTest::newRow("alpha") << 11 << qRgb(100, 150, 200) << qRgb(100, 150, 200);
+    }
+    void eraseAndAlphaActOnTheGroup()
+    {
+        QFETCH(int, mode);
+        QFETCH(QRgb, underChild);
+        QFETCH(QRgb, besideChild);
+        PlaceObject cutter = place(2, 3);
+        cutter.version = 3;
+        cutter.blendMode = uint8_t(mode);
+        PlaceObject group = place(2, 4);
+        group.version = 3;
+        group.blendMode = BlendLayer;
+        auto p = load(movie({rect(1, 0, 0, 100, 100, kBackdrop), rect(2, 20, 20, 80, 80, kTop),
+                             rect(3, 20, 20, 50, 80, {0, 0, 0, 255}),
+                             sprite(4, {place(1, 2), cutter, ShowFrame{}}), place(1, 1), group, ShowFrame{}}));
+        QVERIFY(p);
+        const QImage img = p->render(QSize(100, 100));
+        QVERIFY2(near(at(img, 35, 50), underChild), describe(at(img, 35, 50)));
+        QVERIFY2(near(at(img, 65, 50), besideChild), describe(at(img, 65, 50)));
+    }
+
+    void glowAndShadow()
+    {
+        const Rgba red{255, 0, 0, 255};
+        // Outer glow: tints just outside the object, leaves the object and the far field.
+        {
+            auto p = load(effectMovie(std::nullopt, {glow(red, 8, false, false)}));
+            const QImage img = p->render(QSize(100, 100));
+            QVERIFY2(qRed(at(img, 18, 50)) > 200 && qGreen(at(img, 18, 50)) < 100, describe(at(img, 18, 50)));
+            QCOMPARE(at(img, 50, 50), qRgb(100, 150, 200));
+            QCOMPARE(at(img, 5, 50), qRgb(200, 100, 50));
+        }
+        // Inner glow: tints inside along the edge, nothing outside.
+        {
+            auto p = load(effectMovie(std::nullopt, {glow(red, 8, true, false)}));
+            const QImage img = p->render(QSize(100, 100));
+            QVERIFY2(qRed(at(img, 21, 50)) > 130 && qBlue(at(img, 21, 50)) < 170, describe(at(img, 21, 50)));
+            QCOMPARE(at(img, 50, 50), qRgb(100, 150, 200));
+            QCOMPARE(at(img, 18, 50), qRgb(200, 100, 50));
+        }
+        // Knockout: the glow stays, the object itself is gone.
+        {
+            auto p = load(effectMovie(std::nullopt, {glow(red, 8, false, true)}));
+            const QImage img = p->render(QSize(100, 100));
+            QCOMPARE(at(img, 50, 50), qRgb(200, 100, 50));
+            QVERIFY2(qRed(at(img, 18, 50)) > 200 && qGreen(at(img, 18, 50)) < 100, describe(at(img, 18, 50)));
+        }
+        // A shadow 10 px away at 90 degrees falls below the object, not above it.
+        {
+            auto p = load(effectMovie(std::nullopt, {dropShadow(10, M_PI / 2)}));
+            const QImage img = p->render(QSize(100, 100));
+            QVERIFY2(qRed(at(img, 50, 85)) < 40, describe(at(img, 50, 85)));
+            QCOMPARE(at(img, 50, 15), qRgb(200, 100, 50));
+        }
+    }
+
+    void blurAndColourMatrix()
+    {
+        // A blur of 10 px softens the edge: half way across it the colour is between.
+        auto blurred = load(effectMovie(std::nullopt, {Bytes().fixed(10).fixed(10).u8(1 << 3).as(FilterParams::Blur)}));
+        const QImage b = blurred->render(QSize(100, 100));
+        QVERIFY2(qRed(at(b, 20, 50)) > 120 && qRed(at(b, 20, 50)) < 180, describe(at(b, 20, 50)));
+        QVERIFY(near(at(b, 50, 50), qRgb(100, 150, 200)));
+
+        // Red and blue exchanged, alpha kept.
+        Bytes m;
+        const float swap[20] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+        for (float v : swap)
+            m.f32(v);
+        auto swapped = load(effectMovie(std::nullopt, {m.as(FilterParams::ColorMatrix)}));
+        QCOMPARE(swapped->render(QSize(100, 100)).pixel(50, 50), qRgb(200, 150, 100));
+    }
+
+    void damagedFiltersAreIgnored()
+    {
+        // Cut short, or of a kind nobody defined: nothing is decoded and nothing breaks.
+        QVERIFY(!decodeFilter(Bytes().rgba({1, 2, 3, 4}).fixed(3).as(FilterParams::DropShadow)));
+        QVERIFY(!decodeFilter(Bytes().u8(1).as(42)));
+        QVERIFY(!decodeFilter(Bytes().u8(200).u8(200).as(FilterParams::Convolution)));
+        // Sizes past reason are held to what a screen can show.
+        const auto huge = decodeFilter(Bytes().fixed(30000).fixed(-5).u8(0xff).as(FilterParams::Blur));
+        QVERIFY(huge);
+        QVERIFY(huge->blurX <= 255 && huge->blurY >= 0 && huge->passes <= 15);
+    }
+
+    // From transparent black to opaque white, half way is grey at half opacity: over white
+    // it shows as light grey, not as white.
+    void gradientsMixChannelsBeforeAlpha()
+    {
+        DefineShape s = rect(1, 0, 0, 100, 100, {});
+        FillStyle& f = s.shape.fillStyles[0];
+        f.type = FillStyle::Linear;
+        f.gradient.records = {{0, {0, 0, 0, 0}}, {255, {255, 255, 255, 255}}};
+        f.matrix.scaleX = f.matrix.scaleY = int32_t(100 * 20 / 32768.0 * 65536);
+        f.matrix.translateX = 50 * 20;
+        f.matrix.translateY = 50 * 20;
+        auto p = load(movie({s, place(1, 1), ShowFrame{}}));
+        const QRgb mid = p->render(QSize(100, 100)).pixel(50, 50);
+        QVERIFY2(qRed(mid) > 180 && qRed(mid) < 200, describe(mid));
+    }
+
+    // A 10 px line in a shape squeezed to a fifth of its height is 2 px thick where it runs
+    // across, and stays 10 px thick where it runs along the squeeze; a line of one twip
+    // still shows as a one-pixel hairline.
+    void linesScaleWithTheirShape_data()
+    {
+        QTest::addColumn<int>("widthTwips");
+        QTest::addColumn<int>("horizontalThickness");
+        QTest::addColumn<int>("verticalThickness");
+        QTest::newRow("10 px") << 200 << 2 << 10;
+        QTest::newRow("hairline") << 1 << 1 << 1;
+    }
+    void linesScaleWithTheirShape()
+    {
+        QFETCH(int, widthTwips);
+        QFETCH(int, horizontalThickness);
+        QFETCH(int, verticalThickness);
+        DefineShape s;
+        s.version = 4;
+        s.id = 1;
+        s.bounds = {-400, 2400, -400, 10400};
+        LineStyle l;
+        l.width = uint16_t(widthTwips);
+        l.color = {0, 0, 0, 255};
+        s.shape.lineStyles = {l};
+        // An L: down 500 px, then right 80 px.
+        s.shape.records = {moveTo(0, 0, std::nullopt, std::nullopt, 1u), lineBy(0, 10000), lineBy(1600, 0)};
+        PlaceObject p = place(1, 1, 20, 0);
+        p.matrix->scaleY = 65536 / 5;
+        p.matrix->translateY = 200;
+        auto player = load(movie({s, p, ShowFrame{}}, 120, 120));
+        const QImage img = player->render(QSize(120, 120));
+        auto dark = [&](int x, int y) { return qRed(img.pixel(x, y)) < 128; };
+        int across = 0, along = 0;
+        for (int y = 95; y < 118; ++y)
+            across += dark(60, y) ? 1 : 0; // the horizontal stroke at y = 110
+        for (int x = 5; x < 40; ++x)
+            along += dark(x, 50) ? 1 : 0;  // the vertical stroke at x = 20
+        QVERIFY2(std::abs(across - horizontalThickness) <= 1, QByteArray::number(across));
+        QVERIFY2(std::abs(along - verticalThickness) <= 1, QByteArray::number(along));
+    }
+};
+
+QTEST_MAIN(TestSwfRender)
+#include "tst_swfrender.moc"
