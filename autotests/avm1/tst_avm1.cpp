@@ -47,6 +47,8 @@ private slots:
     void function2Registers();
     void exceptions();
     void objectsAndArrays();
+    void forInOrder_data();
+    void forInOrder();
     void setTargetNestedScope();
     void callRunsFrameWithoutMovingPlayhead();
     void runawayScriptStopsAndReportsOnce();
@@ -102,7 +104,13 @@ void TestAvm1::conversions_data()
     QTest::newRow("empty swf7") << 7 << 2 << "" << "NaN" << "" << false;
     QTest::newRow("hex swf6") << 6 << 2 << "0x1F" << "31" << "0x1F" << true;
     QTest::newRow("octal swf6") << 6 << 2 << "010" << "8" << "010" << true;
-    QTest::newRow("blanks around") << 7 << 2 << " 12 " << "12" << " 12 " << true;
+    QTest::newRow("blanks before") << 7 << 2 << " \t\r12" << "12" << " \t\r12" << true;
+    QTest::newRow("blanks after: not a number") << 7 << 2 << "12 " << "NaN" << "12 " << true;
+    QTest::newRow("blank before octal: decimal") << 6 << 2 << " 010" << "10" << " 010" << true;
+    QTest::newRow("octal wraps at 32 bits") << 6 << 2 << "037777777777" << "-1" << "037777777777" << true;
+    QTest::newRow("sign after the wrap") << 6 << 2 << "-037777777777" << "1" << "-037777777777" << true;
+    QTest::newRow("hex wraps at 32 bits") << 6 << 2 << "0x1999999981ffffff" << "-2113929217" << "0x1999999981ffffff" << true;
+    QTest::newRow("no octal in swf5") << 5 << 2 << "010" << "10" << "010" << true;
     QTest::newRow("word swf6 is false") << 6 << 2 << "abc" << "NaN" << "abc" << false;
     QTest::newRow("word swf7 is true") << 7 << 2 << "abc" << "NaN" << "abc" << true;
     QTest::newRow("leading number swf4") << 4 << 2 << "12abc" << "12" << "12abc" << true;
@@ -153,6 +161,22 @@ void TestAvm1::operators_data()
     t("swf4 frame code: true prints as 1", 4, Asm().str("t: ").boolean(true).op(0x21), "t: 1");
     t("divide by zero swf5", 5, Asm().num(1).num(0).op(0x0D), "Infinity");
     t("stack swap", 7, Asm().str("a").str("b").op(0x4D).op(0x17), "b");
+    // Equality of an object and a primitive goes through valueOf(): none at all is undefined.
+    t("object without valueOf equals null", 7, Asm().getVar("_global").null().op(0x49), "true");
+    t("plain object is not null", 7, Asm().num(0).op(0x43).null().op(0x49), "false");
+    t("object is not undefined", 7, Asm().num(0).op(0x43).undef().op(0x49), "false");
+    t("wrapper equals its value", 7, Asm().num(5).str("5").num(1).str("Number").op(0x40).op(0x49), "true");
+    t("String object has a length", 7, Asm().str("abc").num(1).str("String").op(0x40).str("length").op(0x4E), "3");
+    t("targetPath is dot notation", 7, Asm().getVar("_root").op(0x45), "_level0");
+    t("targetPath of a string", 7, Asm().str("_root").op(0x45), "undefined");
+    // Global functions called with nothing.
+    t("isNaN()", 6, Asm().num(0).str("isNaN").op(0x3D), "true");
+    t("isFinite()", 6, Asm().num(0).str("isFinite").op(0x3D), "false");
+    t("Boolean()", 7, Asm().num(0).str("Boolean").op(0x3D), "undefined");
+    t("parseFloat()", 7, Asm().num(0).str("parseFloat").op(0x3D), "undefined");
+    t("parseFloat skips a second point", 7, Asm().str("1.2345.6e50").num(1).str("parseFloat").op(0x3D), "1.23456");
+    t("parseFloat exponent wraps", 7, Asm().str("1e4294967297").num(1).str("parseFloat").op(0x3D), "10");
+    t("parseFloat stops at a bare e", 7, Asm().str("10e-").num(1).str("parseFloat").op(0x3D), "10");
 }
 
 void TestAvm1::operators()
@@ -224,10 +248,24 @@ void TestAvm1::exceptions()
     a.function("thrower", {}, thrower).rec(0x8F, p).append(tryBody).append(catchBody).append(finallyBody).str("after").trace();
     QCOMPARE(m.run(a), (QStringList{"caught boom", "finally", "after"}));
 
-    // An uncaught throw ends that block only; the next block runs.
+    // An uncaught throw ends that block only, logged by the player; the next block runs.
     Movie m2(7);
-    QCOMPARE(m2.run(Asm().str("x").op(0x2A).str("never").trace()), QStringList{});
+    QCOMPARE(m2.run(Asm().str("x").op(0x2A).str("never").trace()), QStringList{"Warning: Uncaught exception, x"});
     QCOMPARE(m2.run(Asm().str("next").trace()), QStringList{"next"});
+
+    // A caught throw leaves the stack as the try found it: what the try pushed is gone,
+    // what it popped stays popped.
+    auto tryCatch = [](const Asm &tryBody, const Asm &catchBody) {
+        QByteArray p(1, char(0x01));
+        p += Asm::le16(quint16(tryBody.size())) + Asm::le16(quint16(catchBody.size())) + Asm::le16(0);
+        p += QByteArray("e") + QByteArray(1, 0);
+        return Asm().rec(0x8F, p).append(tryBody).append(catchBody);
+    };
+    Movie m3(7);
+    QCOMPARE(m3.run(Asm().str("below").append(tryCatch(Asm().str("pushed").str("t").op(0x2A), Asm())).trace()),
+             QStringList{"below"});
+    QCOMPARE(m3.run(Asm().str("1").str("2").append(tryCatch(Asm().op(0x17).str("t").op(0x2A), Asm())).trace()),
+             QStringList{"1"});
 }
 
 void TestAvm1::objectsAndArrays()
@@ -248,6 +286,47 @@ void TestAvm1::objectsAndArrays()
         // "abc".toUpperCase()
         .num(0).str("abc").str("toUpperCase").op(0x52).trace();
     QCOMPARE(m.run(a), (QStringList{"x", "1,2,3,4", "4", "2", "true", "undefined", "ABC"}));
+}
+
+// A for-in loop meets the newest property first, array elements counted by when they were
+// made, not by their index.
+void TestAvm1::forInOrder_data()
+{
+    QTest::addColumn<QByteArray>("build");
+    QTest::addColumn<QStringList>("order");
+    auto setAt = [](const char *key, double v) { return Asm().getVar("a").str(key).num(v).op(0x4F); };
+    QTest::newRow("array literal") << Asm().str("a").num(3).num(2).num(1).num(3).op(0x42).op(0x1D).bytes()
+                                   << QStringList{"2", "1", "0"};
+    QTest::newRow("elements and names mixed")
+        << Asm().str("a").num(16).num(1).str("Array").op(0x40).op(0x1D)
+               .append(setAt("1", 1)).append(setAt("0", 0)).append(setAt("foo", 2)).append(setAt("5", 5)).bytes()
+        << QStringList{"5", "foo", "0", "1"};
+    QTest::newRow("rewriting keeps the place")
+        << Asm().str("a").num(0).num(1).str("Array").op(0x40).op(0x1D)
+               .append(setAt("0", 0)).append(setAt("1", 1)).append(setAt("0", 9)).bytes()
+        << QStringList{"1", "0"};
+    QTest::newRow("deleted and made again")
+        << Asm().str("a").num(0).num(1).str("Array").op(0x40).op(0x1D)
+               .append(setAt("0", 0)).append(setAt("1", 1))
+               .getVar("a").str("0").op(0x3A).op(0x17).append(setAt("0", 7)).bytes()
+        << QStringList{"0", "1"};
+    QTest::newRow("object") << Asm().str("a").num(0).op(0x43).op(0x1D).append(setAt("x", 1)).append(setAt("y", 2)).bytes()
+                            << QStringList{"y", "x"};
+}
+
+void TestAvm1::forInOrder()
+{
+    QFETCH(QByteArray, build);
+    QFETCH(QStringList, order);
+    Movie m(7);
+    // Enumerate2 pushes a null marker, then the names: popping gives them in loop order.
+    Asm code;
+    code.append(Asm()).getVar("a").op(0x55);
+    for (int i = 0; i <= order.size(); ++i)
+        code.trace();
+    QByteArray all = build + code.bytes();
+    m.vm.runBlock(Code{all, 0, int(all.size())}, m.root.get());
+    QCOMPARE(m.traces, order + QStringList{"null"});
 }
 
 void TestAvm1::setTargetNestedScope()

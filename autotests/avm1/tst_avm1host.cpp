@@ -65,6 +65,8 @@ private slots:
     void unboundedTransformsStayDrawable();
     void spriteLoopsOnlyWhenComplete_data();
     void spriteLoopsOnlyWhenComplete();
+    void scriptRemovesOnlyClipsAtScriptDepths_data();
+    void scriptRemovesOnlyClipsAtScriptDepths();
 
 private:
     QString write(const QByteArray &bytes);
@@ -269,3 +271,32 @@ void TestAvm1Host::spriteLoopsOnlyWhenComplete()
 
 QTEST_MAIN(TestAvm1Host)
 #include "tst_avm1host.moc"
+
+void TestAvm1Host::scriptRemovesOnlyClipsAtScriptDepths_data()
+{
+    QTest::addColumn<double>("depth");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("lowest script depth") << 0.0 << "undefined";
+    QTest::newRow("negative depth stays") << -1.0 << "movieclip";
+    QTest::newRow("top of the script range") << 2130690031.0 << "undefined";
+    QTest::newRow("reserved range stays") << 2130690032.0 << "movieclip";
+}
+
+void TestAvm1Host::scriptRemovesOnlyClipsAtScriptDepths()
+{
+    QFETCH(double, depth);
+    QFETCH(QString, after);
+    // A copy at `depth` is removed with removeMovieClip(); the timeline's own clip goes only
+    // once swapDepths has moved it up to a script depth.
+    Asm script;
+    script.num(depth).str("d").num(2).getVar("clip").str("duplicateMovieClip").op(0x52).op(0x17)
+        .num(0).getVar("d").str("removeMovieClip").op(0x52).op(0x17)
+        .getVar("d").op(0x44).trace()
+        .getVar("clip").op(0x25).getVar("clip").op(0x44).trace()
+        .num(5).num(1).getVar("clip").str("swapDepths").op(0x52).op(0x17)
+        .getVar("clip").op(0x25).getVar("clip").op(0x44).trace();
+    DefineSprite clip = sprite(2, {ShowFrame{}});
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({clip, named(place(1, 2), "clip"), code(script), ShowFrame{}})));
+    QCOMPARE(m_traces, (QStringList{after, "movieclip", "undefined"}));
+}

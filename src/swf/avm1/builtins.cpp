@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -445,7 +446,8 @@ void Vm::initBuiltins()
     booleanProto = make<Object>(objectProto, Object::Kind::Boolean);
     booleanProto->primitive = Value(false);
     ctorFor(QStringLiteral("Boolean"), booleanProto,
-        [](Vm &vm, Value, const Args &a) { return Value(a.isEmpty() ? false : vm.toBool(a[0])); },
+        // Boolean() called with nothing gives undefined, not false.
+        [](Vm &vm, Value, const Args &a) { return a.isEmpty() ? Value() : Value(vm.toBool(a[0])); },
         [](Vm &vm, Value, const Args &a) { return Value(vm.toObject(Value(a.isEmpty() ? false : vm.toBool(a[0])))); });
     auto boolOf = [](Vm &vm, const Value &t) {
         if (Object *o = t.asObject(); o && o->kind() == Object::Kind::Boolean)
@@ -517,25 +519,48 @@ void Vm::initBuiltins()
         math->defineOwn(vm, QString::fromLatin1(name), Value(val), DontEnum | DontDelete | ReadOnly);
 
     // ---- global functions
-    global->defineNative(vm, QStringLiteral("isNaN"), [](Vm &vm, Value, const Args &a) { return Value(std::isnan(vm.toNumber(arg(a, 0)))); });
-    global->defineNative(vm, QStringLiteral("isFinite"), [](Vm &vm, Value, const Args &a) { return Value(std::isfinite(vm.toNumber(arg(a, 0)))); });
+    // With no argument at all these test NaN, whatever undefined converts to in the movie.
+    global->defineNative(vm, QStringLiteral("isNaN"), [](Vm &vm, Value, const Args &a) { return Value(a.isEmpty() || std::isnan(vm.toNumber(a[0]))); });
+    global->defineNative(vm, QStringLiteral("isFinite"), [](Vm &vm, Value, const Args &a) { return Value(!a.isEmpty() && std::isfinite(vm.toNumber(a[0]))); });
     global->defineNative(vm, QStringLiteral("parseFloat"), [](Vm &vm, Value, const Args &a) {
-        const QString s = vm.toString(arg(a, 0)).trimmed();
-        // The longest leading piece that reads as a number.
+        if (a.isEmpty())
+            return Value();
+        const QString s = vm.toString(a[0]).trimmed();
+        // The longest leading piece that reads as a number. The player skips any further
+        // decimal point ("1.2.3" is 1.23), and then takes no exponent; the exponent's digits
+        // wrap at 32 bits; an "e" with no digits after it ends the number.
+        QByteArray clean;
         int k = 0;
-        if (k < s.size() && (s[k] == u'-' || s[k] == u'+')) ++k;
-        int digitsStart = k;
-        while (k < s.size() && s[k].isDigit()) ++k;
-        if (k < s.size() && s[k] == u'.') { ++k; while (k < s.size() && s[k].isDigit()) ++k; }
-        if (k == digitsStart || (k == digitsStart + 1 && s[digitsStart] == u'.')) return Value(kNaN);
-        if (k < s.size() && (s[k] == u'e' || s[k] == u'E')) {
-            int e = k + 1;
-            if (e < s.size() && (s[e] == u'-' || s[e] == u'+')) ++e;
-            int ds = e;
-            while (e < s.size() && s[e].isDigit()) ++e;
-            if (e > ds) k = e;
+        if (k < s.size() && (s[k] == u'-' || s[k] == u'+'))
+            clean += char(s[k++].unicode());
+        int digits = 0, points = 0;
+        for (; k < s.size(); ++k) {
+            const ushort c = s[k].unicode();
+            if (c >= '0' && c <= '9') {
+                clean += char(c);
+                ++digits;
+            } else if (c == '.') {
+                if (points++ == 0)
+                    clean += '.';
+            } else {
+                break;
+            }
         }
-        return Value(s.left(k).toDouble());
+        if (digits == 0)
+            return Value(kNaN);
+        if (points < 2 && k < s.size() && (s[k] == u'e' || s[k] == u'E')) {
+            int e = k + 1;
+            bool negExp = false;
+            if (e < s.size() && (s[e] == u'-' || s[e] == u'+'))
+                negExp = s[e++] == u'-';
+            quint32 exp = 0;
+            const int ds = e;
+            for (; e < s.size() && s[e] >= u'0' && s[e] <= u'9'; ++e)
+                exp = exp * 10 + quint32(s[e].unicode() - '0');
+            if (e > ds)
+                clean += "e" + QByteArray::number(negExp ? -qint64(qint32(exp)) : qint64(qint32(exp)));
+        }
+        return Value(std::strtod(clean.constData(), nullptr));
     });
     global->defineNative(vm, QStringLiteral("parseInt"), [](Vm &vm, Value, const Args &a) {
         QString s = vm.toString(arg(a, 0)).trimmed();

@@ -198,8 +198,9 @@ void Vm::callHandler(Object *obj, const QString &name)
             if (onAbort)
                 onAbort(a.reason);
         }
-    } catch (const ScriptThrow &) {
+    } catch (const ScriptThrow &t) {
         callDepth = 0;
+        reportUncaught(t.value);
     } catch (const std::bad_alloc &) {
         callDepth = 0;
     }
@@ -211,6 +212,10 @@ bool Interpreter::handleThrow(const Value &v)
     while (!a.tries.empty()) {
         Act::Try &t = a.tries.back();
         if (t.state == 0 && t.hasCatch) {
+            // The catch block starts from the stack as the try found it: what the try
+            // pushed is dropped, what it popped stays popped.
+            if (a.stack.size() > t.stackSize)
+                a.stack.resize(t.stackSize);
             a.scope.resize(t.scopeSize);
             a.withs.resize(std::min(a.withs.size(), t.withCount));
             t.state = 1;
@@ -1051,8 +1056,10 @@ void Interpreter::doStep(int op, Reader &r, int next)
     }
     case 0x45: {
         Value v = pop();
+        // targetPath() answers in dot notation (_target is the slash one), and only for
+        // display objects: a path string is not resolved.
         DisplayNode *n = targetNode(v);
-        push(n ? Value(vm.targetPath(n, true)) : Value());
+        push(n ? Value(vm.targetPath(n, false)) : Value());
         break;
     }
     case 0x3A: {
@@ -1191,6 +1198,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
         t.finallyEnd = t.finallyStart + finallySize;
         t.scopeSize = a.scope.size();
         t.withCount = a.withs.size();
+        t.stackSize = a.stack.size();
         a.tries.push_back(t);
         break;
     }

@@ -140,23 +140,23 @@ QStringList Object::enumerate(Vm &vm)
         chain.push_back(o);
     QSet<QString> seen;
     QStringList out;
-    for (Object *o : chain) {
-        QStringList names;
-        if (o != this && o->kind() == Kind::Array) {
-            names = o->enumerate(vm);
-        } else {
-            for (const Property &p : o->m_props) {
-                const QString key = vm.fold(p.name);
-                if (seen.contains(key))
-                    continue;
-                seen.insert(key);
-                if (!(p.flags & DontEnum))
-                    names.append(p.name);
-            }
-        }
-        out = names + out;
-    }
+    for (Object *o : chain)
+        out = o->ownEnumerable(vm, seen) + out;
     return out;
+}
+
+QStringList Object::ownEnumerable(Vm &vm, QSet<QString> &seen)
+{
+    QStringList names;
+    for (const Property &p : m_props) {
+        const QString key = vm.fold(p.name);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (!(p.flags & DontEnum))
+            names.append(p.name);
+    }
+    return names;
 }
 
 Value Object::call(Vm &, const Value &, const Args &) { return Value(); }
@@ -228,7 +228,7 @@ void ArrayObject::setLength(int n)
     if (n > 4'000'000)
         n = 4'000'000;
     m_items.resize(size_t(n));
-    m_present.resize(size_t(n), false);
+    m_made.resize(size_t(n), 0);
 }
 
 void ArrayObject::setAt(int i, const Value &v)
@@ -238,14 +238,16 @@ void ArrayObject::setAt(int i, const Value &v)
     if (i >= int(m_items.size()))
         setLength(i + 1);
     m_items[size_t(i)] = v;
-    m_present[size_t(i)] = true;
+    // Writing an element that exists keeps its place in the enumeration order.
+    if (!m_made[size_t(i)])
+        m_made[size_t(i)] = ++m_lastMade;
 }
 
 Value ArrayObject::get(Vm &vm, const QString &name)
 {
     const int i = indexFromName(name);
     if (i >= 0) {
-        if (i < int(m_items.size()) && m_present[size_t(i)])
+        if (i < int(m_items.size()) && m_made[size_t(i)])
             return m_items[size_t(i)];
         return Object::get(vm, name);
     }
@@ -267,13 +269,15 @@ void ArrayObject::set(Vm &vm, const QString &name, const Value &v)
             setLength(int(std::min(n, 4'000'000.0)));
         return;
     }
+    if (!findOwn(vm, name))
+        m_namedMade.insert(vm.fold(name), ++m_lastMade);
     Object::set(vm, name, v);
 }
 
 bool ArrayObject::hasProperty(Vm &vm, const QString &name)
 {
     const int i = indexFromName(name);
-    if (i >= 0 && i < int(m_items.size()) && m_present[size_t(i)])
+    if (i >= 0 && i < int(m_items.size()) && m_made[size_t(i)])
         return true;
     if (vm.sameName(name, QStringLiteral("length")))
         return true;
@@ -284,22 +288,34 @@ bool ArrayObject::deleteProperty(Vm &vm, const QString &name)
 {
     const int i = indexFromName(name);
     if (i >= 0 && i < int(m_items.size())) {
-        const bool had = m_present[size_t(i)];
+        const bool had = m_made[size_t(i)] != 0;
         m_items[size_t(i)] = Value();
-        m_present[size_t(i)] = false;
+        m_made[size_t(i)] = 0;
         return had;
     }
     return Object::deleteProperty(vm, name);
 }
 
-QStringList ArrayObject::enumerate(Vm &vm)
+QStringList ArrayObject::ownEnumerable(Vm &vm, QSet<QString> &seen)
 {
+    // Elements are properties like any other: they interleave with the named ones in the
+    // order they were made, whatever their index.
+    std::vector<std::pair<quint64, QString>> made;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const QString name = QString::number(i);
+        if (m_made[i] && !seen.contains(name)) {
+            seen.insert(name);
+            made.emplace_back(m_made[i], name);
+        }
+    }
+    for (const QString &n : Object::ownEnumerable(vm, seen))
+        made.emplace_back(m_namedMade.value(vm.fold(n), 0), n);
+    std::stable_sort(made.begin(), made.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList names;
-    for (int i = int(m_items.size()) - 1; i >= 0; --i)
-        if (m_present[size_t(i)])
-            names.append(QString::number(i));
-    // Other own properties after the elements, then the prototype chain.
-    return names + Object::enumerate(vm);
+    for (auto &[when, name] : made)
+        names.append(name);
+    return names;
 }
 
 void ArrayObject::trace(const std::function<void(Object *)> &mark)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QVector>
 #include <functional>
 #include <vector>
@@ -66,6 +67,8 @@ public:
     bool marked = false;
 
 protected:
+    // This object's own enumerable names in creation order, skipping (and adding to) `seen`.
+    virtual QStringList ownEnumerable(Vm &vm, QSet<QString> &seen);
     int indexOf(Vm &vm, const QString &name) const;
     void rebuildIndex(Vm &vm);
 
@@ -132,20 +135,26 @@ public:
     void set(Vm &vm, const QString &name, const Value &v) override;
     bool hasProperty(Vm &vm, const QString &name) override;
     bool deleteProperty(Vm &vm, const QString &name) override;
-    QStringList enumerate(Vm &vm) override;
 
     int length() const { return int(m_items.size()); }
     Value at(int i) const { return i >= 0 && i < int(m_items.size()) ? m_items[i] : Value(); }
     void setLength(int n);
-    void push(const Value &v) { m_items.push_back(v); m_present.push_back(true); }
+    void push(const Value &v) { m_items.push_back(v); m_made.push_back(++m_lastMade); }
     void setAt(int i, const Value &v);
     std::vector<Value> &items() { return m_items; }
     void trace(const std::function<void(Object *)> &mark) override;
 
+protected:
+    QStringList ownEnumerable(Vm &vm, QSet<QString> &seen) override;
+
 private:
     static int indexFromName(const QString &name);
     std::vector<Value> m_items;
-    std::vector<bool> m_present; // holes are never enumerated
+    // When each element was made, counted with the named properties; 0 for a hole, which is
+    // never enumerated. Elements and names are enumerated in the one order they were made.
+    std::vector<quint64> m_made;
+    QHash<QString, quint64> m_namedMade; // folded name -> when it was made
+    quint64 m_lastMade = 0;
 };
 
 } // namespace swf::avm1

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace swf::avm1 {
 
@@ -53,47 +54,69 @@ static bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
 }
 
-double stringToNumber(const QString &str, int swfVersion)
+// Digit value in the given radix, or -1.
+static int digitValue(QChar c, int radix)
+{
+    const ushort u = c.unicode();
+    const int d = u >= '0' && u <= '9' ? u - '0' : u >= 'a' && u <= 'z' ? u - 'a' + 10 : u >= 'A' && u <= 'Z' ? u - 'A' + 10 : -1;
+    return d < radix ? d : -1;
+}
+
+// The digits from `from` to the end as an integer in that radix, wrapped to 32 bits and read
+// as a signed number; nullopt when anything else is there or no digit is.
+static std::optional<qint32> wrappedInteger(const QString &s, int from, int radix)
+{
+    if (from >= s.size())
+        return std::nullopt;
+    quint32 v = 0;
+    for (int k = from; k < s.size(); ++k) {
+        const int d = digitValue(s[k], radix);
+        if (d < 0)
+            return std::nullopt;
+        v = v * quint32(radix) + quint32(d);
+    }
+    return qint32(v);
+}
+
+double stringToNumber(const QString &s, int swfVersion)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    int i = 0, n = str.size();
-    while (i < n && isBlank(str[i]))
+    // Blanks are skipped in front of the number only: "12 " is not a number.
+    int i = 0;
+    while (i < s.size() && isBlank(s[i]))
         ++i;
-    while (n > i && isBlank(str[n - 1]))
-        --n;
-    if (i >= n)
+    if (i >= s.size())
         return nan;
-    const QString s = str.mid(i, n - i);
-    // Hexadecimal with an optional sign; newer movies also take a leading "0x" only.
-    int p = 0;
+    int p = i;
     bool neg = false;
-    if (s[0] == u'-' || s[0] == u'+') {
-        neg = s[0] == u'-';
-        p = 1;
+    if (s[p] == u'-' || s[p] == u'+') {
+        neg = s[p] == u'-';
+        ++p;
     }
-    if (swfVersion >= 6 && s.size() > p + 2 && s[p] == u'0' && (s[p + 1] == u'x' || s[p + 1] == u'X')) {
-        double v = 0;
-        int first = p + 2;
-        bool innerNeg = false;
-        if (first < s.size() && (s[first] == u'-' || s[first] == u'+')) {
-            innerNeg = s[first] == u'-';
-            ++first;
-        }
-        if (innerNeg)
-            neg = !neg;
-        for (int k = first; k < s.size(); ++k) {
-            const int dv = QChar(s[k]).isDigit() ? s[k].unicode() - '0'
-                : (s[k] >= u'a' && s[k] <= u'f') ? s[k].unicode() - 'a' + 10
-                : (s[k] >= u'A' && s[k] <= u'F') ? s[k].unicode() - 'A' + 10 : -1;
-            if (dv < 0)
+    if (swfVersion >= 6) {
+        // "0x" hexadecimal, and a leading zero making octal when nothing stands before the
+        // sign. Both are 32-bit integers: the digits wrap modulo 2^32 and are read as a
+        // signed number, then the sign applies ("-037777777777" is 1).
+        std::optional<qint32> v;
+        if (s.size() > p + 1 && s[p] == u'0' && (s[p + 1] == u'x' || s[p + 1] == u'X')) {
+            int first = p + 2;
+            bool innerNeg = false;
+            if (first < s.size() && (s[first] == u'-' || s[first] == u'+')) {
+                innerNeg = s[first] == u'-';
+                ++first;
+            }
+            v = wrappedInteger(s, first, 16);
+            if (!v)
                 return nan;
-            v = v * 16 + dv;
+            if (innerNeg)
+                neg = !neg;
+        } else if (i == 0 && s.size() > p + 1 && s[p] == u'0') {
+            v = wrappedInteger(s, p, 8);
         }
-        // Hex values are 32-bit signed in the player.
-        return neg ? -double(qint32(quint32(std::fmod(v, 4294967296.0))))
-                   : double(qint32(quint32(std::fmod(v, 4294967296.0))));
+        if (v)
+            return neg ? -double(*v) : double(*v);
     }
-    // Decimal: digits [. digits] [e [sign] digits]
+    // Decimal: digits [. digits] [e [sign] digits], nothing after.
     int k = p;
     bool any = false;
     while (k < s.size() && s[k].isDigit() && s[k].unicode() < 128) { ++k; any = true; }
@@ -101,11 +124,8 @@ double stringToNumber(const QString &str, int swfVersion)
         ++k;
         while (k < s.size() && s[k].isDigit() && s[k].unicode() < 128) { ++k; any = true; }
     }
-    if (!any) {
-        if (s.mid(p) == QLatin1String("Infinity"))
-            return nan; // the player never parses the word back
-        return nan;
-    }
+    if (!any)
+        return nan; // the player never parses "Infinity" back either
     if (k < s.size() && (s[k] == u'e' || s[k] == u'E')) {
         int e = k + 1;
         if (e < s.size() && (s[e] == u'+' || s[e] == u'-'))
@@ -119,7 +139,7 @@ double stringToNumber(const QString &str, int swfVersion)
     }
     if (k != s.size())
         return nan;
-    return std::strtod(s.toLatin1().constData(), nullptr);
+    return std::strtod(s.mid(i, k - i).toLatin1().constData(), nullptr);
 }
 
 qint32 toInt32(double d)

@@ -46,9 +46,10 @@ private:
 // Number formatting the way the player prints numbers: up to 15 significant digits, no
 // trailing zeros, exponent form outside [1e-5, 1e15).
 QString numberToString(double d);
-// Number parsing of the player's string-to-number conversion: decimal with optional
-// exponent, hex "0x", leading/trailing blanks; anything else is NaN. Empty is NaN in
-// newer movies and 0 in SWF 4/5 style conversion (handled by the caller).
+// Number parsing of the player's string-to-number conversion: leading blanks, then decimal
+// with optional exponent, or (SWF 6 on) 32-bit "0x" hexadecimal and leading-zero octal;
+// anything else, trailing blanks included, is NaN. Empty is NaN in newer movies and 0 in
+// SWF 4 style conversion (handled by the caller).
 double stringToNumber(const QString &s, int swfVersion);
 // ToInt32 of the arithmetic and bit operators.
 qint32 toInt32(double d);

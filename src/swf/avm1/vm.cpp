@@ -124,23 +124,6 @@ double Vm::toNumber(const Value &v)
         const QString &s = v.asString();
         if (s.isEmpty())
             return m_version >= 5 ? nan : 0.0;
-        // Leading-zero octal of newer movies ("010" is 8).
-        if (m_version >= 6) {
-            QString t = s.trimmed();
-            int p = (t.startsWith(u'-') || t.startsWith(u'+')) ? 1 : 0;
-            if (t.size() > p + 1 && t[p] == u'0') {
-                bool octal = true;
-                double r = 0;
-                for (int i = p; i < t.size() && octal; ++i) {
-                    if (t[i] < u'0' || t[i] > u'7')
-                        octal = false;
-                    else
-                        r = r * 8 + (t[i].unicode() - '0');
-                }
-                if (octal)
-                    return t[0] == u'-' ? -r : r;
-            }
-        }
         double d = stringToNumber(s, m_version);
         if (std::isnan(d) && m_version < 5) {
             // SWF 4 movies read the leading number and ignore the rest.
@@ -257,6 +240,9 @@ Object *Vm::toObject(const Value &v)
     case Value::Type::String: {
         Object *o = make<Object>(stringProto, Object::Kind::String);
         o->primitive = v;
+        // A String object carries its length as an ordinary hidden property: a script may
+        // overwrite it, but not delete it, and it never shows in a for-in loop.
+        o->defineOwn(*this, QStringLiteral("length"), Value(double(v.asString().size())), DontEnum | DontDelete);
         return o;
     }
     default:
@@ -274,8 +260,11 @@ QString Vm::typeOf(const Value &v)
     case Value::Type::String: return QStringLiteral("string");
     case Value::Type::Object: {
         Object *o = v.asObject();
-        if (o->kind() == Object::Kind::Clip)
-            return QStringLiteral("movieclip");
+        // Only timelines are movie clips to typeof; buttons and text fields are objects.
+        if (o->kind() == Object::Kind::Clip) {
+            const DisplayNode *n = static_cast<ClipObject *>(o)->live();
+            return !n || n->isTimeline() ? QStringLiteral("movieclip") : QStringLiteral("object");
+        }
         if (o->isCallable())
             return QStringLiteral("function");
         return QStringLiteral("object");
@@ -323,6 +312,17 @@ bool Vm::looseEquals(const Value &a, const Value &b)
             return sameObject(*this, pa.asObject(), pb.asObject());
         return looseEquals(pa, pb);
     }
+    // An object against any primitive, null and undefined included, is compared through its
+    // valueOf(): an object with no valueOf at all reads as undefined (so equals null), one
+    // whose valueOf answers an object equals no primitive.
+    if (a.isObject() != b.isObject()) {
+        const Value &obj = a.isObject() ? a : b;
+        const Value &other = a.isObject() ? b : a;
+        const Value p = toPrimitive(obj);
+        if (p.isObject())
+            return false;
+        return a.isObject() ? looseEquals(p, other) : looseEquals(other, p);
+    }
     if (a.type() == b.type())
         return strictEquals(a, b);
     if (a.isNullish() && b.isNullish())
@@ -337,20 +337,25 @@ bool Vm::looseEquals(const Value &a, const Value &b)
         return looseEquals(Value(a.asBool() ? 1.0 : 0.0), b);
     if (b.isBool())
         return looseEquals(a, Value(b.asBool() ? 1.0 : 0.0));
-    if ((a.isNumber() || a.isString()) && b.isObject()) {
-        Value p = toPrimitive(b);
-        return p.isObject() ? false : looseEquals(a, p);
-    }
-    if (a.isObject() && (b.isNumber() || b.isString())) {
-        Value p = toPrimitive(a);
-        return p.isObject() ? false : looseEquals(p, b);
-    }
     return false;
 }
 
 Value Vm::lessThan(const Value &a, const Value &b) { return compare(a, b, false); }
 
 // ---------------------------------------------------------------- calls
+
+void Vm::reportUncaught(const Value &v)
+{
+    // The player logs the value it gave up on beside the movie's own traces.
+    QString text;
+    try {
+        text = toString(v);
+    } catch (const ScriptThrow &) {
+        text = QStringLiteral("[exception]");
+    }
+    if (onTrace)
+        onTrace(QStringLiteral("Warning: Uncaught exception, ") + text);
+}
 
 Value Vm::callValue(const Value &fn, const Value &thisVal, const Args &args)
 {
@@ -456,10 +461,11 @@ void Vm::runBlock(const Code &code, DisplayNode *target)
             if (onAbort)
                 onAbort(a.reason);
         }
-    } catch (const ScriptThrow &) {
+    } catch (const ScriptThrow &t) {
         // An exception nobody caught ends this block only.
         current = saved;
         callDepth = savedDepth;
+        reportUncaught(t.value);
     } catch (const std::bad_alloc &) {
         current = saved;
         callDepth = savedDepth;

@@ -117,6 +117,8 @@ public:
     Value clipValue(DisplayNode *node);
     ClipObject *clipObject(DisplayNode *node);
     ClipObject *existingClipObject(DisplayNode *node) const { return m_clips.value(node, nullptr); }
+    // An exception no script caught: the player logs it.
+    void reportUncaught(const Value &v);
     // Runs obj[name]() as an event handler, if the movie set one.
     void callHandler(Object *obj, const QString &name);
     // A variable or path as a frame script on `scope` would read it.
@@ -216,6 +218,7 @@ struct Vm::Activation {
         Value pendingValue;
         size_t scopeSize;
         size_t withCount;
+        size_t stackSize; // values on the stack when the try began
     };
     std::vector<Try> tries;
     Activation *parent = nullptr;

@@ -494,7 +494,11 @@ MovieClip* MovieClip::attachSprite(uint16_t characterId, const QString& name, in
 
 bool MovieClip::removeMovieClip()
 {
-    if (!m_parent || (m_placedByTimeline && m_depth < 16384))
+    // Only the depths scripts use can be cleared by a script, whoever put the clip there:
+    // a timeline clip moved up by swapDepths can go, a copy made at a negative depth stays,
+    // and so does one in the reserved range at the very top (2130690032 and up to scripts).
+    constexpr int firstScriptDepth = 16384, firstReservedDepth = 2130706416;
+    if (!m_parent || m_depth < firstScriptDepth || m_depth >= firstReservedDepth)
         return false;
     m_parent->removeChildAt(m_depth);
     return true;

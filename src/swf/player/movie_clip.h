@@ -72,8 +72,8 @@ public:
     // attachMovie: an instance of a sprite by character id (the exported name is resolved
     // by the caller through Player::exportedCharacter).
     MovieClip* attachSprite(uint16_t characterId, const QString& name, int depth);
-    // Removes a clip made or moved by a script (stored depth 16384 and up, or not placed by
-    // the timeline); false otherwise.
+    // Removes a clip at a script depth (stored depth 16384 up to the reserved top range),
+    // false otherwise.
     bool removeMovieClip();
     // Swaps this object's depth (stored scale) with the object, if any, at `depth` in the
     // same parent. The timeline stops moving both.
