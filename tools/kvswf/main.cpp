@@ -63,16 +63,16 @@ bool parseCalls(const QStringList& args, std::vector<HostCall>& calls)
             continue;
         if (i + 1 >= args.size())
             return false;
-        const QString spec = args[++i];
-        const int first = int(spec.indexOf(QLatin1Char(':')));
-        const int last = int(spec.lastIndexOf(QLatin1Char(':')));
+        const QString text = args[++i];
+        const int first = int(text.indexOf(QLatin1Char(':')));
+        const int last = int(text.lastIndexOf(QLatin1Char(':')));
         if (first < 0 || last <= first)
             return false;
         HostCall c;
         bool ok = false;
-        c.frame = spec.left(first).toInt(&ok);
-        c.target = spec.mid(first + 1, last - first - 1);
-        c.label = spec.mid(last + 1);
+        c.frame = text.left(first).toInt(&ok);
+        c.target = text.mid(first + 1, last - first - 1);
+        c.label = text.mid(last + 1);
         if (!ok || c.frame < 1 || c.target.isEmpty() || c.label.isEmpty())
             return false;
         calls.push_back(c);
