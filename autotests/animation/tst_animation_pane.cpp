@@ -287,20 +287,60 @@ private slots:
         // The pane's layout would give the player the panel's size; the test sets its own.
         form.FlashPanel->layout()->setEnabled(false);
         form.Flash->resize(widget);
+        // Once the player has drawn a shape it may draw it again from a cached picture, which
+        // places edge pixels a little differently (at a screen scale of 2 the cached picture
+        // is also softer). A first picture here lets the copy and the picture it is compared
+        // with below both be drawn the second way.
+        (void)form.Flash->grab();
         form.CopyFlash->trigger();
         QVERIFY(g_errors.isEmpty());
         if (area.isNull()) {
             QCOMPARE(clip->text(), QStringLiteral("kept"));
             return;
         }
+        // At a screen scale above 1 the copy holds the whole movie at device resolution:
+        // every logical pixel of the rectangle is `scale` pixels across.
+        const int scale = qRound(form.Flash->devicePixelRatioF());
+        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) // the run at a screen scale of 2 really is
+            QCOMPARE(form.Flash->devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
         const QImage copied = clip->image();
-        QCOMPARE(copied.size(), area.size());
-        // The movie's rectangle of what the widget shows. The player may draw a shape from a
-        // cached picture once it has drawn it before, which moves edge pixels a little, so
-        // the pictures are compared with a tolerance; a rectangle off by one pixel already
-        // differs far more than that along every outline.
-        const QImage shown = form.Flash->grab().toImage().convertToFormat(copied.format()).copy(area);
+        QCOMPARE(copied.size(), area.size() * scale);
+        // The movie's rectangle of what the widget shows, compared with a tolerance for
+        // antialiasing; a rectangle off by one pixel already differs far more than that along
+        // every outline.
+        const QRect device(area.topLeft() * scale, area.size() * scale);
+        const QImage shown = form.Flash->grab().toImage().convertToFormat(copied.format()).copy(device);
         QCOMPARE(differingPixels(copied, shown), 0);
+    }
+
+    // A damaged or foreign movie: one message naming the file and the reason, the three
+    // buttons off while nothing plays, nothing repeated by later clicks; the next good movie
+    // brings the buttons back.
+    void damagedMovie_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not zlib") << QByteArray("CWS\x08\x40\x00\x00\x00", 8) + QByteArray(40, '\x5a')
+                                  << "the compressed movie data is damaged";
+        QTest::newRow("foreign file") << QByteArray("%PDF-1.4 not a movie at all") << "the file is not a Flash movie";
+    }
+    void damagedMovie()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        makeProgramFolder(dir, bytes, true);
+        kv::setProgramFolderForTesting(dir.path());
+        TKVMainFrm form;
+        form.ShowProcess(2);
+        QCOMPARE(g_errors, QStringList{QStringLiteral("Cannot play Injection.swf: %1.").arg(reason)});
+        QCOMPARE(text(buttons(form)), QStringLiteral("000"));
+        form.stage1->trigger();
+        form.PrintAnimation1->trigger();
+        QCOMPARE(g_errors.size(), 1);
+        form.ShowProcess(1);
+        QCOMPARE(text(buttons(form)), QStringLiteral("101"));
+        QCOMPARE(g_errors.size(), 1);
     }
 
     void copyAnimationOfABrokenMovie()

@@ -1,11 +1,14 @@
 // Every installed process movie, played by the engine without a widget: it loads, carries the
 // command clip with the labels its process needs, rests on its first frame, each step plays
-// and stops by itself, and the whole run ends with "end" within its length.
+// and stops by itself, the whole run ends with "end" within its length, and Start after any
+// step runs the whole animation from its beginning; the same contract checked through the
+// command-line runner, as a teacher or a script would check a movie.
 #include "info/ProcessCatalogue.h"
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -152,6 +155,73 @@ private slots:
         for (int n = 1; n <= kv::kProcessCount; ++n)
             if (!kv::processEntry(n)->stepHints.isEmpty())
                 QTest::newRow(kv::processEntry(n)->name) << n;
+    }
+
+    // Every movie with steps, every step: after the step has played to its end, Start runs
+    // the whole animation, frame by frame from its first to its last, and ends with "end".
+    void startAfterAStep_data()
+    {
+        QTest::addColumn<int>("process");
+        QTest::addColumn<int>("step");
+        for (int n = 1; n <= kv::kProcessCount; ++n)
+            for (int k = 1; k <= int(kv::processEntry(n)->stepHints.size()); ++k)
+                QTest::addRow("%s, step %d", kv::processEntry(n)->name, k) << n << k;
+    }
+    void startAfterAStep()
+    {
+        QFETCH(int, process);
+        QFETCH(int, step);
+        Loaded m(process);
+        const int length = m.player.frameCount();
+        m.call(QStringLiteral("stage%1").arg(step));
+        m.runUntilStopped(length);
+        QVERIFY(!m.root().isPlaying());
+        m.call(QStringLiteral("start"));
+        // The run begins at once on the frame after the rest frame.
+        QCOMPARE(m.root().currentFrame(), 2);
+        QVERIFY(m.root().isPlaying());
+        int expected = 3;
+        int taken = 0;
+        while (m.root().isPlaying() && taken <= length) {
+            m.player.advance();
+            ++taken;
+            QCOMPARE(m.root().currentFrame(), expected);
+            expected = std::min(expected + 1, length);
+        }
+        QCOMPARE(m.root().currentFrame(), length);
+        QVERIFY2(taken <= length, qPrintable(QString::number(taken)));
+        QCOMPARE(m.commands, QStringList{QStringLiteral("end")});
+        // Another Start after the end begins a new whole run.
+        m.call(QStringLiteral("start"));
+        QCOMPARE(m.root().currentFrame(), 2);
+        QVERIFY(m.root().isPlaying());
+    }
+
+    // The host protocol from the command line: stop, play step K, and once it has ended
+    // press Start; over a long run "end" comes exactly once.
+    void runnerSeesOneEndAfterEachStep_data() { startAfterAStep_data(); }
+    void runnerSeesOneEndAfterEachStep()
+    {
+        QFETCH(int, process);
+        QFETCH(int, step);
+        int afterStep = 0;
+        {
+            Loaded m(process);
+            m.call(QStringLiteral("stage%1").arg(step));
+            afterStep = m.runUntilStopped(m.player.frameCount());
+        }
+        const QString caller = QStringLiteral("_root.caller_mc:");
+        const int startAt = 3 + afterStep + 2;
+        QProcess run;
+        run.start(QStringLiteral(KV_BIN_DIR "/kvswf"),
+                  {QStringLiteral("run"), movieFile(process), QStringLiteral("--frames"), QStringLiteral("2000"),
+                   QStringLiteral("--events"), QStringLiteral("--call"), QStringLiteral("2:") + caller + QStringLiteral("stop"),
+                   QStringLiteral("--call"), QStringLiteral("3:") + caller + QStringLiteral("stage%1").arg(step),
+                   QStringLiteral("--call"), QStringLiteral("%1:").arg(startAt) + caller + QStringLiteral("start")});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.filter(QStringLiteral("fscommand:")), QStringList{QStringLiteral("fscommand: end")});
     }
     void stepsStopByThemselves()
     {

@@ -5,11 +5,57 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <zlib.h>
+
+namespace {
+// Action records, enough for a movie that traces and talks to its host.
+std::vector<uint8_t> traceAction(const std::string& text)
+{
+    // ActionPush of one string (type 0, zero-terminated), then ActionTrace.
+    std::vector<uint8_t> a{0x96, uint8_t(text.size() + 2), 0, 0};
+    a.insert(a.end(), text.begin(), text.end());
+    a.push_back(0);
+    a.push_back(0x26);
+    return a;
+}
+std::vector<uint8_t> getUrlAction(const std::string& url, const std::string& target)
+{
+    std::vector<uint8_t> a{0x83, uint8_t(url.size() + target.size() + 2), 0};
+    a.insert(a.end(), url.begin(), url.end());
+    a.push_back(0);
+    a.insert(a.end(), target.begin(), target.end());
+    a.push_back(0);
+    return a;
+}
+swf::DoAction actions(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    swf::DoAction d;
+    for (const auto& p : parts)
+        d.actions.insert(d.actions.end(), p.begin(), p.end());
+    d.actions.push_back(0);
+    return d;
+}
+} // namespace
 
 class TestKvswf : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+
+    // Three frames that trace their number (the second also sends "tick" to its host) and a
+    // command clip "cmd" resting on its first frame, with the labelled frames "hello" (a
+    // trace and the command "ping" with arguments) and "second".
+    static QByteArray hostMovie()
+    {
+        using namespace fixture;
+        DefineSprite cmd = sprite(2, {actions({{0x07}}), ShowFrame{}, FrameLabel{"hello", false},
+                                      actions({traceAction("called hello"), getUrlAction("FSCommand:ping", "arg 1")}),
+                                      ShowFrame{}, FrameLabel{"second", false}, actions({traceAction("called second")}),
+                                      ShowFrame{}});
+        return movie({cmd, named(place(1, 2), "cmd"), actions({traceAction("frame 1")}), ShowFrame{},
+                      actions({traceAction("frame 2"), getUrlAction("FSCommand:tick", "")}), ShowFrame{},
+                      actions({traceAction("frame 3")}), ShowFrame{}});
+    }
 
     struct Result {
         int code;
@@ -78,6 +124,86 @@ private slots:
         QCOMPARE(run({"render", file, "--frames", "1", "--size", "100x100", "-o", out}).code, 0);
         QCOMPARE(QImage(out).pixelColor(50, 50), QColor(255, 0, 0));
         QVERIFY(run({"render", m_dir.filePath("none.swf"), "--frames", "1", "--size", "10x10", "-o", out}).code != 0);
+    }
+
+    // --call runs a command clip's labelled frame before the frame it names, several in the
+    // order given; --events prints each FSCommand where it happens among the trace lines;
+    // without the options the output is the trace alone.
+    void runSpeaksTheHostProtocol_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringList{} << "frame 1\nframe 2\nframe 3\n";
+        QTest::newRow("events") << QStringList{"--events"} << "frame 1\nframe 2\nfscommand: tick\nframe 3\n";
+        QTest::newRow("calls in order")
+            << QStringList{"--call", "2:_root.cmd:hello", "--call", "2:_root.cmd:second", "--call", "9:_root.cmd:hello"}
+            << "frame 1\ncalled hello\ncalled second\nframe 2\nframe 3\n";
+        QTest::newRow("calls and events")
+            << QStringList{"--call", "3:_root.cmd:second", "--events", "--call", "3:_root.cmd:hello"}
+            << "frame 1\nframe 2\nfscommand: tick\ncalled second\ncalled hello\nfscommand: ping arg 1\nframe 3\n";
+    }
+    void runSpeaksTheHostProtocol()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, expected);
+        using namespace fixture;
+        const QString file = write("host.swf", hostMovie());
+        const Result r = run(QStringList{"run", file, "--frames", "3"} + options);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, expected);
+    }
+
+    void runCallFailures_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("no such clip") << QStringList{"--call", "2:_root.nobody:hello"} << 1 << "frame 1\n";
+        QTest::newRow("no such label") << QStringList{"--call", "1:_root.cmd:absent"} << 1 << "";
+        QTest::newRow("frame 0") << QStringList{"--call", "0:_root.cmd:hello"} << 2 << "";
+        QTest::newRow("no label part") << QStringList{"--call", "2:_root.cmd"} << 2 << "";
+        QTest::newRow("no value") << QStringList{"--call"} << 2 << "";
+    }
+    void runCallFailures()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        const QString file = write("host.swf", hostMovie());
+        const Result r = run(QStringList{"run", file, "--frames", "3"} + options);
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.out, out);
+        QVERIFY(!r.err.trimmed().isEmpty());
+    }
+
+    // A pipe would block the reader for ever and a device would never end: both are refused
+    // at once, with a message, by every command.
+    void refusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("what");
+        for (const char* command : {"header", "info", "run"})
+            for (const char* what : {"fifo", "/dev/zero", "folder"})
+                QTest::addRow("%s %s", command, what) << command << what;
+    }
+    void refusesWhatIsNotAFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, what);
+        QString path = what;
+        if (what == QLatin1String("fifo")) {
+            path = m_dir.filePath(QStringLiteral("pipe"));
+            if (!QFileInfo::exists(path))
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (what == QLatin1String("folder")) {
+            path = m_dir.path();
+        }
+        QStringList args{command, path};
+        if (command == QLatin1String("run"))
+            args << "--frames" << "1";
+        const Result r = run(args);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QLatin1String("not a regular file")), qPrintable(r.err));
     }
 
     void infoListsTheMovie()

@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QtTest>
+#include <zlib.h>
 
 using namespace swf;
 
@@ -458,6 +459,48 @@ private slots:
             const ReadResult r = readSwf(p, size_t(bytes.size()));
             QCOMPARE(r.warnings.size(), size_t(1));
         }
+    }
+
+    // A compressed body is inflated up to the limit and no further: a declared length past
+    // it is refused at once, an inflated one the moment it passes, and the buffer never
+    // grows beyond the limit, whatever the declared length says.
+    void inflatingIsBounded_data()
+    {
+        QTest::addColumn<int>("bodySize");  // bytes the body inflates to
+        QTest::addColumn<quint32>("declared"); // file length the header claims
+        QTest::addColumn<bool>("accepted");
+        const int limit = 1 << 20;
+        QTest::newRow("at the limit") << limit << quint32(limit + 8) << true;
+        QTest::newRow("at the limit, declared small") << limit << quint32(100) << true;
+        QTest::newRow("inflates past the limit") << limit + 1 << quint32(100) << false;
+        QTest::newRow("declared past the limit") << 100 << quint32(limit + 9) << false;
+    }
+    void inflatingIsBounded()
+    {
+        QFETCH(int, bodySize);
+        QFETCH(quint32, declared);
+        QFETCH(bool, accepted);
+        ReadLimits limits;
+        limits.maxUncompressedBytes = 1 << 20;
+        const QByteArray body(bodySize, '\0');
+        std::vector<uint8_t> bytes{'C', 'W', 'S', 8, uint8_t(declared), uint8_t(declared >> 8), uint8_t(declared >> 16),
+                                   uint8_t(declared >> 24)};
+        uLongf packedSize = compressBound(uLong(body.size()));
+        std::vector<uint8_t> packed(packedSize);
+        QCOMPARE(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(body.constData()), uLong(body.size())), Z_OK);
+        bytes.insert(bytes.end(), packed.begin(), packed.begin() + long(packedSize));
+        if (!accepted) {
+            try {
+                decompressBody(bytes.data(), bytes.size(), limits);
+                QFAIL("accepted a body past the limit");
+            } catch (const FormatError& e) {
+                QCOMPARE(std::string(e.what()), std::string("the movie is larger than the player accepts"));
+            }
+            return;
+        }
+        const std::vector<uint8_t> out = decompressBody(bytes.data(), bytes.size(), limits);
+        QCOMPARE(out.size(), size_t(bodySize));
+        QVERIFY(out.capacity() <= limits.maxUncompressedBytes);
     }
 
     void nestingIsBounded()

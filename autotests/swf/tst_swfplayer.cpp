@@ -435,12 +435,85 @@ private slots:
         for (QAction* a : menu->actions())
             if (!a->isSeparator())
                 items << a->text();
-        QCOMPARE(items, (QStringList{"Play", "Loop", "Rewind", "Forward", "Back", "Print..."}));
+        QCOMPARE(items, (QStringList{"Zoom In", "Zoom Out", "Show All", "Quality", "Play", "Loop", "Rewind", "Forward",
+                                     "Back", "Print..."}));
         delete menu;
         w.advanceFrame();
         QCOMPARE(w.player().root()->currentFrame(), 2);
         w.Rewind();
         QCOMPARE(w.player().root()->currentFrame(), 1);
+    }
+
+    // The context menu's view items: Zoom In enlarges around the point the menu was opened
+    // at, which stays where it was; Zoom Out and Show All come back to the whole movie;
+    // Quality switches the drawing between hard edges, half resolution and full.
+    void widgetMenuZoomsAndSetsQuality()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("m.swf");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            // A red square in the top-left quarter of a 100 x 100 stage.
+            f.write(movie({rect(1, 10, 10, 40, 40, kRed), place(1, 1), ShowFrame{}}, 100, 100, 8, {0, 0, 128, 255}));
+        }
+        TFlashPlayerControl w;
+        w.resize(200, 200);
+        w.LoadMovie(0, path);
+        auto menuAction = [&](const QString& text, const QPoint& at = QPoint()) {
+            QMenu* menu = w.contextMenuForTest(at);
+            QAction* found = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == text)
+                    found = a;
+            for (QAction* a : menu->findChildren<QAction*>())
+                if (!found && a->text() == text)
+                    found = a;
+            const bool enabled = found && found->isEnabled();
+            if (enabled)
+                found->trigger();
+            delete menu;
+            return enabled;
+        };
+        const QImage whole = w.renderFrame(w.size());
+        QVERIFY(!menuAction(QStringLiteral("Zoom Out")));
+        QVERIFY(!menuAction(QStringLiteral("Show All")));
+        // The square's centre, (25, 25) on the stage, is (50, 50) on the control.
+        QVERIFY(menuAction(QStringLiteral("Zoom In"), QPoint(50, 50)));
+        QCOMPARE(w.zoom(), 2.0);
+        QImage zoomed = w.renderFrame(w.size());
+        QCOMPARE(zoomed.pixelColor(50, 50), qc(kRed));
+        // Twice as large around that point: the square's right edge, 15 stage pixels from
+        // it, was 30 control pixels away and is now 60 (at 110).
+        QCOMPARE(zoomed.pixelColor(105, 50), qc(kRed));
+        QCOMPARE(zoomed.pixelColor(115, 50), QColor(0, 0, 128));
+        QVERIFY(menuAction(QStringLiteral("Zoom Out")));
+        QCOMPARE(w.zoom(), 1.0);
+        QVERIFY(menuAction(QStringLiteral("Zoom In"), QPoint(150, 150)));
+        QVERIFY(menuAction(QStringLiteral("Zoom In"), QPoint(150, 150)));
+        QCOMPARE(w.zoom(), 4.0);
+        QVERIFY(menuAction(QStringLiteral("Show All")));
+        QCOMPARE(w.zoom(), 1.0);
+        QCOMPARE(w.renderFrame(w.size()), whole);
+
+        QCOMPARE(w.quality(), TFlashPlayerControl::Quality::High);
+        QVERIFY(menuAction(QStringLiteral("Low")));
+        QCOMPARE(w.quality(), TFlashPlayerControl::Quality::Low);
+        QVERIFY(!w.player().antialiasing());
+        QVERIFY(menuAction(QStringLiteral("Medium")));
+        QCOMPARE(w.quality(), TFlashPlayerControl::Quality::Medium);
+        QVERIFY(w.player().antialiasing());
+        // Half resolution shows: the square's edge is soft where High draws it crisp.
+        const QImage medium = w.grab().toImage();
+        QVERIFY(menuAction(QStringLiteral("High")));
+        const QImage high = w.grab().toImage();
+        QCOMPARE(high.pixelColor(50, 50), qc(kRed));
+        QCOMPARE(medium.pixelColor(50, 50), qc(kRed));
+        QVERIFY(medium != high);
+        // A new movie shows all of itself again.
+        QVERIFY(menuAction(QStringLiteral("Zoom In"), QPoint(50, 50)));
+        w.LoadMovie(0, path);
+        QCOMPARE(w.zoom(), 1.0);
     }
 };
 

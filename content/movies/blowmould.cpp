@@ -143,7 +143,8 @@ void buildBlowMould(Movie& m)
                             {.x = kCx, .y = 100, .alpha = 1});
         puff.to(start + 20, {.y = 180, .alpha = 0}, Ease::Linear).hide(start + 21);
     }
-    t.add(m.shape(label(QStringLiteral("Air blown in"), QPointF(330, 130), QPointF(kCx, 150))), s3.first).hide(s3.f(3));
+    // Below the mould's name, so that its leader crosses no other name.
+    t.add(m.shape(label(QStringLiteral("Air blown in"), QPointF(330, 152), QPointF(kCx, 150))), s3.first).hide(s3.f(3));
 
     const Phase s4 = m.step(5, QStringLiteral("Open the mould"));
     for (Actor* a : {&left, &lr})

@@ -144,7 +144,8 @@ void buildCalender(Movie& m)
     names.art(label(QStringLiteral("Mixer"), QPointF(232, 48), QPointF(210, 46)));
     names.art(label(QStringLiteral("Heated rollers"), QPointF(290, 140), QPointF(250, 150)));
     names.art(label(QStringLiteral("Cooling rollers"), QPointF(300, 272), QPointF(330, 300)));
-    names.art(label(QStringLiteral("Wind-up roll"), QPointF(420, 200), QPointF(480, 232)));
+    // The core is there from the start; the roll of sheet grows around it.
+    names.art(label(QStringLiteral("Wind-up roll"), QPointF(380, 215), QPointF(486, 250)));
     t.add(m.shape(names));
 
     m.restCaption(QStringLiteral("Press Start to watch plastic sheet being made"));
@@ -186,7 +187,7 @@ void buildCalender(Movie& m)
     plastic.sequence(p5.first, p5.f(2.0), slice(0.86, 1.0));
     t.add(m.shape(label(QStringLiteral("Sheet"), QPointF(290, 230), QPointF(262, 230))), p3.f(1.5));
     wind.set(p5.f(2.0), {.s = 0.3}).to(p5.last, {.s = 1.0}, Ease::Linear);
-    t.add(m.shape(label(QStringLiteral("Finished sheet"), QPointF(440, 170), QPointF(500, 222))), p5.f(4.0));
+    t.add(m.shape(label(QStringLiteral("Finished sheet"), QPointF(420, 170), QPointF(496, 236))), p5.f(4.0));
 }
 
 } // namespace kvm::movies

@@ -45,10 +45,12 @@ void buildCompMould(Movie& m)
     lower.rect(180, kFace, 190, 100, outlined(colour::steel, colour::ink, 1.5));
     lower.path(halfEllipse(kRx, kRy), fill(colour::cavity));
     lower.rect(kCx - kRx - 14, kFace, kRx * 2 + 28, 0.01, fill(colour::cavity));
+    // The bore the ejector pin slides in, drawn open so the pin shows in front of the block.
+    lower.rect(kCx - 6, kFace + kRy - 4, 12, 48, fill(colour::cavity));
+    t.add(m.shape(lower));
     Art ejectPin;
     ejectPin.rect(kCx - 5, kFace + kRy - 2, 10, 44, outlined(colour::steelLight, colour::ink, 1));
     Actor& pin = t.add(m.shape(ejectPin));
-    t.add(m.shape(lower));
     Art heatersLow, heatersUp;
     for (double x : {196.0, 340.0}) {
         heatersLow.rect(x, 250, 14, 60, outlined(colour::heater, QColor(120, 30, 20), 1));
@@ -121,8 +123,9 @@ void buildCompMould(Movie& m)
         a->set(s2.first, {.y = -70}).to(s2.f(3), {.y = 0}, Ease::InOut);
     rod.set(s2.first, {.sy = 4}).to(s2.f(3), {.sy = 74}, Ease::InOut);
     plastic.set(s2.f(1.6), {.x = 0, .y = 0}).sequence(s2.f(1.6), s2.f(3), squeeze);
-    t.add(m.shape(Art().arrow(QPointF(470, 120), QPointF(470, 200), colour::ink, 5)), s2.first).hide(s2.last);
-    t.add(m.shape(Art().text(QStringLiteral("Pressure"), 470, 114, 13, colour::ink, Align::Centre, true)), s2.first)
+    // Beside the press, clear of the upper mould's name as it comes down.
+    t.add(m.shape(Art().arrow(QPointF(75, 130), QPointF(75, 210), colour::ink, 5)), s2.first).hide(s2.last);
+    t.add(m.shape(Art().text(QStringLiteral("Pressure"), 75, 122, 13, colour::ink, Align::Centre, true)), s2.first)
         .hide(s2.last);
 
     const Phase s3 = m.step(5, QStringLiteral("Heat the mould"));
@@ -145,7 +148,7 @@ void buildCompMould(Movie& m)
     pin.set(s4.f(1.6), {.y = 0}).to(s4.f(2.6), {.y = -40});
     plastic.set(s4.f(1.6), {.x = 0, .y = 0}).to(s4.f(2.6), {.y = -40}).to(s4.f(3.8), {.x = 0, .y = -40})
         .to(s4.f(4.6), {.y = -40});
-    t.add(m.shape(label(QStringLiteral("Finished bowl"), QPointF(30, 200), QPointF(200, 190))), s4.f(3.0));
+    t.add(m.shape(label(QStringLiteral("Finished bowl"), QPointF(30, 200), QPointF(210, 188))), s4.f(3.0));
 }
 
 } // namespace kvm::movies

@@ -15,7 +15,7 @@ namespace {
 Art pipe(double from, double head, double y)
 {
     Art a;
-    const double bathIn = 300, bathOut = 400;
+    const double bathIn = 300, bathOut = 372;
     if (head <= from + 0.5)
         return a;
     auto part = [&](double x0, double x1, QColor c) {
@@ -46,9 +46,9 @@ void buildExtrusion(Movie& m)
     const double cy = 170; // centre line of barrel and pipe
 
     Art bath;
-    bath.rect(296, 150, 108, 70, outlined(QColor(200, 226, 250), colour::ink, 1.5));
-    bath.rect(298, 160, 104, 58, fill(QColor(120, 180, 240, 160)));
-    for (double x : {310.0, 340.0, 370.0, 395.0})
+    bath.rect(296, 150, 80, 70, outlined(QColor(200, 226, 250), colour::ink, 1.5));
+    bath.rect(298, 160, 76, 58, fill(QColor(120, 180, 240, 160)));
+    for (double x : {310.0, 336.0, 362.0})
         bath.rect(x - 3, 140, 6, 12, fill(colour::water.darker(120)));
     t.add(m.shape(bath));
 
@@ -100,19 +100,21 @@ void buildExtrusion(Movie& m)
     heap.art(granules(QRectF(76, 90, 28, 26), 12, 14));
     Actor& hopperHeap = t.add(m.shape(heap));
 
-    // The pipe itself, drawn anew as it grows and after each cut.
-    const double die = 270;
-    std::vector<int> growth = m.shapes(40, [&](double k) { return pipe(die, die + k * (530 - die), cy); });
+    // The pipe itself, drawn anew as it grows and after each cut. The saw stands where a
+    // length of pipe still fits on the stage beyond it: each cut piece is a finished pipe.
+    const double die = 270, sawX = 456, end = 546;
+    std::vector<int> growth = m.shapes(40, [&](double k) { return pipe(die, die + k * (sawX - die), cy); });
     Actor& pipeActor = t.add(growth[0]);
+    std::vector<int> length = m.shapes(12, [&](double k) { return pipe(die, sawX + k * (end - sawX), cy); });
 
     // Haul-off: two belts gripping the pipe; saw.
     std::vector<int> rollers = m.shapes(3, [&](double ph) {
         Art a;
         for (double y : {cy - 24, cy + 24}) {
-            a.roundRect(420, y - 12, 70, 24, 12, outlined(QColor(60, 60, 66), colour::ink, 1.2));
-            for (int i = 0; i < 4; ++i) {
-                const double x = 430 + std::fmod(i * 17 + ph * 17, 68.0) - 2;
-                a.ellipse(std::min(x + 2, 480.0), y, 3, 3, fill(QColor(160, 160, 170)));
+            a.roundRect(384, y - 12, 50, 24, 12, outlined(QColor(60, 60, 66), colour::ink, 1.2));
+            for (int i = 0; i < 3; ++i) {
+                const double x = 392 + std::fmod(i * 13 + ph * 13, 39.0);
+                a.ellipse(std::min(x, 426.0), y, 3, 3, fill(QColor(160, 160, 170)));
             }
         }
         return a;
@@ -127,21 +129,17 @@ void buildExtrusion(Movie& m)
                  fill(colour::steelDark));
     }
     saw.ellipse(0, 0, 3, 3, fill(colour::ink));
-    Actor& sawActor = t.add(m.shape(saw), 1, {.x = 510, .y = cy - 52});
+    Actor& sawActor = t.add(m.shape(saw), 1, {.x = sawX, .y = cy - 52});
 
-    Art stack;
-    for (int i = 0; i < 3; ++i)
-        stack.roundRect(430, 300 - i * 1, 110, 14, 2, outlined(colour::product, colour::ink, 1));
     Art names;
     names.art(label(QStringLiteral("Hopper"), QPointF(132, 72), QPointF(118, 78)));
     names.art(label(QStringLiteral("Granules"), QPointF(132, 100), QPointF(100, 100)));
-    names.art(label(QStringLiteral("Heaters"), QPointF(150, 118), QPointF(170, 134)));
+    names.art(label(QStringLiteral("Heaters"), QPointF(200, 118), QPointF(218, 135)));
     names.art(label(QStringLiteral("Screw"), QPointF(70, 240), QPointF(90, cy + 12)));
     names.art(label(QStringLiteral("Barrel"), QPointF(10, 270), QPointF(50, cy + 28)));
     names.art(label(QStringLiteral("Die"), QPointF(236, 250), QPointF(256, cy + 24)));
     names.art(label(QStringLiteral("Water bath"), QPointF(300, 260), QPointF(330, 220)));
-    names.art(label(QStringLiteral("Haul-off"), QPointF(420, 114), QPointF(440, cy - 36)));
-    names.art(label(QStringLiteral("Saw"), QPointF(470, 84), QPointF(505, cy - 66)));
+    names.art(label(QStringLiteral("Haul-off"), QPointF(384, 236), QPointF(409, cy + 34)));
     t.add(m.shape(names));
 
     m.restCaption(QStringLiteral("Press Start to watch plastic pipe being extruded"));
@@ -169,13 +167,22 @@ void buildExtrusion(Movie& m)
     pipeActor.sequence(p3.f(0.5), p4.last, growth);
     haul.cycle(p4.first, p5.last, rollers, 3);
     sawActor.set(p5.first, {.rot = 0}).to(p5.last, {.rot = 1440}, Ease::Linear);
-    sawActor.set(p5.f(0.3), {.y = cy - 52}).to(p5.f(1.5), {.y = cy}).to(p5.f(2.2), {.y = cy - 52});
-    // After the cut the pipe ends at the saw; the cut length drops onto the stack.
-    pipeActor.swap(p5.f(1.5), m.shape(pipe(die, 510, cy)));
-    Actor& cut = t.add(m.shape(pipe(510, 540, cy)), p5.f(1.5));
-    cut.to(p5.f(2.4), {.y = 150}, Ease::In).hide(p5.f(2.5));
-    Actor& piled = t.add(m.shape(stack), p5.f(2.4), {.alpha = 0});
-    piled.to(p5.f(2.8), {.alpha = 1});
+    // The haul-off draws a length past the saw, the saw comes down and cuts it, and the
+    // piece drops onto the pile: twice, so the pile holds the pipes the saw has cut.
+    // The saw's name goes up and down with it.
+    Actor& sawName = t.add(m.shape(label(QStringLiteral("Saw"), QPointF(24, -30), QPointF(0, -12))), 1,
+                           {.x = sawX, .y = cy - 52});
+    const int cutAt = m.shape(pipe(die, sawX, cy));
+    const int piece = m.shape(pipe(sawX, end, cy));
+    for (int n = 0; n < 2; ++n) {
+        const double t0 = n * 2.4;
+        pipeActor.sequence(p5.f(t0), p5.f(t0 + 1.1), length);
+        for (Actor* a : {&sawActor, &sawName})
+            a->set(p5.f(t0 + 1.1), {.y = cy - 52}).to(p5.f(t0 + 1.6), {.y = cy}).to(p5.f(t0 + 2.1), {.y = cy - 52});
+        pipeActor.swap(p5.f(t0 + 1.6), cutAt);
+        Actor& cut = t.add(piece, p5.f(t0 + 1.6));
+        cut.to(p5.f(t0 + 2.2), {.y = n == 0 ? 140.0 : 118.0}, Ease::In);
+    }
     // The shape the die gives: a ring, seen end on.
     Art section;
     QPainterPath ring;
@@ -184,7 +191,7 @@ void buildExtrusion(Movie& m)
     section.path(ring, outlined(colour::product, colour::ink, 1.2));
     section.text(QStringLiteral("Pipe seen end on"), 126, 323, 13, colour::labelInk, Align::Left, true);
     t.add(m.shape(section), p3.f(1.5), {.alpha = 0}).to(p3.f(2.5), {.alpha = 1});
-    t.add(m.shape(label(QStringLiteral("Finished pipes"), QPointF(300, 318), QPointF(430, 305))), p5.f(3));
+    t.add(m.shape(label(QStringLiteral("Finished pipes"), QPointF(300, 318), QPointF(470, 310))), p5.f(4.9));
 }
 
 } // namespace kvm::movies

@@ -12,58 +12,64 @@ void buildInjection(Movie& m)
     chrome(m, QStringLiteral("Injection moulding"));
     Timeline& t = m.root();
 
-    // Tie bars behind the mould.
+    // Tie bars behind the mould, up to the end plate at the right edge of the stage; the
+    // moving half opens by kOpen and then touches the end plate, so it never leaves the stage.
+    constexpr double kOpen = 70, kEnd = 540;
     Art bars;
-    bars.rect(396, 92, 170, 6, outlined(colour::steelLight, colour::ink, 1));
-    bars.rect(396, 252, 170, 6, outlined(colour::steelLight, colour::ink, 1));
-    bars.rect(560, 80, 10, 190, fill(colour::frame));
+    bars.rect(366, 92, kEnd - 366, 6, outlined(colour::steelLight, colour::ink, 1));
+    bars.rect(366, 252, kEnd - 366, 6, outlined(colour::steelLight, colour::ink, 1));
+    bars.rect(kEnd, 80, 10, 190, fill(colour::frame));
     t.add(m.shape(bars));
+    // The clamp ram between the moving half and the end plate: drawn from the plate, it
+    // shortens as the mould opens.
+    Art ramArt;
+    ramArt.rect(-kOpen, 150, kOpen, 50, outlined(colour::steelDark, colour::ink, 1.2));
+    Actor& ram = t.add(m.shape(ramArt), 1, {.x = kEnd});
 
     // Product (with its sprue) as it sits in the closed mould.
     QPainterPath cup;
-    cup.addPolygon(QPolygonF({QPointF(402, 172), QPointF(428, 172), QPointF(428, 135), QPointF(470, 135),
-                              QPointF(470, 147), QPointF(440, 147), QPointF(440, 203), QPointF(470, 203),
-                              QPointF(470, 215), QPointF(428, 215), QPointF(428, 178), QPointF(402, 178)}));
+    cup.addPolygon(QPolygonF({QPointF(372, 172), QPointF(398, 172), QPointF(398, 135), QPointF(440, 135),
+                              QPointF(440, 147), QPointF(410, 147), QPointF(410, 203), QPointF(440, 203),
+                              QPointF(440, 215), QPointF(398, 215), QPointF(398, 178), QPointF(372, 178)}));
     cup.closeSubpath();
 
     // Moving half with the core and its part of the cavity.
     Art moving;
-    moving.rect(440, 100, 66, 150, outlined(colour::steel, colour::ink, 1.5));
-    moving.rect(440, 135, 30, 12, fill(colour::cavity));
-    moving.rect(440, 203, 30, 12, fill(colour::cavity));
-    moving.rect(506, 150, 54, 50, outlined(colour::steelDark, colour::ink, 1.2)); // moving platen ram
+    moving.rect(410, 100, 60, 150, outlined(colour::steel, colour::ink, 1.5));
+    moving.rect(410, 135, 30, 12, fill(colour::cavity));
+    moving.rect(410, 203, 30, 12, fill(colour::cavity));
     Actor& movingHalf = t.add(m.shape(moving));
-    // Ejector pins inside the core.
+    // Ejector pins inside the core, on their plate.
     Art pins;
-    pins.rect(452, 160, 54, 6, outlined(colour::steelLight, colour::ink, 1));
-    pins.rect(452, 184, 54, 6, outlined(colour::steelLight, colour::ink, 1));
-    pins.rect(506, 156, 6, 38, outlined(colour::steelDark, colour::ink, 1));
+    pins.rect(422, 160, 36, 6, outlined(colour::steelLight, colour::ink, 1));
+    pins.rect(422, 184, 36, 6, outlined(colour::steelLight, colour::ink, 1));
+    pins.rect(458, 156, 6, 38, outlined(colour::steelDark, colour::ink, 1));
     Actor& ejector = t.add(m.shape(pins));
     // Cooling channels of the moving half.
     Art chanM;
     for (double y : {118.0, 232.0})
-        chanM.ellipse(488, y, 6, 6, outlined(colour::cavity, colour::ink, 1));
+        chanM.ellipse(452, y, 6, 6, outlined(colour::cavity, colour::ink, 1));
     Actor& channelsM = t.add(m.shape(chanM));
 
     // Fixed half with the sprue and its part of the cavity.
     Art fixed;
-    fixed.rect(402, 100, 38, 150, outlined(colour::steel, colour::ink, 1.5));
-    fixed.rect(428, 135, 12, 80, fill(colour::cavity));
-    fixed.rect(402, 172, 26, 6, fill(colour::cavity));
+    fixed.rect(372, 100, 38, 150, outlined(colour::steel, colour::ink, 1.5));
+    fixed.rect(398, 135, 12, 80, fill(colour::cavity));
+    fixed.rect(372, 172, 26, 6, fill(colour::cavity));
     t.add(m.shape(fixed));
     Art chanF;
     for (double y : {118.0, 232.0})
-        chanF.ellipse(415, y, 6, 6, outlined(colour::cavity, colour::ink, 1));
+        chanF.ellipse(385, y, 6, 6, outlined(colour::cavity, colour::ink, 1));
     Actor& channelsF = t.add(m.shape(chanF));
 
     // Barrel, nozzle and hopper.
     Art barrel;
-    barrel.rect(60, 146, 320, 58, outlined(colour::steel, colour::ink, 1.5));
-    barrel.rect(60, 154, 320, 42, fill(colour::cavity));
+    barrel.rect(60, 146, 290, 58, outlined(colour::steel, colour::ink, 1.5));
+    barrel.rect(60, 154, 290, 42, fill(colour::cavity));
     barrel.rect(118, 146, 24, 8, fill(colour::cavity)); // throat under the hopper
-    barrel.poly({QPointF(380, 156), QPointF(402, 168), QPointF(402, 182), QPointF(380, 194)},
+    barrel.poly({QPointF(350, 156), QPointF(372, 168), QPointF(372, 182), QPointF(350, 194)},
                 outlined(colour::steel, colour::ink, 1.5));
-    barrel.rect(380, 172, 22, 6, fill(colour::cavity));
+    barrel.rect(350, 172, 22, 6, fill(colour::cavity));
     t.add(m.shape(barrel));
 
     // Material in the barrel: granules at the back, softening, melt at the front. It is
@@ -78,7 +84,7 @@ void buildInjection(Movie& m)
     // Melt gathered in front of the screw: drawn leftwards from the nozzle end and stretched.
     Art pool;
     pool.rect(-120, 156, 120, 38, fill(colour::melt));
-    Actor& meltPool = t.add(m.shape(pool), 1, {.x = 380, .sx = 0.01, .alpha = 0});
+    Actor& meltPool = t.add(m.shape(pool), 1, {.x = 350, .sx = 0.01, .alpha = 0});
 
     // The screw: four turning positions; the shaft runs back into the drive.
     std::vector<int> screws = m.shapes(4, [](double ph) {
@@ -121,14 +127,22 @@ void buildInjection(Movie& m)
     names.art(label(QStringLiteral("Barrel"), QPointF(70, 236), QPointF(90, 204)));
     names.art(label(QStringLiteral("Screw (piston)"), QPointF(160, 258), QPointF(170, 190)));
     names.art(label(QStringLiteral("Drive"), QPointF(8, 236), QPointF(28, 214)));
-    names.art(label(QStringLiteral("Nozzle"), QPointF(330, 290), QPointF(392, 184)));
-    names.art(label(QStringLiteral("Mould"), QPointF(380, 72), QPointF(430, 100)));
-    names.art(label(QStringLiteral("Cooling channels"), QPointF(400, 290), QPointF(415, 238)));
-    names.art(label(QStringLiteral("Ejector pins"), QPointF(452, 58), QPointF(500, 163)));
+    names.art(label(QStringLiteral("Nozzle"), QPointF(300, 290), QPointF(362, 184)));
+    names.art(label(QStringLiteral("Mould"), QPointF(372, 82), QPointF(400, 100)));
+    names.art(label(QStringLiteral("Cooling channels"), QPointF(240, 86), QPointF(385, 113)));
     t.add(m.shape(names));
+    // The pins' name goes along with them as the mould opens and they push the cup out.
+    Actor& pinsName = t.add(m.shape(label(QStringLiteral("Ejector pins"), QPointF(392, 58), QPointF(440, 163))));
+
+    // The tray the finished cup drops into; the cup falls in front of it.
+    Art tray;
+    tray.poly({QPointF(392, 318), QPointF(510, 318), QPointF(500, 350), QPointF(402, 350)},
+              outlined(QColor(120, 120, 120), colour::ink, 1.5));
+    Actor& trayActor = t.add(m.shape(tray));
+    trayActor.hide(1);
 
     // The cup: grows from the sprue as the melt flows in, then keeps its shape.
-    const QPointF gate(402, 175);
+    const QPointF gate(372, 175);
     std::vector<int> fills = m.shapes(16, [&](double k) {
         QPainterPath front;
         front.addEllipse(gate, 4 + k * 90, 4 + k * 90);
@@ -184,27 +198,27 @@ void buildInjection(Movie& m)
         c->set(s4.first, {.tint = colour::water, .tintAmt = 0}).to(s4.f(0.8), {.tintAmt = 1});
     part.set(s4.first, {.tint = colour::product, .tintAmt = 0}).to(s4.f(3.2), {.tintAmt = 1}, Ease::Linear);
     for (int i = 0; i < 3; ++i) {
-        Actor& d = t.add(m.shape(drop(0, 0, 4, colour::water)), s4.f(0.4 + i * 0.9), {.x = 420 + i * 30, .y = 272});
+        Actor& d = t.add(m.shape(drop(0, 0, 4, colour::water)), s4.f(0.4 + i * 0.9), {.x = 390.0 + i * 30, .y = 272});
         d.to(s4.f(0.4 + i * 0.9) + 18, {.y = 300, .alpha = 0}, Ease::In).hide(s4.f(0.4 + i * 0.9) + 19);
     }
     t.add(m.shape(Art().text(QStringLiteral("Water cools the mould"), 300, 330, 14, colour::water.darker(140), Align::Left, true)),
           s4.f(0.5))
         .hide(s4.last);
 
-    // Step 5: the moving half slides back, the pins push the cup off the core and it drops.
+    // Step 5: the moving half slides back, the pins push the cup off the core into the gap
+    // and it drops into the tray.
     const Phase s5 = m.step(5.5, QStringLiteral("Open the mould"));
-    for (Actor* a : {&movingHalf, &channelsM, &ejector})
-        a->set(s5.first, {.x = 0}).to(s5.f(1.8), {.x = 60});
+    for (Actor* a : {&movingHalf, &channelsM, &ejector, &pinsName})
+        a->set(s5.first, {.x = 0}).to(s5.f(1.8), {.x = kOpen});
+    ram.set(s5.first, {.sx = 1}).to(s5.f(1.8), {.sx = 0.02}).hide(s5.f(1.8));
     channelsM.to(s5.f(1.0), {.tintAmt = 0});
     channelsF.to(s5.f(1.0), {.tintAmt = 0});
-    part.set(s5.first, {.x = 0, .y = 0}).to(s5.f(1.8), {.x = 60});
-    ejector.to(s5.f(2.6), {.x = 30});
-    part.to(s5.f(2.6), {.x = 30}).to(s5.f(3.6), {.y = 120, .rot = 0}, Ease::In);
-    Art tray;
-    tray.poly({QPointF(410, 318), QPointF(540, 318), QPointF(530, 350), QPointF(420, 350)},
-              outlined(QColor(120, 120, 120), colour::ink, 1.5));
-    t.add(m.shape(tray), s5.f(2.0), {.alpha = 0}).to(s5.f(2.4), {.alpha = 1});
-    t.add(m.shape(label(QStringLiteral("Finished cup"), QPointF(300, 356), QPointF(425, 340))), s5.f(3.8));
+    part.set(s5.first, {.x = 0, .y = 0}).to(s5.f(1.8), {.x = kOpen});
+    ejector.to(s5.f(2.6), {.x = kOpen - 30});
+    pinsName.to(s5.f(2.6), {.x = kOpen - 30});
+    part.to(s5.f(2.6), {.x = kOpen - 30}).to(s5.f(3.6), {.y = 120, .rot = 0}, Ease::In);
+    trayActor.show(s5.f(2.0)).set(s5.f(2.0), {.alpha = 0}).to(s5.f(2.4), {.alpha = 1});
+    t.add(m.shape(label(QStringLiteral("Finished cup"), QPointF(300, 356), QPointF(460, 329))), s5.f(3.8));
 }
 
 } // namespace kvm::movies

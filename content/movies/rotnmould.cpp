@@ -1,6 +1,7 @@
-// Rotational moulding: plastic powder is put in the open mould, the closed mould turns over
-// and over in the oven so the melting powder coats the whole inside wall evenly, and after
-// cooling the mould opens to free the hollow product.
+// Rotational moulding: plastic powder is put in the open mould, the closed mould turns about
+// two axes in the oven so the melting powder coats the whole inside wall evenly, goes on
+// turning in the cooling chamber until the plastic has set, and then opens to free the
+// hollow product.
 #include "Parts.h"
 
 #include <cmath>
@@ -105,8 +106,10 @@ void buildRotnMould(Movie& m)
     Art names;
     names.art(label(QStringLiteral("Arm"), QPointF(70, 250), QPointF(110, kCentre.y() + 6)));
     names.art(label(QStringLiteral("Motor"), QPointF(14, 170), QPointF(34, kCentre.y() - 30)));
-    names.art(label(QStringLiteral("Mould (two halves)"), QPointF(400, 230), QPointF(kCentre.x() + 76, 236)));
     t.add(m.shape(names));
+    // Named while it stands still: while it turns it has no fixed point to name.
+    Actor& mouldName = t.add(m.shape(label(QStringLiteral("Mould (two halves)"), QPointF(400, 230),
+                                           QPointF(kCentre.x() + 76, 236))));
 
     m.restCaption(QStringLiteral("Press Start, or take it step by step"));
 
@@ -115,24 +118,42 @@ void buildRotnMould(Movie& m)
     Art scoop;
     scoop.poly({QPointF(-30, -10), QPointF(20, -10), QPointF(30, 10), QPointF(-24, 10)}, outlined(colour::steelLight, colour::ink, 1.2));
     scoop.rect(-70, -4, 42, 8, outlined(QColor(150, 110, 70), colour::ink, 1));
-    Actor& scoopActor = t.add(m.shape(scoop), s1.first, {.x = 240, .y = 70});
+    Actor& scoopActor = t.add(m.shape(scoop), s1.first, {.x = 240, .y = 84});
     scoopActor.to(s1.f(0.8), {.rot = 35}).set(s1.f(2.6), {.rot = 35}).to(s1.f(3.2), {.rot = 0}).hide(s1.f(3.3));
     for (int i = 0; i < 14; ++i) {
         const int start = s1.f(0.8 + i * 0.13);
         Actor& grain = t.add(m.shape(Art().ellipse(0, 0, 2.6, 2.6, fill(kPowder.darker(110)))), start,
-                             {.x = 262.0 + (i % 5) * 4, .y = 80});
+                             {.x = 262.0 + (i % 5) * 4, .y = 94});
         grain.to(start + 16, {.y = 255}, Ease::In).hide(start + 17);
     }
     powder.show(s1.f(1.6)).set(s1.f(1.6), {.alpha = 0}).to(s1.f(2.8), {.alpha = 1});
-    t.add(m.shape(label(QStringLiteral("Plastic powder"), QPointF(400, 300), QPointF(290, 270))), s1.f(1.5)).hide(s1.last + 1);
+    t.add(m.shape(label(QStringLiteral("Plastic powder"), QPointF(400, 300), QPointF(290, 270))), s1.f(2.4)).hide(s1.last + 1);
     upper.set(s1.f(3.3), {.x = 440, .y = 120}).to(s1.f(4.6), {.x = kCentre.x(), .y = kCentre.y()});
 
-    // Step 2: in the oven the mould turns over and over; the melting powder coats the wall.
+    // Step 2: in the oven the mould turns about two axes at once (the spin in the picture
+    // and the tumble about the arm, seen as the mould narrowing and widening); the melting
+    // powder coats the wall.
     const Phase s2 = m.step(9, QStringLiteral("Heat and rotate the mould"));
+    // Cooling belongs to the same step: the mould goes on turning out of the oven until the
+    // plastic has set, so it cannot sag or run, and only then is it opened.
+    const Phase cool = m.stepGoesOn(6, QStringLiteral("Cool the mould, still turning on both axes"));
     ovenActor.set(s2.first, {.alpha = 0}).to(s2.f(1), {.alpha = 1});
-    burners.show(s2.f(0.6)).cycle(s2.f(0.6), s2.f(8.0), flames, 4).hide(s2.f(8.0));
-    for (Actor* a : {&lower, &upper, &wall})
-        a->set(s2.f(1.0), {.rot = 0}).to(s2.f(8.2), {.rot = 1080}, Ease::InOut);
+    burners.show(s2.f(0.6)).cycle(s2.f(0.6), s2.last, flames, 4).hide(s2.last + 1);
+    const int turnFrom = s2.f(1.0), turnTo = cool.f(4.8);
+    mouldName.hide(turnFrom).show(turnTo + 1);
+    // The powder is not carried round the spin: it keeps tumbling at the bottom while the
+    // wall turns; it does go with the tumble about the arm, which tilts the whole mould.
+    for (Actor* a : {&lower, &upper, &wall, &powder}) {
+        // Speeds up in the oven, keeps going through the cooling and comes to rest upright.
+        if (a != &powder)
+            a->set(turnFrom, {.rot = 0}).to(s2.last, {.rot = 900}, Ease::In).to(turnTo, {.rot = 1440}, Ease::Out);
+        a->set(turnFrom, {.sy = 1});
+        const int half = Movie::frames(0.7);
+        bool narrow = true;
+        for (int f = turnFrom + half; f + half <= turnTo; f += half, narrow = !narrow)
+            a->to(f, {.sy = narrow ? 0.45 : 1.0});
+        a->to(turnTo, {.sy = 1});
+    }
     wall.show(s2.f(2.0)).sequence(s2.f(2.0), s2.f(7.5), coat);
     powder.sequence(s2.f(2.0), s2.f(7.5), heap);
     Art turning;
@@ -142,22 +163,45 @@ void buildRotnMould(Movie& m)
     curl.cubicTo(450, 176, 480, 186, 486, 206);
     turning.path(curl, stroke(colour::labelInk, 2.5));
     turning.poly({QPointF(480, 204), QPointF(492, 204), QPointF(486, 214)}, fill(colour::labelInk));
-    t.add(m.shape(turning), s2.f(1.0)).hide(s2.last);
-    t.add(m.shape(heatWaves(420, 150, 24)), s2.f(1.0)).hide(s2.f(8.0));
+    // The second axis runs along the arm: a loop around it.
+    QPainterPath loop;
+    loop.moveTo(104, kCentre.y() - 22);
+    loop.cubicTo(124, kCentre.y() - 30, 132, kCentre.y() + 22, 112, kCentre.y() + 26);
+    turning.path(loop, stroke(colour::labelInk, 2.5));
+    turning.poly({QPointF(116, kCentre.y() + 20), QPointF(116, kCentre.y() + 32), QPointF(106, kCentre.y() + 26)},
+                 fill(colour::labelInk));
+    t.add(m.shape(turning), s2.f(1.0)).hide(turnTo);
+    t.add(m.shape(heatWaves(420, 150, 24)), s2.f(1.0)).hide(s2.last);
 
-    // Step 3: out of the oven, cooled by air, the lid lifts and the hollow part comes out.
-    const Phase s3 = m.step(6, QStringLiteral("Open the mould"));
-    ovenActor.set(s3.first, {.alpha = 1}).to(s3.f(0.8), {.alpha = 0});
-    wall.set(s3.first, {.tint = colour::product, .tintAmt = 0}).to(s3.f(1.8), {.tintAmt = 1});
-    for (int i = 0; i < 3; ++i) {
-        const int start = s3.f(0.2 + i * 0.5);
-        Actor& a = t.add(m.shape(Art().arrow(QPointF(0, 0), QPointF(40, 0), colour::air.darker(130), 3)), start,
-                         {.x = 420, .y = 170.0 + i * 40});
-        a.to(start + 18, {.x = 370, .alpha = 0}, Ease::Linear).hide(start + 19);
+    // Out of the oven into the cooling chamber: fans blow air and water is sprayed on the
+    // turning mould until the plastic has set.
+    ovenActor.set(cool.first, {.alpha = 1}).to(cool.f(0.8), {.alpha = 0});
+    Art chamber;
+    chamber.rect(150, 100, 240, 14, outlined(QColor(90, 140, 190), colour::ink, 1));
+    for (double x : {200.0, 250.0, 300.0, 350.0})
+        chamber.rect(x - 4, 114, 8, 8, fill(colour::water.darker(130)));
+    chamber.text(QStringLiteral("Cooling chamber"), 386, 96, 13, QColor(40, 90, 150), Align::Right, true);
+    Actor& chamberActor = t.add(m.shape(chamber), cool.f(0.4), {.alpha = 0});
+    chamberActor.to(cool.f(1.0), {.alpha = 1}).to(cool.last, {.alpha = 1}).hide(cool.last + 1);
+    for (int i = 0; i < 8; ++i) {
+        const int start = cool.f(0.8 + i * 0.45);
+        Actor& d = t.add(m.shape(drop(0, 0, 3.5, colour::water)), start, {.x = 200.0 + (i % 4) * 50, .y = 126});
+        d.to(start + 14, {.y = 150, .alpha = 0}, Ease::In).hide(start + 15);
     }
-    upper.set(s3.f(2.0), {.y = kCentre.y()}).to(s3.f(3.0), {.y = kCentre.y() - 100});
-    wall.set(s3.f(3.0), {.x = kCentre.x(), .y = kCentre.y()}).to(s3.f(4.4), {.x = 460, .y = 130});
-    t.add(m.shape(label(QStringLiteral("Finished hollow ball, cut open"), QPointF(300, 56), QPointF(420, 80))), s3.f(4.6));
+    for (int i = 0; i < 3; ++i) {
+        const int start = cool.f(0.6 + i * 1.2);
+        Actor& a = t.add(m.shape(Art().arrow(QPointF(0, 0), QPointF(-40, 0), colour::air.darker(130), 3)), start,
+                         {.x = 440, .y = 190.0 + i * 40});
+        a.to(start + 18, {.x = 390, .alpha = 0}, Ease::Linear).hide(start + 19);
+    }
+    wall.set(cool.f(0.5), {.tint = colour::product, .tintAmt = 0}).to(cool.f(4.5), {.tintAmt = 1});
+
+    // Step 3: the mould, cool and still, is unclamped: the lid lifts and the hollow part
+    // comes out.
+    const Phase s3 = m.step(5, QStringLiteral("Open the mould"));
+    upper.set(s3.f(0.5), {.y = kCentre.y()}).to(s3.f(1.5), {.y = kCentre.y() - 100});
+    wall.set(s3.f(1.5), {.x = kCentre.x(), .y = kCentre.y()}).to(s3.f(3.0), {.x = 460, .y = 130});
+    t.add(m.shape(label(QStringLiteral("Finished hollow ball, cut open"), QPointF(300, 56), QPointF(420, 80))), s3.f(3.2));
 }
 
 } // namespace kvm::movies

@@ -88,8 +88,10 @@ void buildVacform(Movie& m)
     Actor& heaterActor = t.add(m.shape(heater), 1, {.x = -420});
 
     Art names;
-    names.art(label(QStringLiteral("Clamp frame"), QPointF(20, 118), QPointF(kLeft - 14, kSheetY - 8)));
-    names.art(label(QStringLiteral("Thermoplastic sheet"), QPointF(330, 150), QPointF(400, kSheetY)));
+    // On the right-hand clamp, clear of the names that rise with the platen on the left.
+    names.art(label(QStringLiteral("Clamp frame"), QPointF(446, 200), QPointF(kRight + 14, kSheetY + 8)));
+    // The sheet is named where the clamp holds it, the one place it stays put in every frame.
+    names.art(label(QStringLiteral("Thermoplastic sheet"), QPointF(330, 150), QPointF(kRight - 1, kSheetY)));
     names.art(label(QStringLiteral("Vacuum pump"), QPointF(440, 290), QPointF(470, 300)));
     t.add(m.shape(names));
     // The names of the platen and former ride with them.
@@ -124,7 +126,7 @@ void buildVacform(Movie& m)
     const Phase s3 = m.step(4, QStringLiteral("Raise the platen"));
     for (Actor* a : {&table, &tableLabels})
         a->set(s3.first, {.y = 0}).to(s3.f(3), {.y = -kRaise});
-    t.add(m.shape(Art().arrow(QPointF(470, 260), QPointF(470, 200), colour::ink, 4)), s3.first).hide(s3.f(3));
+    t.add(m.shape(Art().arrow(QPointF(480, 274), QPointF(480, 214), colour::ink, 4)), s3.first).hide(s3.f(3));
 
     const Phase s4 = m.step(4.5, QStringLiteral("Mould the plastic sheet"));
     plastic.sequence(s4.f(0.5), s4.f(2.5), forming);
@@ -141,7 +143,7 @@ void buildVacform(Movie& m)
     const Phase s5 = m.step(4.5, QStringLiteral("Lower the platen"));
     for (Actor* a : {&table, &tableLabels})
         a->set(s5.first, {.y = -kRaise}).to(s5.f(2.5), {.y = 0});
-    t.add(m.shape(Art().arrow(QPointF(470, 200), QPointF(470, 260), colour::ink, 4)), s5.first).hide(s5.f(2.5));
+    t.add(m.shape(Art().arrow(QPointF(480, 214), QPointF(480, 274), colour::ink, 4)), s5.first).hide(s5.f(2.5));
     t.add(m.shape(label(QStringLiteral("Finished tray"), QPointF(330, 92), QPointF(290, 110))), s5.f(2.8));
 }
 

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -49,6 +50,10 @@ private:
 // movie cannot serve raises before the buttons change, so they keep their states.
 void runCommand(TKVMainFrm& f, kv::AnimationTrigger trigger, int step = 0)
 {
+    // Without a movie there is nobody to send a label to; why the movie did not load was
+    // said once when it was loaded, and a step or Print click need not say it again.
+    if (!f.Flash->player().hasMovie() && trigger != kv::AnimationTrigger::End)
+        return;
     const kv::AnimationCommand c = kv::animationCommand(trigger, step);
     if (!c.label.isEmpty())
         f.Flash->TCallLabel(QLatin1String(kv::kCommandClip), c.label);
@@ -118,6 +123,15 @@ void TKVMainFrm::ShowProcess(int n)
     }
     if (kv::fileExists(movie)) {
         Flash->LoadMovie(0, movie);
+        if (!Flash->player().hasMovie()) {
+            // A damaged or foreign file: the user is told once which file and why, and the
+            // buttons that could only fail stay off until a movie plays.
+            for (QAction* b : {StartBtn, StopBtn, ResetBtn})
+                b->setEnabled(false);
+            kv::showErrorBox(this, QStringLiteral("Cannot play %1: %2")
+                                       .arg(QFileInfo(movie).fileName(), Flash->player().loadFailure()));
+            return;
+        }
         // A movie that cannot take "stop" is reported, but the page that asked for it still
         // opens: the switch itself has happened.
         kv::guarded(this, [this] { StopBtnClick(); });
@@ -162,8 +176,15 @@ void TKVMainFrm::CopyFlashImage(const QString& MovieFile)
         return;
     // The whole control is drawn, as its window shows it, and the movie's rectangle cut
     // from that: drawing only the part could place the edges of shapes differently.
-    const QPixmap picture = Flash->grab().copy(area);
+    // The grab is in device pixels (twice the logical size at a screen scale of 2): the
+    // movie's rectangle is scaled to match, so the whole movie is copied at full resolution.
+    const QPixmap shown = Flash->grab();
+    const qreal scale = shown.devicePixelRatio();
+    const QRect device(QPoint(qRound(area.left() * scale), qRound(area.top() * scale)),
+                       QPoint(qRound((area.right() + 1) * scale) - 1, qRound((area.bottom() + 1) * scale) - 1));
+    QPixmap picture = shown.copy(device);
     if (picture.isNull())
         return;
+    picture.setDevicePixelRatio(1);
     QGuiApplication::clipboard()->setPixmap(picture);
 }

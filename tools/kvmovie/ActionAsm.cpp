@@ -161,6 +161,12 @@ ActionAsm& ActionAsm::callOn(const QString& path, const QString& method, const Q
     return *this;
 }
 
+ActionAsm& ActionAsm::pushValueOf(const QString& path)
+{
+    pushPath(path);
+    return *this;
+}
+
 ActionAsm& ActionAsm::setMemberBool(const QString& path, const QString& member, bool value)
 {
     pushPath(path);

@@ -38,6 +38,8 @@ public:
     // <path>.<method>(args...) with the result dropped; args are pushed in call order.
     ActionAsm& callOn(const QString& path, const QString& method, const std::vector<double>& args = {});
     ActionAsm& callOn(const QString& path, const QString& method, const QString& arg);
+    // Pushes the value at a path such as "_root.whole".
+    ActionAsm& pushValueOf(const QString& path);
     // <path>.<member> = value
     ActionAsm& setMemberBool(const QString& path, const QString& member, bool value);
     // fscommand(command, args): a getURL to the host.

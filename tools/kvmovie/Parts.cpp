@@ -26,7 +26,11 @@ Art label(const QString& text, QPointF textAt, QPointF target, Align align)
     a.line({from, target}, QColor(60, 70, 90), 1);
     a.ellipse(target.x(), target.y(), 2.2, 2.2, fill(QColor(60, 70, 90)));
     a.roundRect(b.x(), b.y(), b.width(), b.height(), 3, fill(QColor(255, 255, 255, 200)));
+    for (Art::Item& i : a.items)
+        i.annotation = true;
+    t.notes.clear(); // the name is one note with its leader, not bare text
     a.art(t);
+    a.notes.push_back({text, b, true, from, target});
     return a;
 }
 

@@ -133,7 +133,10 @@ Art& Art::text(const QString& s, double x, double y, double size, QColor c, Alig
     QTransform t;
     t.translate(x0, y);
     t.scale(k, k);
-    return path(t.map(p), fill(c));
+    path(t.map(p), fill(c));
+    items.back().annotation = true;
+    notes.push_back({s, items.back().path.boundingRect(), false, {}, {}});
+    return *this;
 }
 
 Art& Art::art(const Art& other, const QTransform& t)
@@ -142,8 +145,10 @@ Art& Art::art(const Art& other, const QTransform& t)
     for (const Item& i : other.items) {
         Style s = i.style;
         s.width *= k;
-        items.push_back({t.map(i.path), s});
+        items.push_back({t.map(i.path), s, i.annotation});
     }
+    for (const Note& n : other.notes)
+        notes.push_back({n.text, t.mapRect(n.box), n.leader, t.map(n.from), t.map(n.target)});
     return *this;
 }
 
@@ -653,6 +658,21 @@ Phase Movie::step(double seconds, const QString& caption)
     return p;
 }
 
+Phase Movie::stepGoesOn(double seconds, const QString& caption)
+{
+    if (m_phases.empty() || m_phases.back().step == 0)
+        throw std::logic_error("only a step can go on");
+    Phase p;
+    p.first = m_cursor;
+    p.last = m_cursor + std::max(1, frames(seconds)) - 1;
+    p.step = m_phases.back().step;
+    p.continued = true;
+    m_cursor = p.last + 1;
+    addCaption(p.first, p.last, caption, false, 0);
+    m_phases.push_back(p);
+    return p;
+}
+
 void Movie::restCaption(const QString& caption) { addCaption(1, 1, caption, false, 0); }
 
 swf::SwfFile Movie::build()
@@ -666,17 +686,21 @@ swf::SwfFile Movie::build()
     // is playing; the run's last frame tells the host it has ended and holds.
     m_root.label(1, QStringLiteral("rest"));
     m_root.action(1, ActionAsm().stop().bytes());
-    for (const Phase& p : m_phases) {
-        if (p.step > 0)
+    for (size_t i = 0; i < m_phases.size(); ++i) {
+        const Phase& p = m_phases[i];
+        if (p.step > 0 && !p.continued)
             m_root.label(p.first, QStringLiteral("s%1").arg(p.step));
         if (p.last == last)
             continue;
-        if (p.step > 0)
+        const bool goesOn = i + 1 < m_phases.size() && m_phases[i + 1].continued;
+        if (p.step > 0 && !goesOn)
             m_root.action(p.last, ActionAsm().pushString(QStringLiteral("whole")).getVariable()
                                       .ifTrue(QStringLiteral("on")).stop().mark(QStringLiteral("on")).bytes());
     }
+    // Once it has ended the run is over: the next Start begins a new one.
     m_root.action(last, ActionAsm().pushString(QStringLiteral("whole")).getVariable().logicalNot()
                             .ifTrue(QStringLiteral("quiet")).fscommand(QStringLiteral("end"))
+                            .pushString(QStringLiteral("whole")).pushBool(false).setVariable()
                             .mark(QStringLiteral("quiet")).stop().bytes());
 
     // The command clip: it stays on its first frame; the host runs its labelled frames.
@@ -689,8 +713,17 @@ swf::SwfFile Movie::build()
         ++cf;
     };
     const QString root = QStringLiteral("_root");
-    command(QStringLiteral("start"), ActionAsm().setMemberBool(root, QStringLiteral("whole"), true)
-                                         .callOn(root, QStringLiteral("play")));
+    // "start" promises the whole animation. A whole run that was stopped goes on from where
+    // it stopped; otherwise (at rest, after a step, after the end) the run starts from its
+    // first frame, so a step's stop or the looping root cannot cut it short.
+    command(QStringLiteral("start"), ActionAsm().pushValueOf(root + QStringLiteral(".whole"))
+                                         .ifTrue(QStringLiteral("resume"))
+                                         .setMemberBool(root, QStringLiteral("whole"), true)
+                                         .callOn(root, QStringLiteral("gotoAndPlay"), std::vector<double>{2})
+                                         .jump(QStringLiteral("done"))
+                                         .mark(QStringLiteral("resume"))
+                                         .callOn(root, QStringLiteral("play"))
+                                         .mark(QStringLiteral("done")));
     command(QStringLiteral("stop"), ActionAsm().callOn(root, QStringLiteral("stop")));
     command(QStringLiteral("reset"), ActionAsm().setMemberBool(root, QStringLiteral("whole"), false)
                                          .callOn(root, QStringLiteral("gotoAndStop"), std::vector<double>{1}));
@@ -773,6 +806,118 @@ QImage Movie::preview(int frame, double scale) const
         p.restore();
     }
     return img;
+}
+
+// ---------------------------------------------------------------- layout check
+
+namespace {
+
+// A part counts where it is drawn solidly enough to be seen as the thing a leader names.
+constexpr double kSolid = 0.35;
+
+bool onItem(const Art::Item& item, const QPointF& p)
+{
+    if (item.style.fill.alphaF() * 1.0 >= kSolid && item.path.contains(p))
+        return true;
+    if (item.style.line.alphaF() >= kSolid && item.style.width > 0) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(std::max(item.style.width, 1.0) + 1.0);
+        return stroker.createStroke(item.path).contains(p);
+    }
+    return false;
+}
+
+bool segmentCrossesRect(QPointF a, QPointF b, const QRectF& r)
+{
+    // Sampled: leaders are short and boxes are text-sized, so a step of half a pixel is exact
+    // enough to tell crossing from passing by.
+    const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+    const int steps = std::max(1, int(len * 2));
+    for (int i = 0; i <= steps; ++i) {
+        const QPointF p = a + (b - a) * (double(i) / steps);
+        if (r.contains(p))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList Movie::layoutFaults(int frame) const
+{
+    struct Placed {
+        const Actor* actor;
+        const Art* art;
+        QTransform matrix;
+        double alpha;
+    };
+    std::vector<Placed> shown;
+    for (const auto& actor : m_root.actors()) {
+        if (actor->clipDepth > 0)
+            continue;
+        const Actor::Pose pose = actor->at(frame);
+        auto it = m_art.find(pose.character);
+        if (!pose.visible || it == m_art.end() || pose.alpha < kSolid)
+            continue;
+        shown.push_back({actor.get(), &it->second, actor->matrix(pose), pose.alpha});
+    }
+    struct Writing {
+        Art::Note note;
+        size_t layer; // index in `shown`: what is drawn later lies above
+    };
+    std::vector<Writing> writing;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (const Art::Note& n : shown[i].art->notes)
+            writing.push_back({{n.text, shown[i].matrix.mapRect(n.box), n.leader, shown[i].matrix.map(n.from),
+                                shown[i].matrix.map(n.target)},
+                               i});
+
+    QStringList faults;
+    const QString at = QStringLiteral("frame %1: ").arg(frame);
+    for (size_t a = 0; a < writing.size(); ++a)
+        for (size_t b = a + 1; b < writing.size(); ++b) {
+            const QRectF overlap = writing[a].note.box & writing[b].note.box;
+            if (overlap.width() > 0.5 && overlap.height() > 0.5)
+                faults << at + QStringLiteral("\"%1\" overlaps \"%2\"").arg(writing[a].note.text, writing[b].note.text);
+        }
+    auto onPart = [&](const QPointF& p) {
+        for (const Placed& s : shown) {
+            bool ok = false;
+            const QPointF local = s.matrix.inverted(&ok).map(p);
+            if (!ok)
+                continue;
+            for (const Art::Item& item : s.art->items)
+                if (!item.annotation && onItem(item, local))
+                    return true;
+        }
+        return false;
+    };
+    for (const Writing& w : writing) {
+        if (!w.note.leader)
+            continue;
+        if (!onPart(w.note.target))
+            faults << at + QStringLiteral("the leader of \"%1\" ends on nothing drawn").arg(w.note.text);
+        for (const Writing& other : writing)
+            if (&other != &w && segmentCrossesRect(w.note.from, w.note.target, other.note.box.adjusted(1, 1, -1, -1)))
+                faults << at + QStringLiteral("the leader of \"%1\" crosses \"%2\"").arg(w.note.text, other.note.text);
+    }
+    // A part drawn later over a piece of writing hides it.
+    for (const Writing& w : writing) {
+        const QRectF box = w.note.box.adjusted(1, 1, -1, -1);
+        for (size_t i = w.layer + 1; i < shown.size(); ++i) {
+            for (const Art::Item& item : shown[i].art->items) {
+                if (item.annotation || (item.style.fill.alphaF() < kSolid && item.style.line.alphaF() < kSolid))
+                    continue;
+                const QPainterPath drawn = shown[i].matrix.map(item.path);
+                if (drawn.intersects(box)) {
+                    faults << at + QStringLiteral("a part covers \"%1\"").arg(w.note.text);
+                    i = shown.size();
+                    break;
+                }
+            }
+        }
+    }
+    return faults;
 }
 
 } // namespace kvm

@@ -36,6 +36,15 @@ public:
     struct Item {
         QPainterPath path;
         Style style;
+        bool annotation = false; // lettering or a label's leader: not a part of the machine
+    };
+    // Writing on the picture: its box and, for a part's name, the leader from the box to the
+    // point it names. The layout check keeps boxes apart and leaders on drawn parts.
+    struct Note {
+        QString text;
+        QRectF box;
+        bool leader = false;
+        QPointF from, target; // leader ends, when there is one
     };
     Art& path(const QPainterPath& p, Style s);
     Art& rect(double x, double y, double w, double h, Style s);
@@ -53,6 +62,7 @@ public:
     QRectF bounds() const;
 
     std::vector<Item> items;
+    std::vector<Note> notes;
 };
 
 enum class Ease { Linear, In, Out, InOut };
@@ -137,6 +147,7 @@ private:
 struct Phase {
     int first = 0, last = 0;
     int step = 0; // 0: part of the whole run only
+    bool continued = false; // goes on with the step before it, under a caption of its own
     // Frame `seconds` into the phase, kept inside it.
     int f(double seconds) const;
     // Frame at a share (0..1) of the phase.
@@ -162,6 +173,8 @@ public:
     // The next phase of the run, `seconds` long, with the caption shown during it.
     Phase phase(double seconds, const QString& caption);
     Phase step(double seconds, const QString& caption);
+    // More of the step just made, with a caption of its own; the step stops at its end.
+    Phase stepGoesOn(double seconds, const QString& caption);
     // Caption shown on the first frame, at rest.
     void restCaption(const QString& caption);
     // Number of frames so far (the rest frame included).
@@ -173,6 +186,11 @@ public:
     QImage preview(int frame, double scale = 1.0) const;
 
     const Art& art(int character) const { return m_art.at(character); }
+
+    // What is wrong with the layout of one frame, one line per fault: two pieces of writing
+    // whose boxes overlap, a leader that ends on no drawn part or crosses other writing, and
+    // writing that a part drawn over it hides. Empty when the frame is clean.
+    QStringList layoutFaults(int frame) const;
 
 private:
     void addCaption(int first, int last, const QString& text, bool isStep, int step);

@@ -3,6 +3,8 @@
 //   kvmovie --only FILE OUTDIR          one movie
 //   kvmovie --sheet FILE OUT.png        a contact sheet of frames from the scene, for a look
 //   kvmovie --frame FILE N OUT.png      one frame from the scene
+//   kvmovie --check [FILE]              the layout faults of every frame (writing that
+//                                       overlaps, leaders that end on nothing), per movie
 //   kvmovie --play MOVIE.swf N OUT.png  a built movie played by the engine: "start", then N
 //                                       frames on, drawn as the player shows it
 #include "MovieSources.h"
@@ -15,9 +17,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <cstdio>
+#include <map>
 #include <exception>
 
 using namespace kvm;
@@ -61,6 +65,18 @@ void writeMovie(const MovieSource& s, const QString& dir)
                 m->length() / double(Movie::kFps), s.steps, bytes.size());
 }
 
+// A frame or frame count given on the command line: a whole number in [low, high], or the
+// command fails rather than quietly drawing frame 0.
+int number(const QString& text, int low, int high, const char* what)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < low || n > high)
+        throw std::runtime_error(std::string(what) + " must be a whole number from " + std::to_string(low) + " to "
+                                 + std::to_string(high) + ", not \"" + text.toStdString() + "\"");
+    return n;
+}
+
 QImage sheet(Movie& m, int columns, double scale)
 {
     // The rest frame, then a few frames spread over the run.
@@ -86,7 +102,7 @@ QImage sheet(Movie& m, int columns, double scale)
 } // namespace
 
 const char kUsage[] =
-    "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --play MOVIE.swf N OUT.png";
+    "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --check [FILE] | --play MOVIE.swf N OUT.png";
 
 int main(int argc, char** argv)
 {
@@ -101,6 +117,29 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     try {
+        if ((args.size() == 1 || args.size() == 2) && args[0] == QLatin1String("--check")) {
+            int faulty = 0;
+            for (const MovieSource& s : movieSources()) {
+                if (args.size() == 2 && args[1].compare(QLatin1String(s.file), Qt::CaseInsensitive) != 0)
+                    continue;
+                std::unique_ptr<Movie> m = make(s);
+                // Each fault once, with the frames it spans.
+                QStringList order;
+                std::map<QString, std::pair<int, int>> spans;
+                for (int f = 1; f <= m->length(); ++f)
+                    for (const QString& fault : m->layoutFaults(f)) {
+                        const QString what = fault.section(QStringLiteral(": "), 1);
+                        auto [it, fresh] = spans.try_emplace(what, f, f);
+                        if (fresh)
+                            order << what;
+                        it->second.second = f;
+                    }
+                for (const QString& what : order)
+                    std::printf("%s: frames %d-%d: %s\n", s.file, spans[what].first, spans[what].second, qPrintable(what));
+                faulty += order.isEmpty() ? 0 : 1;
+            }
+            return faulty ? 1 : 0;
+        }
         if (args.size() == 1) {
             QDir().mkpath(args[0]);
             for (const MovieSource& s : movieSources())
@@ -120,7 +159,7 @@ int main(int argc, char** argv)
             if (!s)
                 throw std::runtime_error("no movie named " + args[1].toStdString());
             std::unique_ptr<Movie> m = make(*s);
-            const int columns = args.size() > 3 ? args[3].toInt() : 4;
+            const int columns = args.size() > 3 ? number(args[3], 1, 64, "the number of columns") : 4;
             return sheet(*m, columns, 0.5).save(args[2]) ? 0 : 1;
         }
         if (args.size() == 4 && args[0] == QLatin1String("--frame")) {
@@ -128,9 +167,14 @@ int main(int argc, char** argv)
             if (!s)
                 throw std::runtime_error("no movie named " + args[1].toStdString());
             std::unique_ptr<Movie> m = make(*s);
-            return m->preview(args[2].toInt(), 1.0).save(args[3]) ? 0 : 1;
+            const int frame = number(args[2], 1, m->length(), "the frame");
+            return m->preview(frame, 1.0).save(args[3]) ? 0 : 1;
         }
         if (args.size() == 4 && args[0] == QLatin1String("--play")) {
+            // Only a file: a pipe or a device would block or never end.
+            if (!QFileInfo(args[1]).isFile())
+                throw std::runtime_error(args[1].toStdString() + ": not a regular file");
+            const int frames = number(args[2], 0, 1000000, "the number of frames");
             swf::Player player;
             QString error;
             if (!player.loadFile(args[1], &error))
@@ -138,7 +182,7 @@ int main(int argc, char** argv)
             player.advance();
             if (!player.callLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("start"), &error))
                 throw std::runtime_error(error.toStdString());
-            for (int i = 0, n = args[2].toInt(); i < n; ++i)
+            for (int i = 0; i < frames; ++i)
                 player.advance();
             return player.render(QSize(Movie::kWidth, Movie::kHeight)).save(args[3]) ? 0 : 1;
         }

@@ -2,7 +2,7 @@
 //   kvswf header FILE
 //   kvswf info FILE
 //   kvswf render FILE --frames N --size WxH -o OUT.png [--quality high|low]
-//   kvswf run FILE --frames N
+//   kvswf run FILE --frames N [--call F:TARGET:LABEL]... [--events]
 #include "StandardOptions.h"
 #include "SwfFileInfo.h"
 #include "swf/format/reader.h"
@@ -12,9 +12,11 @@
 #include "swf/player/player.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -29,12 +31,57 @@ QTextStream& out()
 const char kUsage[] = "usage: kvswf header FILE\n"
                       "       kvswf info FILE\n"
                       "       kvswf render FILE --frames N --size WxH -o OUT.png [--quality high|low]\n"
-                      "       kvswf run FILE --frames N";
+                      "       kvswf run FILE --frames N [--call F:TARGET:LABEL]... [--events]";
 
 int usage()
 {
     std::fprintf(stderr, "%s\n", kUsage);
     return 2;
+}
+
+// Pipes, devices and folders are refused before anything opens them: reading a FIFO waits
+// for a writer that may never come, and a device such as /dev/zero never ends.
+bool regularFile(const QString& file)
+{
+    const QFileInfo info(file);
+    if (info.isFile())
+        return true;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(file),
+                 info.exists() ? "not a regular file" : "no such file");
+    return false;
+}
+
+// A frame label the host calls before a given frame is run, as the program does with its
+// buttons: --call F:TARGET:LABEL (frames count from 1).
+struct HostCall {
+    int frame = 0;
+    QString target, label;
+};
+
+bool parseCalls(const QStringList& args, std::vector<HostCall>& calls)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] != QLatin1String("--call"))
+            continue;
+        if (i + 1 >= args.size())
+            return false;
+        const QString text = args[++i];
+        const int first = int(text.indexOf(QLatin1Char(':')));
+        const int last = int(text.lastIndexOf(QLatin1Char(':')));
+        if (first < 0 || last <= first)
+            return false;
+        HostCall c;
+        bool ok = false;
+        c.frame = text.left(first).toInt(&ok);
+        c.target = text.mid(first + 1, last - first - 1);
+        c.label = text.mid(last + 1);
+        if (!ok || c.frame < 1 || c.target.isEmpty() || c.label.isEmpty())
+            return false;
+        calls.push_back(c);
+    }
+    // Several calls at one frame run in the order given.
+    std::stable_sort(calls.begin(), calls.end(), [](const HostCall& a, const HostCall& b) { return a.frame < b.frame; });
+    return true;
 }
 
 int header(const QString& file)
@@ -122,7 +169,7 @@ void listNames(const std::vector<swf::Tag>& tags, const QString& where, const sw
 int info(const QString& file)
 {
     QByteArray data;
-    if (!readAll(file, data))
+    if (!regularFile(file) || !readAll(file, data))
         return 1;
     std::shared_ptr<swf::Movie> movie;
     try {
@@ -182,6 +229,10 @@ int play(const QString& file, const QStringList& args, bool render)
     const int frames = framesText.toInt(&ok);
     if (!ok || frames < 0)
         return usage();
+    std::vector<HostCall> calls;
+    if (render ? args.contains(QLatin1String("--call")) : !parseCalls(args, calls))
+        return usage();
+    const bool events = !render && args.contains(QLatin1String("--events"));
     QSize size;
     if (render) {
         if (!option(args, QStringLiteral("--size"), sizeText) || !option(args, QStringLiteral("-o"), outFile))
@@ -198,18 +249,39 @@ int play(const QString& file, const QStringList& args, bool render)
     if (option(args, QStringLiteral("--quality"), quality))
         player.setAntialiasing(quality.compare(QLatin1String("low"), Qt::CaseInsensitive) != 0);
     QString error;
+    if (!regularFile(file))
+        return 1;
     if (!player.loadFile(file, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     // A movie that asks its host to quit ends the run there, as a stand-alone player would.
     bool quit = false;
-    player.urlHandler = [&quit](const QString& url, const QString&) {
+    player.urlHandler = [&quit, events](const QString& url, const QString& target) {
+        static const QString prefix = QStringLiteral("FSCommand:");
+        if (!url.startsWith(prefix, Qt::CaseInsensitive))
+            return;
+        // Printed where it happens, among the trace lines, so a run reads in order.
+        if (events) {
+            const QString line = QStringLiteral("fscommand: ") + url.mid(prefix.size())
+                + (target.isEmpty() ? QString() : QLatin1Char(' ') + target);
+            out() << line << '\n';
+            out().flush();
+        }
         if (url.compare(QLatin1String("FSCommand:quit"), Qt::CaseInsensitive) == 0)
             quit = true;
     };
-    for (int i = 0; i < frames && !quit; ++i)
+    size_t nextCall = 0;
+    for (int i = 0; i < frames && !quit; ++i) {
+        for (; nextCall < calls.size() && calls[nextCall].frame == i + 1; ++nextCall) {
+            if (!player.callLabel(calls[nextCall].target, calls[nextCall].label, &error)) {
+                out().flush();
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+        }
         player.advance();
+    }
     if (render) {
         const QImage image = player.render(size);
         if (!image.save(outFile, "PNG")) {
@@ -232,8 +304,10 @@ int main(int argc, char** argv)
     if (argc < 3)
         return usage();
     // The header needs no application at all.
-    if (std::strcmp(argv[1], "header") == 0)
-        return header(QString::fromLocal8Bit(argv[2]));
+    if (std::strcmp(argv[1], "header") == 0) {
+        const QString file = QString::fromLocal8Bit(argv[2]);
+        return regularFile(file) ? header(file) : 1;
+    }
     // Text needs a GUI application; nothing here needs a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,6 +2,7 @@
 #include "swf/format/tag_codes.h"
 
 #include <cstring>
+#include <limits>
 #include <zlib.h>
 #ifdef KV_HAVE_LZMA
 #include <lzma.h>
@@ -912,39 +913,50 @@ std::vector<uint8_t> decompressBody(const uint8_t* data, size_t size, const Read
         throw FormatError("the file is not a Flash movie");
     const uint32_t declared = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16
         | uint32_t(data[7]) << 24;
+    // A movie that says it is larger than the limit is refused before anything is inflated;
+    // one that only turns out larger is refused the moment it passes the limit. Either way
+    // the memory taken stays within the limit and the time within what inflating it costs.
+    const size_t limit = limits.maxUncompressedBytes;
+    const size_t declaredBody = declared > 8 ? declared - 8 : 0;
+    if (declaredBody > limit || (kind == 'F' && size - 8 > limit))
+        throw FormatError("the movie is larger than the player accepts");
     if (kind == 'F')
         return std::vector<uint8_t>(data + 8, data + size);
-    // The declared length is a hint only: never reserve more than the limit allows.
-    const size_t hint = std::min<size_t>(declared > 8 ? declared - 8 : 0, limits.maxUncompressedBytes);
+    // The declared length is a hint only: it may be wrong either way.
     std::vector<uint8_t> out;
-    out.reserve(std::min<size_t>(hint, size * 16 + 1024));
+    out.reserve(std::min<size_t>(declaredBody, size * 16 + 1024));
+    auto append = [&](const uint8_t* bytes, size_t n) {
+        if (n > limit - out.size())
+            throw FormatError("the movie is larger than the player accepts");
+        // Grown by hand so that doubling never takes the buffer past the limit.
+        if (out.size() + n > out.capacity())
+            out.reserve(std::min(limit, std::max(out.capacity() * 2, out.size() + n)));
+        out.insert(out.end(), bytes, bytes + n);
+    };
     if (kind == 'C') {
         z_stream zs;
         std::memset(&zs, 0, sizeof zs);
         if (inflateInit(&zs) != Z_OK)
             throw FormatError("cannot start the decompressor");
+        struct Guard {
+            z_stream* s;
+            ~Guard() { inflateEnd(s); }
+        } guard{&zs};
         zs.next_in = const_cast<Bytef*>(data + 8);
-        zs.avail_in = uInt(size - 8);
+        zs.avail_in = uInt(std::min<size_t>(size - 8, std::numeric_limits<uInt>::max()));
         uint8_t chunk[65536];
         int rc = Z_OK;
         while (rc != Z_STREAM_END) {
             zs.next_out = chunk;
             zs.avail_out = sizeof chunk;
             rc = inflate(&zs, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-                inflateEnd(&zs);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                 throw FormatError("the compressed movie data is damaged");
-            }
             const size_t got = sizeof chunk - zs.avail_out;
-            if (out.size() + got > limits.maxUncompressedBytes) {
-                inflateEnd(&zs);
-                throw FormatError("the movie is larger than the player accepts");
-            }
-            out.insert(out.end(), chunk, chunk + got);
+            append(chunk, got);
             if (rc == Z_BUF_ERROR || (got == 0 && zs.avail_in == 0))
                 break; // truncated stream: keep what came out
         }
-        inflateEnd(&zs);
         return out;
     }
 #ifdef KV_HAVE_LZMA
@@ -972,10 +984,7 @@ std::vector<uint8_t> decompressBody(const uint8_t* data, size_t size, const Read
         ls.next_out = chunk;
         ls.avail_out = sizeof chunk;
         const lzma_ret rc = lzma_code(&ls, LZMA_FINISH);
-        const size_t got = sizeof chunk - ls.avail_out;
-        if (out.size() + got > limits.maxUncompressedBytes)
-            throw FormatError("the movie is larger than the player accepts");
-        out.insert(out.end(), chunk, chunk + got);
+        append(chunk, sizeof chunk - ls.avail_out);
         if (rc == LZMA_STREAM_END)
             break;
         if (rc != LZMA_OK) {

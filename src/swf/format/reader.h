@@ -10,7 +10,9 @@ namespace swf {
 
 // Bounds that keep a hostile file from taking the machine with it.
 struct ReadLimits {
-    size_t maxUncompressedBytes = 256u << 20;
+    // A whole movie, inflated. The largest movies met in practice are well under a megabyte;
+    // the limit keeps a small file that inflates without end from freezing its host.
+    size_t maxUncompressedBytes = 16u << 20;
     int maxSpriteNesting = 8;
     size_t maxTags = 4u << 20;
 };

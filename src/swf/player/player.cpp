@@ -1,11 +1,13 @@
 #include "swf/player/player.h"
 #include "swf/format/bit_io.h"
+#include "swf/format/reader.h"
 #include "swf/player/button.h"
 #include "swf/player/movie.h"
 #include "swf/player/text_field.h"
 #include "swf/render/renderer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -18,7 +20,8 @@ namespace {
 constexpr size_t kMaxObjects = 200000;
 constexpr int kMaxTreeDepth = 64;
 constexpr size_t kMaxActionsPerRun = 200000;
-constexpr qint64 kMaxFileBytes = 512LL << 20;
+// A movie file is never larger than the body it inflates to, give or take zlib's framing.
+constexpr qint64 kMaxFileBytes = qint64(ReadLimits{}.maxUncompressedBytes) + (1 << 20);
 
 int treeDepth(const DisplayObject* o)
 {
@@ -39,35 +42,46 @@ Player::~Player()
 bool Player::loadFile(const QString& path, QString* error)
 {
     QFile f(path);
-    if (!f.exists()) {
+    const QFileInfo info(path);
+    auto refuse = [&](const QString& reason, const QString& message) {
         unload();
+        m_loadFailure = reason;
         if (error)
-            *error = QStringLiteral("The movie file \"%1\" does not exist").arg(path);
+            *error = message;
         return false;
-    }
-    if (f.size() > kMaxFileBytes || !f.open(QIODevice::ReadOnly)) {
-        unload();
-        if (error)
-            *error = QStringLiteral("Cannot read the movie file \"%1\": %2")
-                         .arg(path, f.size() > kMaxFileBytes ? QStringLiteral("it is too large") : f.errorString());
-        return false;
-    }
+    };
+    if (!info.exists())
+        return refuse(QStringLiteral("the file does not exist"),
+                      QStringLiteral("The movie file \"%1\" does not exist").arg(path));
+    // Only a file: a pipe would wait for a writer and a device such as /dev/zero never ends.
+    if (!info.isFile())
+        return refuse(QStringLiteral("it is not a regular file"),
+                      QStringLiteral("Cannot read the movie file \"%1\": it is not a regular file").arg(path));
+    if (f.size() > kMaxFileBytes)
+        return refuse(QStringLiteral("the file is larger than the player accepts"),
+                      QStringLiteral("Cannot read the movie file \"%1\": it is too large").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("the file cannot be read (%1)").arg(f.errorString()),
+                      QStringLiteral("Cannot read the movie file \"%1\": %2").arg(path, f.errorString()));
     return loadBytes(f.readAll(), error);
 }
 
 bool Player::loadBytes(const QByteArray& bytes, QString* error)
 {
     unload();
+    m_loadFailure.clear();
     std::shared_ptr<Movie> movie;
     try {
         movie = Movie::load(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     } catch (const FormatError& e) {
+        m_loadFailure = QString::fromUtf8(e.what());
         if (error)
-            *error = QStringLiteral("Not a playable movie: %1").arg(QString::fromUtf8(e.what()));
+            *error = QStringLiteral("Not a playable movie: %1").arg(m_loadFailure);
         return false;
     } catch (const std::bad_alloc&) {
+        m_loadFailure = QStringLiteral("it needs more memory than there is");
         if (error)
-            *error = QStringLiteral("Not a playable movie: it needs more memory than there is");
+            *error = QStringLiteral("Not a playable movie: %1").arg(m_loadFailure);
         return false;
     }
     m_movie = std::move(movie);
@@ -403,7 +417,29 @@ QTransform Player::stageToDevice(const QSize& size) const
     t.translate(x0, y0);
     t.scale(fw / stage.width(), fh / stage.height());
     t.translate(-stage.left(), -stage.top());
-    return t;
+    if (m_zoom <= 1)
+        return t;
+    // Half the part of the stage the target shows, in twips; the focus stays that far from
+    // the stage's edges so no band opens inside the stage, or on the centre when the
+    // enlarged stage is still narrower than the target.
+    const double halfW = W / 2 / (m_zoom * fw / stage.width());
+    const double halfH = H / 2 / (m_zoom * fh / stage.height());
+    auto keep = [](double v, double low, double high) { return low <= high ? std::clamp(v, low, high) : (low + high) / 2; };
+    const QPointF focus(keep(m_zoomFocus.x(), stage.left() + halfW, stage.right() - halfW),
+                        keep(m_zoomFocus.y(), stage.top() + halfH, stage.bottom() - halfH));
+    const QPointF at = t.map(focus);
+    QTransform z;
+    z.translate(W / 2, H / 2);
+    z.scale(m_zoom, m_zoom);
+    z.translate(-at.x(), -at.y());
+    return t * z;
+}
+
+void Player::setZoom(double zoom, const QPointF& focus)
+{
+    m_zoom = std::max(1.0, zoom);
+    m_zoomFocus = focus;
+    m_dirty = true;
 }
 
 QImage Player::render(const QSize& size)

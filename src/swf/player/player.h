@@ -33,6 +33,9 @@ public:
     bool loadBytes(const QByteArray& bytes, QString* error = nullptr);
     void unload();
     bool hasMovie() const { return m_root != nullptr; }
+    // Why the last load failed, as a phrase a message can end with ("the file is not a
+    // Flash movie"); empty after a load that worked.
+    QString loadFailure() const { return m_loadFailure; }
     const Movie* movie() const { return m_movie.get(); }
 
     // Movie facts (defaults when nothing is loaded).
@@ -54,8 +57,14 @@ public:
     // the background colour around it.
     QImage render(const QSize& size);
     void render(QPainter& painter, const QSize& size);
-    // Where the stage lies inside a target of that size (pixels).
+    // Where the stage lies inside a target of that size (pixels), the view's zoom included.
     QTransform stageToDevice(const QSize& size) const;
+    // The view: zoom 1 shows the whole stage; above 1 the stage is enlarged that many times
+    // around `focus` (twips), which is kept far enough from the edges that the stage fills
+    // the target where it can.
+    void setZoom(double zoom, const QPointF& focus);
+    double zoom() const { return m_zoom; }
+    QPointF zoomFocus() const { return m_zoomFocus; }
     // Whether anything visible changed since the last render.
     bool needsRepaint() const { return m_dirty; }
     void markDirty() { m_dirty = true; }
@@ -168,6 +177,9 @@ private:
     uint64_t m_hover = 0;   // button under the mouse
     uint64_t m_pressed = 0; // button pressed and not yet released
     QElapsedTimer m_clock;
+    QString m_loadFailure;
+    double m_zoom = 1;
+    QPointF m_zoomFocus;
 };
 
 } // namespace swf

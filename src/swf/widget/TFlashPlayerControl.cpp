@@ -1,5 +1,6 @@
 #include "TFlashPlayerControl.h"
 
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -8,6 +9,8 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <algorithm>
+#include <cmath>
 
 TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
 {
@@ -43,6 +46,7 @@ void TFlashPlayerControl::LoadMovie(int layer, const QString& path)
     m_path = path;
     m_error.clear();
     m_damage.reset();
+    m_player.setZoom(1, QPointF());
     if (!m_player.loadFile(path, &m_error)) {
         repaintChanged();
         return;
@@ -119,6 +123,53 @@ void TFlashPlayerControl::Print()
     p.drawImage(QPoint(0, 0), frame);
 }
 
+void TFlashPlayerControl::viewChanged()
+{
+    // Everything on screen moves: the tracker starts again from the new view, and the whole
+    // control is repainted once.
+    m_player.markDirty();
+    m_damage.reset();
+    m_damage.update(m_player, size());
+    update();
+}
+
+void TFlashPlayerControl::ZoomIn(const QPointF& at)
+{
+    if (!m_player.hasMovie())
+        return;
+    // The point under the cursor stays where it was as the movie grows around it.
+    const QPointF focusNow = toStage(QPointF(width() / 2.0, height() / 2.0)) * 20;
+    const QPointF under = toStage(at) * 20;
+    const double z = std::min(kMaxZoom, m_player.zoom() * 2);
+    const double k = m_player.zoom() / z;
+    m_player.setZoom(z, under + (focusNow - under) * k);
+    viewChanged();
+}
+
+void TFlashPlayerControl::ZoomOut()
+{
+    const double z = m_player.zoom() / 2;
+    if (z <= 1) {
+        ShowAll();
+        return;
+    }
+    m_player.setZoom(z, toStage(QPointF(width() / 2.0, height() / 2.0)) * 20);
+    viewChanged();
+}
+
+void TFlashPlayerControl::ShowAll()
+{
+    m_player.setZoom(1, QPointF());
+    viewChanged();
+}
+
+void TFlashPlayerControl::setQuality(Quality q)
+{
+    m_quality = q;
+    m_player.setAntialiasing(q != Quality::Low);
+    viewChanged();
+}
+
 void TFlashPlayerControl::advanceFrame()
 {
     m_player.advance();
@@ -170,6 +221,15 @@ void TFlashPlayerControl::paintEvent(QPaintEvent* e)
     QPainter p(this);
     // The renderer skips whatever lies wholly outside the clip.
     p.setClipRegion(e->region());
+    if (m_quality == Quality::Medium) {
+        // Drawn at half the device resolution and smoothed up to the control's size.
+        const qreal dpr = devicePixelRatioF();
+        const QSize half((std::max(1, int(std::ceil(width() * dpr / 2)))), std::max(1, int(std::ceil(height() * dpr / 2))));
+        const QImage picture = m_player.render(half);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(rect(), picture);
+        return;
+    }
     m_player.render(p, size());
 }
 
@@ -215,11 +275,31 @@ void TFlashPlayerControl::mouseReleaseEvent(QMouseEvent* e)
     }
 }
 
-QMenu* TFlashPlayerControl::buildMenu()
+QMenu* TFlashPlayerControl::buildMenu(const QPoint& at)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool loaded = m_player.hasMovie();
+    const QPointF where = at.isNull() ? QPointF(width() / 2.0, height() / 2.0) : QPointF(at);
+    QAction* zoomIn = menu->addAction(tr("Zoom In"), this, [this, where] { ZoomIn(where); });
+    zoomIn->setEnabled(loaded && zoom() < kMaxZoom);
+    QAction* zoomOut = menu->addAction(tr("Zoom Out"), this, &TFlashPlayerControl::ZoomOut);
+    zoomOut->setEnabled(loaded && zoom() > 1);
+    QAction* showAll = menu->addAction(tr("Show All"), this, &TFlashPlayerControl::ShowAll);
+    showAll->setEnabled(loaded && zoom() > 1);
+    QMenu* qualityMenu = menu->addMenu(tr("Quality"));
+    auto* qualities = new QActionGroup(qualityMenu);
+    const std::pair<QString, Quality> levels[] = {
+        {tr("Low"), Quality::Low}, {tr("Medium"), Quality::Medium}, {tr("High"), Quality::High}};
+    for (const auto& [name, level] : levels) {
+        const Quality q = level;
+        QAction* a = qualityMenu->addAction(name, this, [this, q] { setQuality(q); });
+        a->setCheckable(true);
+        a->setChecked(m_quality == q);
+        qualities->addAction(a);
+    }
+    qualityMenu->setEnabled(loaded);
+    menu->addSeparator();
     QAction* play = menu->addAction(tr("Play"), this, [this] { IsPlaying() ? Stop() : Play(); });
     play->setCheckable(true);
     play->setChecked(IsPlaying());
@@ -239,7 +319,7 @@ QMenu* TFlashPlayerControl::buildMenu()
 
 void TFlashPlayerControl::contextMenuEvent(QContextMenuEvent* e)
 {
-    buildMenu()->popup(e->globalPos());
+    buildMenu(e->pos())->popup(e->globalPos());
 }
 
 void TFlashPlayerControl::PrintPreview(const QString& target)

@@ -47,6 +47,20 @@ public:
     bool loop() const { return m_player.loop(); }
     void setLoop(bool on) { m_player.setLoop(on); }
     void Print();
+
+    // The view, as the player's own context menu offers it. Zooming in enlarges the movie
+    // twice around a point of the control (up to kMaxZoom); zooming out halves it back, never
+    // below showing all of it; a new movie starts showing all.
+    static constexpr double kMaxZoom = 16;
+    void ZoomIn(const QPointF& at);
+    void ZoomOut();
+    void ShowAll();
+    double zoom() const { return m_player.zoom(); }
+    // High draws antialiased at full resolution, Medium antialiased at half the resolution
+    // (softer, and a quarter of the pixels to draw), Low with hard edges.
+    enum class Quality { Low, Medium, High };
+    Quality quality() const { return m_quality; }
+    void setQuality(Quality q);
     void PrintPreview(const QString& target);
     void setPrintPreviewEnabled(bool on) { m_printPreview = on; }
 
@@ -58,7 +72,7 @@ public:
     // The area the control last asked to repaint after the movie changed (empty when
     // nothing visible changed).
     QRegion lastUpdateRegion() const { return m_lastUpdate; }
-    QMenu* contextMenuForTest() { return buildMenu(); }
+    QMenu* contextMenuForTest(const QPoint& at = QPoint()) { return buildMenu(at); }
 
 signals:
     void FSCommand(const QString& command, const QString& args);
@@ -80,8 +94,9 @@ protected:
 
 private:
     QPointF toStage(const QPointF& widgetPos) const;
-    QMenu* buildMenu();
+    QMenu* buildMenu(const QPoint& at);
     void afterInput();
+    void viewChanged();
     // Asks for a repaint of what changed on screen since the last time.
     void repaintChanged();
     void scheduleNextFrame();
@@ -97,4 +112,5 @@ private:
     QString m_path;
     QString m_error;
     bool m_printPreview = true;
+    Quality m_quality = Quality::High;
 };
