@@ -5,8 +5,11 @@
 //   kvmovie --frame FILE N OUT.png      one frame from the scene
 //   kvmovie --play MOVIE.swf N OUT.png  a built movie played by the engine: "start", then N
 //                                       frames on, drawn as the player shows it
+//   kvmovie --script-demo OUT.swf       the movie driven by its script alone (classes,
+//                                       drawing, keys, intervals)
 #include "MovieSources.h"
 #include "Scene.h"
+#include "ScriptDemo.h"
 
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
@@ -120,6 +123,14 @@ int main(int argc, char** argv)
             std::unique_ptr<Movie> m = make(*s);
             return m->preview(args[2].toInt(), 1.0).save(args[3]) ? 0 : 1;
         }
+        if (args.size() == 2 && args[0] == QLatin1String("--script-demo")) {
+            const std::vector<uint8_t> bytes = swf::writeSwf(buildScriptDemo());
+            QFile out(args[1]);
+            if (!out.open(QIODevice::WriteOnly)
+                || out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+                throw std::runtime_error("cannot write " + args[1].toStdString());
+            return 0;
+        }
         if (args.size() == 4 && args[0] == QLatin1String("--play")) {
             swf::Player player;
             QString error;
@@ -136,6 +147,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kvmovie: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --play MOVIE.swf N OUT.png\n");
+    std::fprintf(stderr, "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --play MOVIE.swf N OUT.png | --script-demo OUT.swf\n");
     return 2;
 }

@@ -13,6 +13,8 @@
 namespace swf::avm1 {
 
 class ClipObject;
+class Host;
+struct LibState;
 
 // A value thrown by the movie's own Throw action, unwinding through native calls.
 struct ScriptThrow {
@@ -118,7 +120,9 @@ public:
     ClipObject *clipObject(DisplayNode *node);
     ClipObject *existingClipObject(DisplayNode *node) const { return m_clips.value(node, nullptr); }
     // Runs obj[name]() as an event handler, if the movie set one.
-    void callHandler(Object *obj, const QString &name);
+    void callHandler(Object *obj, const QString &name, const Args &args = {});
+    // A call the player starts (a timer, a listener): errors and overruns end it here.
+    Value callFromHost(const Value &fn, const Value &thisVal, const Args &args);
     // A variable or path as a frame script on `scope` would read it.
     Value readVariable(DisplayNode *scope, const QString &name);
     void nodeRemoved(DisplayNode *node);
@@ -138,6 +142,14 @@ public:
     // url, window target, method (0 none, 1 GET, 2 POST)
     std::function<void(const QString &, const QString &, int)> onGetUrl;
     std::function<void(const QString &)> onAbort; // told once per overrun
+    // What the player offers the built-in library (stage, keyboard, mouse, local files);
+    // null when the interpreter runs without a player.
+    Host *host = nullptr;
+
+    // ---- the built-in library of the lib_*.cpp files ----
+    std::unique_ptr<LibState> lib;
+    // Runs the intervals and timeouts that are due at `nowMs` on the player's clock.
+    void runTimers(double nowMs);
 
     // ---- interpreter internals used by built-ins ----
     struct Activation;
@@ -151,6 +163,7 @@ private:
     friend class Interpreter;
     void initBuiltins();
     void initClipBuiltins();
+    void initLibrary();
     void execute(Activation &act);
 
     int m_version;
