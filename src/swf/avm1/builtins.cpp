@@ -336,7 +336,13 @@ void Vm::initBuiltins()
         if (st < 0) st = std::max(0.0, s.size() + st);
         st = std::min<double>(st, s.size());
         double len = toIntegerish(vm, arg(a, 1), s.size());
-        if (len < 0) len = std::max(0.0, s.size() - st + len);
+        if (len < 0) {
+            // A negative length puts the end that far before the start; an end before the
+            // text's beginning counts back from the text's end.
+            double end = st + len;
+            if (end < 0) end += s.size();
+            return Value(end > st ? s.mid(int(st), int(end - st)) : QString());
+        }
         return Value(s.mid(int(st), int(std::min<double>(len, s.size()))));
     });
     stringProto->defineNative(vm, QStringLiteral("substring"), [](Vm &vm, Value t, const Args &a) {

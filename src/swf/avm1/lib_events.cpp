@@ -172,9 +172,9 @@ Value addTimer(Vm &vm, const Args &a, bool once)
         t.interval = vm.toNumber(a[1]);
         rest = 2;
     } else if (first) {
-        // The method is named by a string (null names the method "null"); a number, a
-        // boolean or an object sets nothing.
-        if (a.size() < 2 || !(a[1].isString() || a[1].isNull()))
+        // The method is named by its text (null names "null"); a number or a boolean in its
+        // place sets nothing.
+        if (a.size() < 2 || a[1].isUndefined() || a[1].isNumber() || a[1].isBool())
             return Value();
         t.thisVal = a[0];
         t.method = vm.toString(a[1]);

@@ -465,7 +465,9 @@ void installMatrix(Vm &vm, Object *geom)
     auto boxMatrix = [](Vm &vm, const Args &a, bool gradient, double out[6]) {
         double sx = vm.toNumber(arg(a, 0)), sy = vm.toNumber(arg(a, 1));
         // No rotation given makes the scale and rotation parts NaN, as the sums would.
-        const double q = vm.toNumber(arg(a, 2)), tx = num(vm, a, 3, 0), ty = num(vm, a, 4, 0);
+        // A gradient box turns by 0 unless told otherwise.
+        const double q = gradient ? num(vm, a, 2, 0) : vm.toNumber(arg(a, 2));
+        const double tx = num(vm, a, 3, 0), ty = num(vm, a, 4, 0);
         if (gradient) {
             // A gradient box maps the gradient's square of 1638.4 across the box.
             sx /= 1638.4;

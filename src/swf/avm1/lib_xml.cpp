@@ -239,6 +239,15 @@ int parseInto(Vm &vm, XmlNode *doc, const QString &text, bool ignoreWhite, Objec
                     status = -6;
                 break;
             }
+            // Elements with an id are listed in the document's idMap under it.
+            if (docObj && el->attributes->findOwn(vm, QStringLiteral("id"))) {
+                Value map = docObj->get(vm, QStringLiteral("idMap"));
+                if (!map.isObject()) {
+                    map = Value(vm.newObject());
+                    docObj->set(vm, QStringLiteral("idMap"), map);
+                }
+                map.asObject()->set(vm, vm.toString(el->attributes->get(vm, QStringLiteral("id"))), Value(static_cast<Object *>(el)));
+            }
             el->parent = cur;
             cur->children.push_back(el);
             if (!closed)
