@@ -68,6 +68,43 @@ ActionAsm& ActionAsm::pushBool(bool v)
     return *this;
 }
 
+ActionAsm& ActionAsm::pushUndefined()
+{
+    record(ActPush, {3});
+    return *this;
+}
+
+ActionAsm& ActionAsm::pushNull()
+{
+    record(ActPush, {2});
+    return *this;
+}
+
+ActionAsm& ActionAsm::op(uint8_t code)
+{
+    if (code >= 0x80)
+        throw std::logic_error("action with operands written without them");
+    record(code);
+    return *this;
+}
+
+ActionAsm& ActionAsm::defineFunction(const QString& name, const QStringList& params, const ActionAsm& body)
+{
+    std::vector<uint8_t> code = body.bytes();
+    code.pop_back(); // a function body has no end record of its own
+    std::vector<uint8_t> p;
+    appendString(p, name);
+    p.push_back(uint8_t(params.size() & 0xFF));
+    p.push_back(uint8_t(params.size() >> 8));
+    for (const QString& param : params)
+        appendString(p, param);
+    p.push_back(uint8_t(code.size() & 0xFF));
+    p.push_back(uint8_t(code.size() >> 8));
+    record(0x9B, p);
+    m_code.insert(m_code.end(), code.begin(), code.end());
+    return *this;
+}
+
 ActionAsm& ActionAsm::getVariable() { record(ActGetVariable); return *this; }
 ActionAsm& ActionAsm::setVariable() { record(ActSetVariable); return *this; }
 ActionAsm& ActionAsm::getMember() { record(ActGetMember); return *this; }

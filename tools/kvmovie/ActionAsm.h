@@ -34,6 +34,15 @@ public:
     ActionAsm& jump(const QString& label);
     ActionAsm& mark(const QString& label);
 
+    ActionAsm& pushUndefined();
+    ActionAsm& pushNull();
+    // Any action without operands (the stack operations of SWF 5 and later: Add2, Trace,
+    // NewObject, InitObject, CallFunction, Return, Extends, ...), by its action code.
+    ActionAsm& op(uint8_t code);
+    // A function (DefineFunction) with named parameters and the body given; an empty name
+    // leaves the function on the stack.
+    ActionAsm& defineFunction(const QString& name, const QStringList& params, const ActionAsm& body);
+
     // Script-level helpers built from the records above.
     // <path>.<method>(args...) with the result dropped; args are pushed in call order.
     ActionAsm& callOn(const QString& path, const QString& method, const std::vector<double>& args = {});

@@ -7,8 +7,11 @@
 //                                       overlaps, leaders that end on nothing), per movie
 //   kvmovie --play MOVIE.swf N OUT.png  a built movie played by the engine: "start", then N
 //                                       frames on, drawn as the player shows it
+//   kvmovie --script-demo OUT.swf       the movie driven by its script alone (classes,
+//                                       drawing, keys, intervals)
 #include "MovieSources.h"
 #include "Scene.h"
+#include "ScriptDemo.h"
 #include "StandardOptions.h"
 
 #include "swf/format/reader.h"
@@ -102,7 +105,7 @@ QImage sheet(Movie& m, int columns, double scale)
 } // namespace
 
 const char kUsage[] =
-    "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --check [FILE] | --play MOVIE.swf N OUT.png";
+    "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --check [FILE] | --play MOVIE.swf N OUT.png | --script-demo OUT.swf";
 
 int main(int argc, char** argv)
 {
@@ -169,6 +172,14 @@ int main(int argc, char** argv)
             std::unique_ptr<Movie> m = make(*s);
             const int frame = number(args[2], 1, m->length(), "the frame");
             return m->preview(frame, 1.0).save(args[3]) ? 0 : 1;
+        }
+        if (args.size() == 2 && args[0] == QLatin1String("--script-demo")) {
+            const std::vector<uint8_t> bytes = swf::writeSwf(buildScriptDemo());
+            QFile out(args[1]);
+            if (!out.open(QIODevice::WriteOnly)
+                || out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+                throw std::runtime_error("cannot write " + args[1].toStdString());
+            return 0;
         }
         if (args.size() == 4 && args[0] == QLatin1String("--play")) {
             // Only a file: a pipe or a device would block or never end.

@@ -76,11 +76,6 @@ int depthArg(double d)
     return int(std::clamp<qint64>(qint64(toInt32(d)) + 16384, INT_MIN, INT_MAX));
 }
 
-int compareDefault(Vm &vm, const Value &x, const Value &y)
-{
-    const QString a = vm.toString(x), b = vm.toString(y);
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
 
 } // namespace
 
@@ -287,41 +282,7 @@ void Vm::initBuiltins()
         for (auto &x : out) arr->push(x);
         return Value(static_cast<Object *>(removed));
     });
-    arrayProto->defineNative(vm, QStringLiteral("sort"), [](Vm &vm, Value t, const Args &a) {
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value();
-        Value cmp;
-        int flags = 0;
-        if (!a.isEmpty() && a[0].isObject() && a[0].asObject()->isCallable()) {
-            cmp = a[0];
-            flags = clampToInt(vm.toNumber(arg(a, 1)));
-        } else if (!a.isEmpty()) {
-            flags = clampToInt(vm.toNumber(a[0]));
-        }
-        std::vector<Value> items = arr->items();
-        auto compare = [&](const Value &x, const Value &y) -> int {
-            if (cmp.isObject()) {
-                const double r = vm.toNumber(vm.callValue(cmp, Value(), {x, y}));
-                return r < 0 ? -1 : (r > 0 ? 1 : 0);
-            }
-            if (flags & 16) { // numeric
-                const double p = vm.toNumber(x), q = vm.toNumber(y);
-                return p < q ? -1 : (p > q ? 1 : 0);
-            }
-            if (flags & 1) { // case-insensitive
-                const QString p = vm.toString(x).toLower(), q = vm.toString(y).toLower();
-                return p < q ? -1 : (p > q ? 1 : 0);
-            }
-            return compareDefault(vm, x, y);
-        };
-        std::stable_sort(items.begin(), items.end(), [&](const Value &x, const Value &y) {
-            const int c = compare(x, y);
-            return (flags & 2) ? c > 0 : c < 0;
-        });
-        arr->setLength(0);
-        for (auto &x : items) arr->push(x);
-        return t;
-    });
+    // sort and sortOn are in lib_array.cpp.
     for (const char *n : {"push", "pop", "shift", "unshift", "join", "toString", "reverse", "concat", "slice", "splice", "sort"})
         arrayProto->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
     for (auto [name, val] : {std::pair{"CASEINSENSITIVE", 1}, {"DESCENDING", 2}, {"UNIQUESORT", 4}, {"RETURNINDEXEDARRAY", 8}, {"NUMERIC", 16}})
@@ -376,7 +337,13 @@ void Vm::initBuiltins()
         if (st < 0) st = std::max(0.0, s.size() + st);
         st = std::min<double>(st, s.size());
         double len = toIntegerish(vm, arg(a, 1), s.size());
-        if (len < 0) len = std::max(0.0, s.size() - st + len);
+        if (len < 0) {
+            // A negative length puts the end that far before the start; an end before the
+            // text's beginning counts back from the text's end.
+            double end = st + len;
+            if (end < 0) end += s.size();
+            return Value(end > st ? s.mid(int(st), int(end - st)) : QString());
+        }
         return Value(s.mid(int(st), int(std::min<double>(len, s.size()))));
     });
     stringProto->defineNative(vm, QStringLiteral("substring"), [](Vm &vm, Value t, const Args &a) {

@@ -2,10 +2,14 @@
 // What scripts see of the display list. The player's clips are reached through this small
 // interface so the interpreter does not depend on how the player keeps its display list.
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
+#include <QTransform>
 #include <QVector>
 
 namespace swf::avm1 {
+
+struct DrawOp;
 
 // Numbered as GetProperty/SetProperty number them in the byte code.
 enum class ClipProp {
@@ -65,6 +69,28 @@ public:
     // Only clips made by scripts (or moved to a script depth) can be removed.
     virtual bool removeByScript() { return false; }
     virtual bool swapDepths(int depth) { (void)depth; return false; }
+    // ---- for the built-in library (lib_clip.cpp) ----
+    // Drawing API commands on a timeline; the player draws the result below its children.
+    virtual void draw(const DrawOp &op) { (void)op; }
+    // The placement matrix in the parent's pixels, and the content's bounds in its own pixels
+    // (null when it shows nothing).
+    virtual QTransform matrix() const { return QTransform(); }
+    virtual void setMatrix(const QTransform &m) { (void)m; }
+    virtual QRectF contentBounds() const { return QRectF(); }
+    // Colour transform as multipliers (1 = unchanged) and offsets (-255..255), r g b a.
+    virtual void colorTransform(double mul[4], double add[4]) const
+    {
+        for (int i = 0; i < 4; ++i) { mul[i] = 1; add[i] = 0; }
+    }
+    virtual void setColorTransform(const double mul[4], const double add[4]) { (void)mul; (void)add; }
+    // Whether a stage point (pixels) lies on the object's filled shapes (shapeFlag) or in
+    // its bounds.
+    virtual bool hitsPoint(double x, double y, bool shapeFlag) const { (void)x; (void)y; (void)shapeFlag; return false; }
+    // Dragging follows the mouse from the player's side; the rectangle is in the parent's
+    // pixels (null: anywhere).
+    virtual void startDrag(bool lockCenter, const QRectF &limits) { (void)lockCenter; (void)limits; }
+    virtual void stopDrag() {}
+
     virtual DisplayNode *childAtDepth(int depth) const
     {
         for (DisplayNode *c : children())

@@ -1,8 +1,12 @@
 #include "swf/avm1/engine.h"
 #include "swf/avm1/clip_object.h"
+#include "swf/avm1/host.h"
+#include "swf/avm1/lib.h"
 #include "swf/avm1/vm.h"
+#include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
+#include "swf/render/shape_geometry.h"
 
 #include <cmath>
 
@@ -184,7 +188,142 @@ public:
         return c ? m_engine.adapterFor(c) : nullptr;
     }
 
+    // ---- the library's view (pixels) ----
+    void draw(const DrawOp &op) override
+    {
+        if (!object() || !m_clip)
+            return;
+        Drawing &d = m_clip->drawingForScript();
+        auto rgba = [](quint32 rgb, double alpha) {
+            const int a = int(std::lround(std::clamp(alpha, 0.0, 100.0) * 2.55));
+            return Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), uint8_t(a)};
+        };
+        switch (op.kind) {
+        case DrawOp::Clear: d.clear(); break;
+        case DrawOp::LineStyle: d.lineStyle(op.width, rgba(op.rgb, op.alpha)); break;
+        case DrawOp::BeginFill: {
+            FillStyle f;
+            f.color = rgba(op.rgb, op.alpha);
+            d.beginFill(f);
+            break;
+        }
+        case DrawOp::BeginGradient: {
+            FillStyle f;
+            f.type = op.radial ? FillStyle::Radial : FillStyle::Linear;
+            for (const DrawOp::Stop &st : op.stops)
+                f.gradient.records.push_back({uint8_t(std::clamp(st.ratio, 0, 255)), rgba(st.rgb, st.alpha)});
+            // The script's matrix maps the gradient's square (819.2 pixels either way of
+            // its centre) to the clip's pixels; in twips only the translation changes.
+            auto fixed = [](double v) { return Fixed16(std::clamp(v * 65536.0, -2147483647.0, 2147483647.0)); };
+            f.matrix.scaleX = fixed(op.m[0]);
+            f.matrix.rotateSkew0 = fixed(op.m[1]);
+            f.matrix.rotateSkew1 = fixed(op.m[2]);
+            f.matrix.scaleY = fixed(op.m[3]);
+            f.matrix.translateX = int32_t(std::clamp(op.m[4] * 20.0, -1e9, 1e9));
+            f.matrix.translateY = int32_t(std::clamp(op.m[5] * 20.0, -1e9, 1e9));
+            d.beginFill(f);
+            break;
+        }
+        case DrawOp::EndFill: d.endFill(); break;
+        case DrawOp::MoveTo: d.moveTo(op.x, op.y); break;
+        case DrawOp::LineTo: d.lineTo(op.x, op.y); break;
+        case DrawOp::CurveTo: d.curveTo(op.cx, op.cy, op.x, op.y); break;
+        }
+    }
+    QTransform matrix() const override
+    {
+        auto *o = object();
+        if (!o)
+            return QTransform();
+        const QTransform &m = o->matrix();
+        return QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() / 20.0, m.dy() / 20.0);
+    }
+    void setMatrix(const QTransform &m) override
+    {
+        if (auto *o = object()) {
+            o->setMatrix(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() * 20.0, m.dy() * 20.0));
+            o->setScriptTransformed(true);
+        }
+    }
+    QRectF contentBounds() const override
+    {
+        auto *o = object();
+        if (!o)
+            return QRectF();
+        const QRectF b = o->localBounds();
+        return b.isNull() ? QRectF() : QRectF(b.x() / 20.0, b.y() / 20.0, b.width() / 20.0, b.height() / 20.0);
+    }
+    void colorTransform(double mul[4], double add[4]) const override
+    {
+        ColorTransform c;
+        if (auto *o = object())
+            c = o->colorTransform();
+        const double m[4] = {c.rMul, c.gMul, c.bMul, c.aMul}, a[4] = {c.rAdd, c.gAdd, c.bAdd, c.aAdd};
+        for (int i = 0; i < 4; ++i) {
+            mul[i] = m[i];
+            add[i] = a[i];
+        }
+    }
+    void setColorTransform(const double mul[4], const double add[4]) override
+    {
+        // The player keeps multipliers in 8.8 fixed point and offsets as whole numbers, both
+        // in 16 bits: what does not fit wraps.
+        auto wrap = [](double v) { return std::isfinite(v) ? double(int16_t(uint16_t(int64_t(std::floor(v))))) : 0.0; };
+        double m[4], a[4];
+        for (int i = 0; i < 4; ++i) {
+            m[i] = wrap(mul[i] * 256.0) / 256.0;
+            a[i] = wrap(add[i]);
+        }
+        if (auto *o = object())
+            o->setColorTransform({m[0], m[1], m[2], m[3], a[0], a[1], a[2], a[3]});
+    }
+    bool hitsPoint(double x, double y, bool shapeFlag) const override
+    {
+        auto *o = object();
+        if (!o)
+            return false;
+        const QPointF stage(x * 20.0, y * 20.0);
+        bool ok = false;
+        const QPointF local = o->worldMatrix().inverted(&ok).map(stage);
+        if (!ok)
+            return false;
+        if (!shapeFlag)
+            return o->localBounds().contains(local);
+        return hitsShape(o, local);
+    }
+    void startDrag(bool lockCenter, const QRectF &limits) override
+    {
+        if (auto *o = object())
+            o->player().startDrag(*o, lockCenter, limits);
+    }
+    void stopDrag() override
+    {
+        if (auto *o = object())
+            o->player().stopDrag();
+    }
+
 private:
+    // Whether a point (twips, in o's own space) is on a filled or stroked part of o or of
+    // any of its descendants.
+    static bool hitsShape(const DisplayObject *o, const QPointF &p)
+    {
+        if (o->kind() == DisplayObject::Kind::MovieClip) {
+            const auto *c = static_cast<const MovieClip *>(o);
+            if (const Drawing *d = c->drawing(); d && !d->isEmpty() && d->geometry()->outline.contains(p))
+                return true;
+            for (DisplayObject *child : c->children()) {
+                bool ok = false;
+                const QPointF q = child->matrix().inverted(&ok).map(p);
+                if (ok && child->isVisible() && hitsShape(child, q))
+                    return true;
+            }
+            return false;
+        }
+        if (o->kind() == DisplayObject::Kind::Shape && o->character())
+            return static_cast<const ShapeCharacter *>(o->character())->geometry().outline.contains(p);
+        return o->localBounds().contains(p);
+    }
+
     Avm1Engine &m_engine;
     quint64 m_id;
     int m_depth;
@@ -192,6 +331,22 @@ private:
     NodeAdapter *m_parent = nullptr;
     bool m_dead = false;
     QString m_deadPath;
+};
+
+// The player as the library sees it.
+class PlayerHost : public Host {
+public:
+    PlayerHost(Player &p, Avm1Engine &e) : m_player(p), m_engine(e) {}
+    QSizeF stageSize() const override { return m_player.stageRect().size() / 20.0; }
+    QPointF mousePosition() const override { return m_player.mousePosition(); }
+    bool isKeyDown(int code) const override { return m_player.isKeyDown(code); }
+    int lastKeyCode() const override { return m_player.lastKeyCode(); }
+    int lastKeyAscii() const override { return m_player.lastKeyAscii(); }
+    void setMouseVisible(bool v) override { m_player.setMouseVisible(v); }
+
+private:
+    Player &m_player;
+    Avm1Engine &m_engine;
 };
 
 Avm1Engine::Avm1Engine() = default;
@@ -229,6 +384,8 @@ void Avm1Engine::ensureVm(Player &p)
     if (m_budget)
         m_vm->setBudget(*m_budget);
     m_vm->setRoot(adapterFor(p.root()));
+    m_host = std::make_unique<PlayerHost>(p, *this);
+    m_vm->host = m_host.get();
     m_vm->onTrace = [this](const QString &s) { if (m_player) m_player->trace(s); };
     m_vm->onGetUrl = [this](const QString &url, const QString &target, int) {
         if (m_player)
@@ -314,6 +471,8 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
     case ClipEvent::RollOver: name = "onRollOver"; break;
     case ClipEvent::RollOut: name = "onRollOut"; break;
     case ClipEvent::Data: name = "onData"; break;
+    case ClipEvent::KeyDown: name = "onKeyDown"; break;
+    case ClipEvent::KeyUp: name = "onKeyUp"; break;
     default: return;
     }
     frameCheck(p);
@@ -324,6 +483,26 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
         ++m_unloading;
     m_vm->callHandler(c, QString::fromLatin1(name));
     m_unloading = wasUnloading;
+}
+
+void Avm1Engine::tickStarted(Player &p)
+{
+    frameCheck(p);
+    m_vm->runTimers(p.scriptClockMs());
+}
+
+void Avm1Engine::inputEvent(Player &p, ClipEvent e)
+{
+    frameCheck(p);
+    LibState &st = *m_vm->lib;
+    switch (e) {
+    case ClipEvent::KeyDown: lib::broadcast(*m_vm, st.key, QStringLiteral("onKeyDown")); break;
+    case ClipEvent::KeyUp: lib::broadcast(*m_vm, st.key, QStringLiteral("onKeyUp")); break;
+    case ClipEvent::MouseDown: lib::broadcast(*m_vm, st.mouse, QStringLiteral("onMouseDown")); break;
+    case ClipEvent::MouseUp: lib::broadcast(*m_vm, st.mouse, QStringLiteral("onMouseUp")); break;
+    case ClipEvent::MouseMove: lib::broadcast(*m_vm, st.mouse, QStringLiteral("onMouseMove")); break;
+    default: break;
+    }
 }
 
 std::optional<QString> Avm1Engine::variableValue(Player &p, MovieClip &scope, const QString &name)

@@ -11,6 +11,7 @@ namespace swf::avm1 {
 
 class Vm;
 class NodeAdapter;
+class PlayerHost;
 struct Budget;
 
 class Avm1Engine : public ScriptEngine {
@@ -25,6 +26,8 @@ public:
     void objectPlaced(DisplayObject &) override;
     void dispatchEvent(Player &, DisplayObject &, ClipEvent) override;
     std::optional<QString> variableValue(Player &, MovieClip &scope, const QString &name) override;
+    void tickStarted(Player &) override;
+    void inputEvent(Player &, ClipEvent) override;
 
     // Told once per movie when a script ran past its budget and was stopped.
     std::function<void(const QString &)> onScriptStopped;
@@ -39,6 +42,7 @@ private:
     void ensureVm(Player &p);
     void frameCheck(Player &p);
 
+    std::unique_ptr<PlayerHost> m_host; // declared before the Vm, which points at it
     std::unique_ptr<Vm> m_vm;
     Player *m_player = nullptr;
     QHash<quint64, NodeAdapter *> m_adapters; // by the instance's id

@@ -178,7 +178,7 @@ Value Vm::readVariable(DisplayNode *scope, const QString &name)
     }
 }
 
-void Vm::callHandler(Object *obj, const QString &name)
+void Vm::callHandler(Object *obj, const QString &name, const Args &args)
 {
     if (!obj || m_budgetHit)
         return;
@@ -186,12 +186,19 @@ void Vm::callHandler(Object *obj, const QString &name)
     Object *f = fn.asObject();
     if (!f || !f->isCallable())
         return;
+    callFromHost(fn, Value(obj), args);
+}
+
+Value Vm::callFromHost(const Value &fn, const Value &thisVal, const Args &args)
+{
+    if (m_budgetHit)
+        return Value();
     try {
-        callValue(fn, Value(obj), {});
+        return callValue(fn, thisVal, args);
     } catch (const ScriptAbort &a) {
         callDepth = 0;
         if (!a.budget || current)
-            return;
+            return Value();
         m_budgetHit = true;
         if (!m_abortReported) {
             m_abortReported = true;
@@ -204,6 +211,7 @@ void Vm::callHandler(Object *obj, const QString &name)
     } catch (const std::bad_alloc &) {
         callDepth = 0;
     }
+    return Value();
 }
 
 bool Interpreter::handleThrow(const Value &v)

@@ -72,12 +72,59 @@ Value Object::get(Vm &vm, const QString &name)
     return Value();
 }
 
-void Object::set(Vm &vm, const QString &name, const Value &v)
+bool Object::watch(Vm &vm, const QString &name, Object *fn, const Value &data)
+{
+    if (!fn || !fn->isCallable())
+        return false;
+    if (!m_watches)
+        m_watches = std::make_unique<QHash<QString, Watch>>();
+    Watch &w = (*m_watches)[vm.fold(name)];
+    w.fn = fn;
+    w.data = data;
+    return true;
+}
+
+bool Object::unwatch(Vm &vm, const QString &name)
+{
+    return m_watches && m_watches->remove(vm.fold(name)) > 0;
+}
+
+Value Object::watched(Vm &vm, const QString &name, const Value &v)
+{
+    if (!m_watches)
+        return v;
+    auto it = m_watches->find(vm.fold(name));
+    if (it == m_watches->end() || it->running)
+        return v;
+    Property *own = findOwn(vm, name);
+    const Value old = own && !own->getter && !own->setter ? own->value : Value();
+    Object *fn = it->fn;
+    const Value data = it->data;
+    it->running = true;
+    Value out;
+    try {
+        out = vm.callValue(Value(fn), Value(this), {Value(name), old, v, data});
+    } catch (...) {
+        // A watcher that throws leaves the property undefined.
+        if (m_watches->contains(vm.fold(name)))
+            (*m_watches)[vm.fold(name)].running = false;
+        if (Property *p = findOwn(vm, name); p && !p->getter && !p->setter && !(p->flags & ReadOnly))
+            p->value = Value();
+        throw;
+    }
+    // The watcher may have removed itself.
+    if (auto again = m_watches->find(vm.fold(name)); again != m_watches->end())
+        again->running = false;
+    return out;
+}
+
+void Object::set(Vm &vm, const QString &name, const Value &input)
 {
     if (vm.sameName(name, QStringLiteral("__proto__"))) {
-        m_proto = v.asObject();
+        m_proto = input.asObject();
         return;
     }
+    const Value v = watched(vm, name, input);
     if (Property *p = findOwn(vm, name)) {
         if (p->setter) {
             vm.callValue(Value(p->setter), Value(this), {v});
@@ -173,6 +220,12 @@ void Object::trace(const std::function<void(Object *)> &mark)
         if (p.setter)
             mark(p.setter);
     }
+    if (m_watches)
+        for (const Watch &w : std::as_const(*m_watches)) {
+            mark(w.fn);
+            if (Object *o = w.data.asObject())
+                mark(o);
+        }
     if (Object *o = primitive.asObject())
         mark(o);
 }

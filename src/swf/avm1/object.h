@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace swf::avm1 {
@@ -66,9 +67,22 @@ public:
 
     bool marked = false;
 
+    // Object.watch: a function that sees each assignment to a property and decides the
+    // value stored. One per property; the names fold as property names do.
+    struct Watch {
+        Object *fn = nullptr;
+        Value data;
+        bool running = false; // an assignment from inside the watcher stores directly
+    };
+    bool watch(Vm &vm, const QString &name, Object *fn, const Value &data);
+    bool unwatch(Vm &vm, const QString &name);
+
 protected:
     // This object's own enumerable names in creation order, skipping (and adding to) `seen`.
     virtual QStringList ownEnumerable(Vm &vm, QSet<QString> &seen);
+    // The value an assignment stores once the property's watcher, if any, has seen it.
+    Value watched(Vm &vm, const QString &name, const Value &v);
+    std::unique_ptr<QHash<QString, Watch>> m_watches;
     int indexOf(Vm &vm, const QString &name) const;
     void rebuildIndex(Vm &vm);
 

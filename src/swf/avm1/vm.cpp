@@ -1,5 +1,6 @@
 #include "swf/avm1/vm.h"
 #include "swf/avm1/clip_object.h"
+#include "swf/avm1/lib.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -11,6 +12,7 @@ namespace swf::avm1 {
 Vm::Vm(int swfVersion) : m_version(swfVersion)
 {
     initBuiltins();
+    initLibrary();
     m_clock.start();
     m_started.start();
 }
@@ -42,6 +44,8 @@ void Vm::collectGarbage()
         mark(o);
     for (ClipObject *c : std::as_const(m_clips))
         mark(c);
+    if (lib)
+        lib->trace(mark);
     while (!work.empty()) {
         Object *o = work.back();
         work.pop_back();

@@ -13,6 +13,8 @@
 namespace swf::avm1 {
 
 class ClipObject;
+class Host;
+struct LibState;
 
 // A value thrown by the movie's own Throw action, unwinding through native calls.
 struct ScriptThrow {
@@ -120,7 +122,9 @@ public:
     // An exception no script caught: the player logs it.
     void reportUncaught(const Value &v);
     // Runs obj[name]() as an event handler, if the movie set one.
-    void callHandler(Object *obj, const QString &name);
+    void callHandler(Object *obj, const QString &name, const Args &args = {});
+    // A call the player starts (a timer, a listener): errors and overruns end it here.
+    Value callFromHost(const Value &fn, const Value &thisVal, const Args &args);
     // A variable or path as a frame script on `scope` would read it.
     Value readVariable(DisplayNode *scope, const QString &name);
     void nodeRemoved(DisplayNode *node);
@@ -140,6 +144,14 @@ public:
     // url, window target, method (0 none, 1 GET, 2 POST)
     std::function<void(const QString &, const QString &, int)> onGetUrl;
     std::function<void(const QString &)> onAbort; // told once per overrun
+    // What the player offers the built-in library (stage, keyboard, mouse, local files);
+    // null when the interpreter runs without a player.
+    Host *host = nullptr;
+
+    // ---- the built-in library of the lib_*.cpp files ----
+    std::unique_ptr<LibState> lib;
+    // Runs the intervals and timeouts that are due at `nowMs` on the player's clock.
+    void runTimers(double nowMs);
 
     // ---- interpreter internals used by built-ins ----
     struct Activation;
@@ -156,6 +168,7 @@ private:
     friend class Interpreter;
     void initBuiltins();
     void initClipBuiltins();
+    void initLibrary();
     void execute(Activation &act);
 
     int m_version;

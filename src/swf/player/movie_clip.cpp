@@ -168,9 +168,17 @@ int MovieClip::highestDepth() const
     return m_children.empty() ? -1 : m_children.rbegin()->first;
 }
 
+Drawing& MovieClip::drawingForScript()
+{
+    if (!m_drawing)
+        m_drawing = std::make_unique<Drawing>();
+    markDirty();
+    return *m_drawing;
+}
+
 QRectF MovieClip::localBounds() const
 {
-    QRectF r;
+    QRectF r = m_drawing ? m_drawing->bounds() : QRectF();
     for (const auto& [depth, child] : m_children) {
         const QRectF b = child->boundsInParent();
         if (b.isValid() || !b.isNull())
@@ -476,6 +484,9 @@ MovieClip* MovieClip::duplicate(const QString& name, int depth)
     clip->setColorTransform(m_cxform);
     clip->setClipActions(m_clipActions, m_clipEventMask);
     clip->setVisible(m_visible);
+    // The copy shows what was drawn into the original too.
+    if (m_drawing)
+        clip->m_drawing = std::make_unique<Drawing>(*m_drawing);
     auto* raw = static_cast<MovieClip*>(m_parent->insertChild(depth, std::move(clip)));
     raw->placed(true);
     return raw;

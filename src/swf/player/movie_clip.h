@@ -3,6 +3,7 @@
 // display list.
 #include "swf/format/tags.h"
 #include "swf/player/display_object.h"
+#include "swf/player/drawing.h"
 #include "swf/player/script_engine.h"
 
 #include <algorithm>
@@ -81,6 +82,9 @@ public:
 
     QRectF localBounds() const override;
     const Timeline* timeline() const { return m_timeline; }
+    // What scripts drew into the clip (drawn below its children); null when nothing was.
+    const Drawing* drawing() const { return m_drawing.get(); }
+    Drawing& drawingForScript();
 
     // Player internals.
     void advancePlayhead();         // one tick of this clip's own playhead
@@ -107,6 +111,7 @@ private:
     const Timeline* m_timeline;
     std::map<int, std::unique_ptr<DisplayObject>> m_children;
     std::vector<ClipActionBlock> m_clipActions;
+    std::unique_ptr<Drawing> m_drawing;
     int m_currentFrame = 0;
     bool m_playing = true;
     uint32_t m_clipEventMask = 0xFFFFFFFFu;

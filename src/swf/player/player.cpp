@@ -380,6 +380,10 @@ void Player::advance()
     if (!m_root)
         return;
     ++m_ticks;
+    if (m_script && m_root->currentFrame() != 0) {
+        m_script->tickStarted(*this);
+        runQueuedActions();
+    }
     if (m_root->currentFrame() == 0) {
         m_root->advancePlayhead();
     } else {
@@ -642,18 +646,26 @@ void Player::updateHover(bool pressed, bool released)
     endOfTick();
 }
 
+void Player::queueForAllClips(ClipEvent e)
+{
+    if (!m_script || !m_root)
+        return;
+    std::function<void(MovieClip&)> all = [&](MovieClip& c) {
+        queueClipEvent(c, e);
+        for (DisplayObject* child : c.children())
+            if (child->kind() == DisplayObject::Kind::MovieClip)
+                all(*static_cast<MovieClip*>(child));
+    };
+    all(*m_root);
+}
+
 void Player::mouseMove(const QPointF& p)
 {
     m_mouse = p;
-    if (m_script && m_root) {
-        std::function<void(MovieClip&)> all = [&](MovieClip& c) {
-            queueClipEvent(c, ClipEvent::MouseMove);
-            for (DisplayObject* child : c.children())
-                if (child->kind() == DisplayObject::Kind::MovieClip)
-                    all(*static_cast<MovieClip*>(child));
-        };
-        all(*m_root);
-    }
+    followDrag();
+    queueForAllClips(ClipEvent::MouseMove);
+    if (m_script && m_root)
+        m_script->inputEvent(*this, ClipEvent::MouseMove);
     updateHover(false, false);
 }
 
@@ -661,6 +673,10 @@ void Player::mouseDown(const QPointF& p)
 {
     m_mouse = p;
     m_mouseDown = true;
+    followDrag();
+    queueForAllClips(ClipEvent::MouseDown);
+    if (m_script && m_root)
+        m_script->inputEvent(*this, ClipEvent::MouseDown);
     updateHover(true, false);
 }
 
@@ -668,7 +684,78 @@ void Player::mouseUp(const QPointF& p)
 {
     m_mouse = p;
     m_mouseDown = false;
+    followDrag();
+    queueForAllClips(ClipEvent::MouseUp);
+    if (m_script && m_root)
+        m_script->inputEvent(*this, ClipEvent::MouseUp);
     updateHover(false, true);
+}
+
+void Player::keyDown(int keyCode, int ascii)
+{
+    if (std::find(m_keysDown.begin(), m_keysDown.end(), keyCode) == m_keysDown.end())
+        m_keysDown.push_back(keyCode);
+    m_lastKeyCode = keyCode;
+    m_lastKeyAscii = ascii;
+    queueForAllClips(ClipEvent::KeyDown);
+    if (m_script && m_root) {
+        m_script->inputEvent(*this, ClipEvent::KeyDown);
+        if (!inScripts())
+            runQueuedActions();
+    }
+}
+
+void Player::keyUp(int keyCode)
+{
+    m_keysDown.erase(std::remove(m_keysDown.begin(), m_keysDown.end(), keyCode), m_keysDown.end());
+    m_lastKeyCode = keyCode;
+    queueForAllClips(ClipEvent::KeyUp);
+    if (m_script && m_root) {
+        m_script->inputEvent(*this, ClipEvent::KeyUp);
+        if (!inScripts())
+            runQueuedActions();
+    }
+}
+
+bool Player::isKeyDown(int keyCode) const
+{
+    return std::find(m_keysDown.begin(), m_keysDown.end(), keyCode) != m_keysDown.end();
+}
+
+DisplayObject* Player::dragged() const
+{
+    DisplayObject* o = m_dragged ? objectById(m_dragged) : nullptr;
+    return o && !o->isRemoved() ? o : nullptr;
+}
+
+void Player::startDrag(DisplayObject& object, bool lockCenter, const QRectF& limits)
+{
+    m_dragged = object.id();
+    m_dragLimits = limits;
+    m_dragOffset = QPointF();
+    if (!lockCenter && object.parent()) {
+        bool ok = false;
+        const QPointF local = object.parent()->worldMatrix().inverted(&ok).map(m_mouse * 20.0) / 20.0;
+        m_dragOffset = QPointF(object.x(), object.y()) - local;
+    }
+    followDrag();
+}
+
+void Player::stopDrag() { m_dragged = 0; }
+
+void Player::followDrag()
+{
+    DisplayObject* o = dragged();
+    if (!o || !o->parent())
+        return;
+    bool ok = false;
+    QPointF p = o->parent()->worldMatrix().inverted(&ok).map(m_mouse * 20.0) / 20.0 + m_dragOffset;
+    if (!m_dragLimits.isNull()) {
+        p.setX(std::clamp(p.x(), m_dragLimits.left(), std::max(m_dragLimits.left(), m_dragLimits.right())));
+        p.setY(std::clamp(p.y(), m_dragLimits.top(), std::max(m_dragLimits.top(), m_dragLimits.bottom())));
+    }
+    o->setX(p.x());
+    o->setY(p.y());
 }
 
 } // namespace swf

@@ -92,6 +92,26 @@ public:
     // Whether the cursor is over an enabled button (the widget shows a hand then).
     bool overButton() const { return m_hover != 0; }
 
+    // Keyboard. The widget (or a test) reports each key with the key code scripts know
+    // (Key.LEFT is 37, letters are their upper-case codes) and the character it types (0
+    // for none). Scripts hear it at once: Key listeners, onClipEvent(keyDown/keyUp).
+    void keyDown(int keyCode, int ascii);
+    void keyUp(int keyCode);
+    bool isKeyDown(int keyCode) const;
+    int lastKeyCode() const { return m_lastKeyCode; }
+    int lastKeyAscii() const { return m_lastKeyAscii; }
+    // Mouse.hide()/show(): whether the widget should show its pointer over the movie.
+    bool mouseVisible() const { return m_mouseVisible; }
+    void setMouseVisible(bool v) { m_mouseVisible = v; }
+    // startDrag: the object follows the mouse (its centre on the pointer with lockCenter,
+    // else keeping its offset), kept inside `limits` (parent pixels) when given.
+    void startDrag(DisplayObject& object, bool lockCenter, const QRectF& limits);
+    void stopDrag();
+    DisplayObject* dragged() const;
+    // The player's clock for script timers: advances by one frame's time each tick, so a
+    // movie's intervals run the same however fast it is played.
+    double scriptClockMs() const { return m_ticks * 1000.0 / frameRate(); }
+
     // Interpreter. The player creates one per loaded movie with createScriptEngine(); a test
     // or a host may set its own instead (null disables scripts).
     ScriptEngine* scriptEngine() const { return m_script.get(); }
@@ -176,6 +196,15 @@ private:
     bool m_mouseDown = false;
     uint64_t m_hover = 0;   // button under the mouse
     uint64_t m_pressed = 0; // button pressed and not yet released
+    std::vector<int> m_keysDown;
+    int m_lastKeyCode = 0;
+    int m_lastKeyAscii = 0;
+    bool m_mouseVisible = true;
+    uint64_t m_dragged = 0;
+    QPointF m_dragOffset; // parent pixels from the pointer to the object's origin
+    QRectF m_dragLimits;
+    void followDrag();
+    void queueForAllClips(ClipEvent e);
     QElapsedTimer m_clock;
     QString m_loadFailure;
     double m_zoom = 1;

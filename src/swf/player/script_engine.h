@@ -82,6 +82,12 @@ public:
     // (onEnterFrame, onRelease, ...) can run. Called after any onClipEvent blocks of it.
     virtual void dispatchEvent(Player&, DisplayObject&, ClipEvent) {}
 
+    // A tick begins, before any frame moves: timers due by the player's clock run.
+    virtual void tickStarted(Player&) {}
+    // Input the player received, for the Key and Mouse listeners: KeyDown, KeyUp,
+    // MouseDown, MouseUp or MouseMove.
+    virtual void inputEvent(Player&, ClipEvent) {}
+
     // The value of a text field's bound variable (its variable name as stored, resolved
     // from `scope`, the field's parent timeline); nothing when the variable is undefined.
     virtual std::optional<QString> variableValue(Player&, MovieClip& scope, const QString& name)

@@ -298,6 +298,9 @@ void Renderer::drawContent(const DisplayObject& o, const QTransform& world, cons
     const Character* c = o.character();
     switch (o.kind()) {
     case DisplayObject::Kind::MovieClip:
+        // What a script drew lies below the clip's children.
+        if (const Drawing* d = static_cast<const MovieClip&>(o).drawing(); d && !d->isEmpty())
+            drawGeometry(*d->geometry(), world, cx);
         drawChildren(static_cast<const MovieClip&>(o).displayList(), world, cx);
         break;
     case DisplayObject::Kind::Button:
@@ -998,6 +1001,8 @@ QPainterPath Renderer::coverage(const DisplayObject& o, const QTransform& parent
             out = world.map(g->outline);
         break;
     case DisplayObject::Kind::MovieClip:
+        if (const Drawing* d = static_cast<const MovieClip&>(o).drawing(); d && !d->isEmpty())
+            out.addPath(world.map(d->geometry()->outline));
         for (const auto& [depth, child] : static_cast<const MovieClip&>(o).displayList())
             if (child->clipDepth() == 0)
                 out.addPath(coverage(*child, world));

@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -15,6 +16,8 @@
 TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
+    // A click on the movie gives it the keyboard, as a plug-in's movie takes it.
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(true);
@@ -245,6 +248,66 @@ QPointF TFlashPlayerControl::toStage(const QPointF& pos) const
     bool ok = false;
     const QTransform inv = m_player.stageToDevice(size()).inverted(&ok);
     return ok ? inv.map(pos) / 20.0 : QPointF();
+}
+
+namespace {
+
+// The key code a movie's scripts see for a key: letters and digits are their upper-case
+// character codes, the rest the codes of the PC keyboard; 0 for keys scripts cannot name.
+int movieKeyCode(int qtKey)
+{
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey;
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return 112 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TFlashPlayerControl::keyPressEvent(QKeyEvent* e)
+{
+    const int code = movieKeyCode(e->key());
+    const QString text = e->text();
+    const int ascii = text.isEmpty() ? 0 : text.at(0).unicode();
+    if (!m_player.hasMovie() || (code == 0 && ascii == 0)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    m_player.keyDown(code, ascii);
+    afterInput();
+}
+
+void TFlashPlayerControl::keyReleaseEvent(QKeyEvent* e)
+{
+    const int code = movieKeyCode(e->key());
+    if (!m_player.hasMovie() || code == 0 || e->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(e);
+        return;
+    }
+    m_player.keyUp(code);
+    afterInput();
 }
 
 void TFlashPlayerControl::afterInput()

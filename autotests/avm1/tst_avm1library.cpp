@@ -1,0 +1,305 @@
+// The built-in library: each family of built-ins on small scripts built in code, and a movie
+// made with the movie tool that uses intervals, a key listener, the drawing API,
+// attachMovie and a class with a subclass, played by the real player.
+#include "ScriptDemo.h"
+#include "bytecode.h"
+#include "fake_clip.h"
+#include "swf/avm1/vm.h"
+#include "swf/format/writer.h"
+#include "swf/player/player.h"
+
+#include <QtTest>
+
+using namespace swf::avm1;
+using avm1test::Asm;
+using avm1test::FakeClip;
+
+namespace {
+
+enum : int { GetMember = 0x4E, SetMember = 0x4F, SetVariable = 0x1D, CallMethod = 0x52, NewMethod = 0x53,
+             CallFunction = 0x3D, NewObject = 0x40, InitArray = 0x42, Add2 = 0x47, Pop = 0x17 };
+
+// A value named by a dotted path: a variable and its members.
+Asm path(const QString &p)
+{
+    const QStringList parts = p.split(QLatin1Char('.'));
+    Asm a;
+    a.getVar(parts[0]);
+    for (int i = 1; i < parts.size(); ++i)
+        a.str(parts[i]).op(GetMember);
+    return a;
+}
+
+Asm num(double d) { return Asm().num(d); }
+Asm str(const QString &s) { return Asm().str(s); }
+
+Asm pushArgs(const QList<Asm> &args)
+{
+    Asm a;
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        a.append(*it);
+    a.integer(int(args.size()));
+    return a;
+}
+
+// new <path>(args)
+Asm make(const QString &ctor, const QList<Asm> &args = {})
+{
+    Asm a = pushArgs(args);
+    const int dot = ctor.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return a.str(ctor).op(NewObject);
+    return a.append(path(ctor.left(dot))).str(ctor.mid(dot + 1)).op(NewMethod);
+}
+
+// obj.method(args), obj given as code that pushes it
+Asm call(const Asm &obj, const QString &method, const QList<Asm> &args = {})
+{
+    return pushArgs(args).append(obj).str(method).op(CallMethod);
+}
+
+Asm callFn(const QString &fn, const QList<Asm> &args = {}) { return pushArgs(args).str(fn).op(CallFunction); }
+
+Asm array(const QList<Asm> &items)
+{
+    Asm a;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        a.append(*it);
+    return a.integer(int(items.size())).op(InitArray);
+}
+
+Asm let(const QString &name, const Asm &value) { return Asm().str(name).append(value).op(SetVariable); }
+Asm traceOf(const Asm &value) { return Asm().append(value).trace(); }
+
+struct Movie {
+    explicit Movie(int version = 8) : vm(version), root(new FakeClip(QString(), nullptr, 10))
+    {
+        vm.setRoot(root.get());
+        vm.onTrace = [this](const QString &s) { traces << s; };
+        vm.beginFrame();
+    }
+    QStringList run(const Asm &code) { return run(code.bytes()); }
+    QStringList run(const QByteArray &code)
+    {
+        traces.clear();
+        vm.runBlock(Code{code, 0, int(code.size())}, root.get());
+        return traces;
+    }
+    Vm vm;
+    std::unique_ptr<FakeClip> root;
+    QStringList traces;
+};
+
+} // namespace
+
+class TestAvm1Library : public QObject {
+    Q_OBJECT
+private slots:
+    void builtins_data();
+    void builtins();
+    void timersRunOnThePlayersClock();
+    void dateInLocalTime();
+    void scriptDemoMoviePlays();
+};
+
+void TestAvm1Library::builtins_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("expected");
+    auto row = [](const char *name, const Asm &a, const QStringList &expected) {
+        QTest::newRow(name) << a.bytes() << expected;
+    };
+
+    // ---- flash.geom
+    row("point arithmetic and length",
+        Asm().append(let("p", make("flash.geom.Point", {num(3), num(4)})))
+            .append(traceOf(path("p.length")))
+            .append(traceOf(call(path("p"), "add", {make("flash.geom.Point", {num(1), str("2")})})))
+            .append(traceOf(call(path("p"), "subtract", {Asm().undef()})))
+            .append(traceOf(call(path("flash.geom.Point"), "interpolate",
+                                 {make("flash.geom.Point", {num(-100), num(-200)}), make("flash.geom.Point", {num(100), num(200)}), num(0.25)}))),
+        {"5", "(x=4, y=42)", "(x=NaN, y=NaN)", "(x=50, y=100)"});
+    row("rectangle edges and set operations",
+        Asm().append(let("r", make("flash.geom.Rectangle", {num(1), num(2), num(10), num(20)})))
+            .append(Asm().append(path("r")).str("left").num(5).op(SetMember))
+            .append(traceOf(path("r")))
+            .append(traceOf(path("r.bottomRight")))
+            .append(traceOf(call(path("r"), "union", {make("flash.geom.Rectangle", {num(0), num(0), num(1), num(1)})})))
+            .append(traceOf(call(path("r"), "intersection", {make("flash.geom.Rectangle", {num(10), num(10), num(100), num(100)})})))
+            .append(traceOf(call(path("r"), "intersects", {make("flash.geom.Rectangle", {num(20), num(0), num(5), num(5)})})))
+            .append(traceOf(call(path("r"), "containsPoint", {make("flash.geom.Point", {num(5), num(2)})}))),
+        {"(x=5, y=2, w=6, h=20)", "(x=11, y=22)", "(x=0, y=0, w=11, h=22)", "(x=10, y=10, w=1, h=12)", "false", "true"});
+    row("matrix composition and inverse",
+        Asm().append(let("m", make("flash.geom.Matrix")))
+            .append(call(path("m"), "scale", {num(2), num(3)})).op(Pop)
+            .append(call(path("m"), "translate", {num(10), num(-5)})).op(Pop)
+            .append(traceOf(path("m")))
+            .append(traceOf(call(path("m"), "transformPoint", {make("flash.geom.Point", {num(1), num(1)})})))
+            .append(call(path("m"), "invert")).op(Pop)
+            .append(traceOf(call(path("m"), "transformPoint", {make("flash.geom.Point", {num(12), num(-2)})})))
+            .append(traceOf(make("flash.geom.Matrix", {num(1), num(2)}))),
+        {"(a=2, b=0, c=0, d=3, tx=10, ty=-5)", "(x=12, y=-2)", "(x=1, y=1)",
+         "(a=1, b=2, c=undefined, d=undefined, tx=undefined, ty=undefined)"});
+    row("colour transform concat and rgb",
+        Asm().append(let("c", make("flash.geom.ColorTransform", {num(0.5), num(1), num(1), num(1), num(10)})))
+            .append(call(path("c"), "concat", {make("flash.geom.ColorTransform", {num(2), num(1), num(1), num(1), num(4)})})).op(Pop)
+            .append(traceOf(path("c.redMultiplier"))).append(traceOf(path("c.redOffset")))
+            .append(Asm().append(path("c")).str("rgb").num(0x123456).op(SetMember))
+            .append(traceOf(path("c.rgb"))).append(traceOf(path("c.greenMultiplier"))),
+        {"1", "12", "1193046", "0"});
+
+    // ---- Array.sort and sortOn
+    const QList<Asm> mixed = {num(4), num(1), num(3), num(22), num(2), num(3)};
+    row("sort flags",
+        Asm().append(traceOf(call(array(mixed), "sort")))
+            .append(traceOf(call(array(mixed), "sort", {num(16 | 2)})))
+            .append(traceOf(call(array(mixed), "sort", {num(4)})))
+            .append(traceOf(call(array({str("d"), str("c"), str("a"), str("b")}), "sort", {num(8)})))
+            .append(traceOf(call(array({str("b"), str("A"), str("c")}), "sort", {num(1)})))
+            .append(traceOf(call(array({num(1), num(2)}), "sort", {Asm().boolean(true)}))),
+        {"1,2,22,3,3,4", "22,4,3,3,2,1", "0", "2,3,1,0", "A,b,c", "undefined"});
+    auto person = [](const char *name, double age) {
+        return Asm().str("name").str(name).str("age").num(age).integer(2).op(0x43);
+    };
+    auto nameAt = [](int i) { return Asm().append(path("people")).integer(i).op(GetMember).str("name").op(GetMember); };
+    row("sortOn fields and options",
+        Asm().append(let("people", array({person("bo", 30), person("al", 30), person("cy", 4)})))
+            .append(call(path("people"), "sortOn", {array({str("age"), str("name")}), array({num(16), num(0)})})).op(Pop)
+            .append(traceOf(nameAt(0).append(nameAt(1)).op(Add2).append(nameAt(2)).op(Add2)))
+            .append(traceOf(call(path("people"), "sortOn", {str("age"), num(16 | 2 | 8)})))
+            .append(traceOf(nameAt(0))),
+        {"cyalbo", "1,2,0", "cy"});
+
+    // ---- Object.watch
+    // function (prop, oldVal, newVal) { if (newVal < 10) return newVal; return 10; }
+    Asm ceiling = Asm().num(10).op(0x3E);
+    Asm clamp = Asm().getVar("newVal").num(10).op(0x48).branchIf(ceiling.size()).append(ceiling).getVar("newVal").op(0x3E);
+    row("watch decides the stored value",
+        Asm().append(let("o", make("Object")))
+            .append(traceOf(call(path("o"), "watch", {str("v"), Asm().boolean(true)})))
+            .append(call(path("o"), "watch", {str("v"), Asm().function(QString(), {"prop", "oldVal", "newVal"}, clamp)})).op(Pop)
+            .append(Asm().append(path("o")).str("v").num(5).op(SetMember)).append(traceOf(path("o.v")))
+            .append(Asm().append(path("o")).str("v").num(50).op(SetMember)).append(traceOf(path("o.v")))
+            .append(traceOf(call(path("o"), "unwatch", {str("v")})))
+            .append(Asm().append(path("o")).str("v").num(50).op(SetMember)).append(traceOf(path("o.v")))
+            .append(traceOf(call(path("o"), "unwatch", {str("v")}))),
+        {"false", "5", "10", "true", "50", "false"});
+
+    // ---- AsBroadcaster, Key, Mouse, Stage
+    Asm heard;
+    heard.str("heard ").getVar("a").op(Add2).trace();
+    row("broadcaster listeners",
+        Asm().append(let("b", make("Object")))
+            .append(call(path("AsBroadcaster"), "initialize", {path("b")})).op(Pop)
+            .append(let("l", make("Object")))
+            .append(Asm().append(path("l")).str("onPing").function(QString(), {"a"}, heard).op(SetMember))
+            .append(call(path("b"), "addListener", {path("l")})).op(Pop)
+            .append(call(path("b"), "addListener", {path("l")})).op(Pop)
+            .append(call(path("b"), "broadcastMessage", {str("onPing"), num(1)})).op(Pop)
+            .append(traceOf(call(path("b"), "removeListener", {path("l")})))
+            .append(traceOf(call(path("b"), "removeListener", {path("l")})))
+            .append(call(path("b"), "broadcastMessage", {str("onPing"), num(2)})).op(Pop)
+            .append(traceOf(path("b._listeners.length"))),
+        {"heard 1", "true", "false", "0"});
+    auto setStage = [](const char *prop, const Asm &v) { return Asm().append(path("Stage")).str(prop).append(v).op(SetMember); };
+    row("stage align and scale mode",
+        Asm().append(setStage("align", str("bTl"))).append(traceOf(path("Stage.align")))
+            .append(setStage("align", Asm().boolean(true))).append(traceOf(path("Stage.align")))
+            .append(setStage("scaleMode", str("NOSCALE"))).append(traceOf(path("Stage.scaleMode")))
+            .append(setStage("scaleMode", str("stretch"))).append(traceOf(path("Stage.scaleMode")))
+            .append(traceOf(path("Key.LEFT"))).append(traceOf(call(path("Key"), "isDown", {num(37)}))),
+        {"LTB", "TR", "noScale", "showAll", "37", "false"});
+}
+
+void TestAvm1Library::builtins()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, expected);
+    Movie m;
+    QCOMPARE(m.run(code), expected);
+}
+
+// Intervals and timeouts run when the player's clock reaches them, an interval again and
+// again until cleared, each with the arguments it was given.
+void TestAvm1Library::timersRunOnThePlayersClock()
+{
+    Movie m;
+    Asm say;
+    say.getVar("what").trace();
+    m.run(Asm()
+              .append(let("every", callFn("setInterval", {Asm().function(QString(), {"what"}, say), num(100), str("interval")})))
+              .append(let("once", callFn("setTimeout", {Asm().function(QString(), {"what"}, say), num(150), str("timeout")})))
+              .append(traceOf(callFn("setInterval", {num(1), num(100)})))
+              .append(traceOf(path("every"))).append(traceOf(path("once"))));
+    QCOMPARE(m.traces, QStringList({"undefined", "1", "2"}));
+    QStringList heard;
+    m.vm.onTrace = [&heard](const QString &s) { heard << s; };
+    for (double t : {50.0, 100.0, 160.0, 199.0, 200.0, 450.0})
+        m.vm.runTimers(t);
+    // One run per turn at most, however late the turn.
+    QCOMPARE(heard, QStringList({"interval", "timeout", "interval", "interval"}));
+    heard.clear();
+    m.run(callFn("clearInterval", {path("every")}));
+    m.vm.runTimers(1000);
+    QVERIFY(heard.isEmpty());
+}
+
+// Dates read and write local time; these cases hold in every time zone.
+void TestAvm1Library::dateInLocalTime()
+{
+    Movie m;
+    const QStringList got = m.run(
+        Asm()
+            .append(let("d", make("Date", {num(2000), num(1), num(28), num(23), num(30)})))
+            .append(call(path("d"), "setDate", {num(30)})).op(Pop) // 30 February is 1 March
+            .append(traceOf(call(path("d"), "getMonth")))
+            .append(traceOf(call(path("d"), "getDate")))
+            .append(traceOf(call(path("d"), "getHours")))
+            .append(traceOf(call(path("d"), "getDay")))
+            .append(traceOf(call(path("Date"), "UTC", {num(2000), num(1), num(29)})))
+            .append(traceOf(call(make("Date", {num(99), num(0)}), "getFullYear")))
+            .append(traceOf(call(make("Date", {num(0)}), "getUTCFullYear")))
+            .append(traceOf(call(make("Date", {Asm().num(std::nan(""))}), "getDate"))));
+    QCOMPARE(got, QStringList({"2", "1", "23", "3", "951782400000", "1999", "1970", "NaN"}));
+}
+
+// A movie made with the movie tool: its class, attached clip, drawing, key listener and
+// interval, played and driven the way the widget drives the player.
+void TestAvm1Library::scriptDemoMoviePlays()
+{
+    const std::vector<uint8_t> bytes = swf::writeSwf(kvm::buildScriptDemo());
+    swf::Player player;
+    QStringList traces;
+    player.traceSink = [&traces](const QString &s) { traces << s; };
+    QString error;
+    QVERIFY2(player.loadBytes(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())), &error),
+             qPrintable(error));
+    player.advance();
+    // The box is 100 wide with a bulge to 110, and 50 high, and its line adds a pixel each side.
+    QCOMPARE(traces, QStringList({"canvas 112x52"}));
+    QVERIFY(player.findTarget(QStringLiteral("_root.ball_mc")));
+
+    traces.clear();
+    player.keyDown(39, 0);
+    player.keyUp(39);
+    player.keyDown(65, 'a');
+    player.keyUp(65);
+    player.keyDown(39, 0);
+    QCOMPARE(traces, QStringList({"key 39", "ball at 10", "key 65", "key 39", "ball at 20"}));
+    QCOMPARE(player.findTarget(QStringLiteral("_root.ball_mc"))->x(), 20.0);
+
+    // 100 ms at 24 frames a second: a tick every 2.4 frames, three in all.
+    traces.clear();
+    for (int i = 0; i < 12; ++i)
+        player.advance();
+    QCOMPARE(traces, QStringList({"tick 1", "tick 2", "tick 3", "done"}));
+
+    // The drawn box is painted: its fill inside, the stage's white outside.
+    const QImage image = player.render(QSize(550, 400)).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QColor(image.pixel(50, 25)), QColor(0xFF, 0xCC, 0x00));
+    QCOMPARE(QColor(image.pixel(50, 100)), QColor(Qt::white));
+    QCOMPARE(QColor(image.pixel(50, 0)).blue() > QColor(image.pixel(50, 0)).red(), true); // the line
+}
+
+QTEST_MAIN(TestAvm1Library)
+#include "tst_avm1library.moc"

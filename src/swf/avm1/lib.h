@@ -1,0 +1,99 @@
+#pragma once
+// Shared pieces of the built-in library (the lib_*.cpp files): the state it keeps for the
+// movie, and helpers to define classes and read arguments.
+#include "swf/avm1/object.h"
+#include "swf/avm1/vm.h"
+
+#include <functional>
+#include <vector>
+
+namespace swf::avm1 {
+
+struct LibState {
+    // setInterval/setTimeout: each runs `fn` (or obj[method]) with `args` every `interval`
+    // milliseconds of the player's clock, a timeout only once.
+    struct Timer {
+        int id = 0;
+        Value fn;
+        Value thisVal;
+        QString method; // non-empty: called as thisVal[method]
+        Args args;
+        double interval = 0;
+        double due = 0;
+        bool once = false;
+    };
+    std::vector<Timer> timers;
+    int nextTimerId = 1;
+    double now = 0; // the player's clock as last told (ms)
+
+    // Objects that hear the player's input: Key, Mouse, Stage, Selection.
+    Object *key = nullptr;
+    Object *mouse = nullptr;
+    Object *stage = nullptr;
+    Object *selection = nullptr;
+    Object *broadcasterInit = nullptr; // AsBroadcaster.initialize
+    // Prototypes of the library's classes the natives need to recognise their objects.
+    Object *pointProto = nullptr;
+    Object *rectangleProto = nullptr;
+    Object *matrixProto = nullptr;
+    Object *colorTransformProto = nullptr;
+    Object *transformProto = nullptr;
+    Object *dateProto = nullptr;
+    Object *xmlNodeProto = nullptr;
+    Object *xmlProto = nullptr;
+    QString stageAlign;
+    QString stageScaleMode = QStringLiteral("showAll");
+
+    void trace(const std::function<void(Object *)> &mark) const
+    {
+        for (const Timer &t : timers) {
+            for (const Value *v : {&t.fn, &t.thisVal})
+                if (Object *o = v->asObject())
+                    mark(o);
+            for (const Value &v : t.args)
+                if (Object *o = v.asObject())
+                    mark(o);
+        }
+        for (Object *o : {key, mouse, stage, selection, broadcasterInit, pointProto, rectangleProto, matrixProto,
+                          colorTransformProto, transformProto, dateProto, xmlNodeProto, xmlProto})
+            if (o)
+                mark(o);
+    }
+};
+
+namespace lib {
+
+inline Value arg(const Args &a, int i) { return i < a.size() ? a[i] : Value(); }
+inline Value obj(Object *o) { return Value(o); }
+
+// A class whose constructor initialises the object `new` made; its prototype is returned.
+// `owner` receives the constructor under `name`.
+Object *defineClass(Vm &vm, Object *owner, const QString &name, NativeFunction::Fn init,
+                    NativeFunction **ctorOut = nullptr);
+// A property read (and written) through native functions, as the built-in objects'
+// properties are.
+void defineAccessor(Vm &vm, Object *o, const QString &name, NativeFunction::Fn get,
+                    NativeFunction::Fn set = {}, int flags = DontEnum);
+// Marks every own property so far as not enumerable, as built-ins are.
+void hideAll(Vm &vm, Object *o);
+// Makes `o` a broadcaster: addListener, removeListener, broadcastMessage and _listeners.
+void makeBroadcaster(Vm &vm, Object *o);
+// Calls name(args) on every listener of a broadcaster, in the order they were added.
+void broadcast(Vm &vm, Object *o, const QString &name, const Args &args = {});
+// The display node a clip value points at now, or null.
+DisplayNode *nodeOf(const Value &v);
+// A new object of a library class (its constructor's prototype), without running the
+// constructor.
+Object *newOf(Vm &vm, Object *proto);
+double num(Vm &vm, const Args &a, int i, double dflt = 0);
+
+void installEvents(Vm &vm);
+void installGeom(Vm &vm);
+void installDate(Vm &vm);
+void installArray(Vm &vm);
+void installClip(Vm &vm);
+void installXml(Vm &vm);
+
+} // namespace lib
+
+} // namespace swf::avm1

@@ -1,0 +1,280 @@
+// MovieClip methods of the library: the drawing API, getBounds, hitTest, dragging, the
+// coordinate conversions and the transform property.
+#include "swf/avm1/display.h"
+#include "swf/avm1/host.h"
+#include "swf/avm1/lib.h"
+
+#include <cmath>
+
+namespace swf::avm1::lib {
+
+namespace {
+
+// The pixel matrix from a node's own space to the stage.
+QTransform worldOf(DisplayNode *n)
+{
+    QTransform m;
+    for (DisplayNode *p = n; p; p = p->parent())
+        m = m * p->matrix();
+    return m;
+}
+
+Value draw(DisplayNode *n, const DrawOp &op)
+{
+    if (n && n->isTimeline())
+        n->draw(op);
+    return Value();
+}
+
+// Colour and alpha arguments of lineStyle and beginFill: alpha defaults to fully opaque.
+quint32 rgbArg(Vm &vm, const Args &a, int i) { return toUint32(num(vm, a, i, 0)) & 0xFFFFFF; }
+double alphaArg(Vm &vm, const Args &a, int i)
+{
+    const double v = num(vm, a, i, 100);
+    return std::isnan(v) ? 100 : v;
+}
+
+// The gradient box of beginGradientFill: a Matrix-like object (a..ty), the box form
+// {matrixType: "box", x, y, w, h, r}, or the nine-value form (a, b, d, e, g, h).
+bool gradientMatrix(Vm &vm, const Value &v, double m[6])
+{
+    Object *o = v.asObject();
+    if (!o)
+        return false;
+    auto g = [&](const char *n) { return vm.toNumber(o->get(vm, QString::fromLatin1(n))); };
+    if (vm.toString(o->get(vm, QStringLiteral("matrixType"))) == QLatin1String("box")) {
+        const double w = g("w"), h = g("h"), r = g("r"), x = g("x"), y = g("y");
+        m[0] = w / 1638.4 * std::cos(r);
+        m[1] = h / 1638.4 * std::sin(r);
+        m[2] = -w / 1638.4 * std::sin(r);
+        m[3] = h / 1638.4 * std::cos(r);
+        m[4] = x + w / 2;
+        m[5] = y + h / 2;
+        return true;
+    }
+    if (o->hasProperty(vm, QStringLiteral("tx"))) {
+        const double v6[6] = {g("a"), g("b"), g("c"), g("d"), g("tx"), g("ty")};
+        std::copy(v6, v6 + 6, m);
+        return true;
+    }
+    // The nine values of a 3x3 matrix, read as the same mapping: a b 0 / d e 0 / g h 1.
+    const double v6[6] = {g("a"), g("b"), g("d"), g("e"), g("g"), g("h")};
+    std::copy(v6, v6 + 6, m);
+    return true;
+}
+
+Object *boundsObject(Vm &vm, const QRectF &r)
+{
+    Object *o = vm.newObject();
+    if (r.isNull()) {
+        // An empty clip answers the largest coordinate the player can hold.
+        const double big = 6710886.35;
+        o->set(vm, QStringLiteral("xMin"), Value(big));
+        o->set(vm, QStringLiteral("xMax"), Value(big));
+        o->set(vm, QStringLiteral("yMin"), Value(big));
+        o->set(vm, QStringLiteral("yMax"), Value(big));
+        return o;
+    }
+    o->set(vm, QStringLiteral("xMin"), Value(r.left()));
+    o->set(vm, QStringLiteral("xMax"), Value(r.right()));
+    o->set(vm, QStringLiteral("yMin"), Value(r.top()));
+    o->set(vm, QStringLiteral("yMax"), Value(r.bottom()));
+    return o;
+}
+
+// A clip's bounds in another clip's space (its own when none is given).
+QRectF boundsIn(DisplayNode *n, DisplayNode *space)
+{
+    const QRectF local = n->contentBounds();
+    if (local.isNull())
+        return QRectF();
+    bool ok = false;
+    const QTransform toSpace = worldOf(n) * worldOf(space).inverted(&ok);
+    return ok ? toSpace.mapRect(local) : QRectF();
+}
+
+// A twentieth of a pixel is as fine as the player keeps coordinates.
+double twipRound(double v) { return std::round(v * 20.0) / 20.0; }
+
+} // namespace
+
+void installClip(Vm &vm)
+{
+    Object *mc = vm.clipProto;
+    mc->defineNative(vm, QStringLiteral("clear"), [](Vm &, Value t, const Args &) {
+        DrawOp op;
+        op.kind = DrawOp::Clear;
+        return draw(nodeOf(t), op);
+    });
+    // No thickness (or undefined) ends the line style; 0 is a hairline.
+    mc->defineNative(vm, QStringLiteral("lineStyle"), [](Vm &vm, Value t, const Args &a) {
+        DrawOp op;
+        op.kind = DrawOp::LineStyle;
+        const double w = num(vm, a, 0, -1);
+        op.width = std::isnan(w) ? 0 : std::clamp(w, -1.0, 255.0);
+        op.rgb = rgbArg(vm, a, 1);
+        op.alpha = alphaArg(vm, a, 2);
+        return draw(nodeOf(t), op);
+    });
+    mc->defineNative(vm, QStringLiteral("beginFill"), [](Vm &vm, Value t, const Args &a) {
+        DrawOp op;
+        // Without a colour the fill is ended, and the shapes that follow are lines only.
+        op.kind = a.isEmpty() || a[0].isUndefined() ? DrawOp::EndFill : DrawOp::BeginFill;
+        op.rgb = rgbArg(vm, a, 0);
+        op.alpha = alphaArg(vm, a, 1);
+        return draw(nodeOf(t), op);
+    });
+    mc->defineNative(vm, QStringLiteral("beginGradientFill"), [](Vm &vm, Value t, const Args &a) {
+        DrawOp op;
+        op.kind = DrawOp::BeginGradient;
+        const QString type = vm.toString(arg(a, 0));
+        if (type != QLatin1String("linear") && type != QLatin1String("radial"))
+            return Value();
+        op.radial = type == QLatin1String("radial");
+        auto *colors = dynamic_cast<ArrayObject *>(arg(a, 1).asObject());
+        auto *alphas = dynamic_cast<ArrayObject *>(arg(a, 2).asObject());
+        auto *ratios = dynamic_cast<ArrayObject *>(arg(a, 3).asObject());
+        if (!colors || !alphas || !ratios || !gradientMatrix(vm, arg(a, 4), op.m))
+            return Value();
+        // Stops come in threes of the same length; a gradient holds at most fifteen.
+        const int n = std::min({colors->length(), alphas->length(), ratios->length(), 15});
+        if (n < 1 || colors->length() != alphas->length() || colors->length() != ratios->length())
+            return Value();
+        for (int i = 0; i < n; ++i)
+            op.stops.append({clampToInt(vm.toNumber(ratios->at(i))), toUint32(vm.toNumber(colors->at(i))) & 0xFFFFFF,
+                             vm.toNumber(alphas->at(i))});
+        return draw(nodeOf(t), op);
+    });
+    mc->defineNative(vm, QStringLiteral("endFill"), [](Vm &, Value t, const Args &) {
+        DrawOp op;
+        op.kind = DrawOp::EndFill;
+        return draw(nodeOf(t), op);
+    });
+    mc->defineNative(vm, QStringLiteral("moveTo"), [](Vm &vm, Value t, const Args &a) {
+        DrawOp op;
+        op.kind = DrawOp::MoveTo;
+        op.x = num(vm, a, 0);
+        op.y = num(vm, a, 1);
+        if (std::isnan(op.x) || std::isnan(op.y))
+            return Value();
+        return draw(nodeOf(t), op);
+    });
+    mc->defineNative(vm, QStringLiteral("lineTo"), [](Vm &vm, Value t, const Args &a) {
+        DrawOp op;
+        op.kind = DrawOp::LineTo;
+        op.x = num(vm, a, 0);
+        op.y = num(vm, a, 1);
+        if (std::isnan(op.x) || std::isnan(op.y))
+            return Value();
+        return draw(nodeOf(t), op);
+    });
+    mc->defineNative(vm, QStringLiteral("curveTo"), [](Vm &vm, Value t, const Args &a) {
+        if (a.size() < 4)
+            return Value();
+        DrawOp op;
+        op.kind = DrawOp::CurveTo;
+        op.cx = num(vm, a, 0);
+        op.cy = num(vm, a, 1);
+        op.x = num(vm, a, 2);
+        op.y = num(vm, a, 3);
+        if (std::isnan(op.x) || std::isnan(op.y) || std::isnan(op.cx) || std::isnan(op.cy))
+            return Value();
+        return draw(nodeOf(t), op);
+    });
+
+    mc->defineNative(vm, QStringLiteral("getBounds"), [](Vm &vm, Value t, const Args &a) {
+        DisplayNode *n = nodeOf(t);
+        if (!n)
+            return Value();
+        DisplayNode *space = n;
+        if (!a.isEmpty()) {
+            space = nodeOf(a[0]);
+            if (!space && a[0].isString())
+                space = vm.resolveTarget(n, a[0].asString());
+            if (!space)
+                return Value();
+        }
+        QRectF r = boundsIn(n, space);
+        if (!r.isNull())
+            r = QRectF(QPointF(twipRound(r.left()), twipRound(r.top())), QPointF(twipRound(r.right()), twipRound(r.bottom())));
+        return obj(boundsObject(vm, r));
+    });
+    // hitTest(x, y[, shapeFlag]) with stage coordinates, or hitTest(other) by bounds.
+    mc->defineNative(vm, QStringLiteral("hitTest"), [](Vm &vm, Value t, const Args &a) {
+        DisplayNode *n = nodeOf(t);
+        if (!n || a.isEmpty())
+            return Value(false);
+        if (a.size() >= 2) {
+            const double x = vm.toNumber(a[0]), y = vm.toNumber(a[1]);
+            if (std::isnan(x) || std::isnan(y))
+                return Value(false);
+            return Value(n->hitsPoint(x, y, a.size() > 2 && vm.toBool(a[2])));
+        }
+        DisplayNode *other = nodeOf(a[0]);
+        if (!other && a[0].isString())
+            other = vm.resolveTarget(n, a[0].asString());
+        if (!other)
+            return Value(false);
+        const QRectF r1 = boundsIn(n, vm.root()), r2 = boundsIn(other, vm.root());
+        if (r1.isNull() || r2.isNull())
+            return Value(false);
+        return Value(r1.left() <= r2.right() && r2.left() <= r1.right() && r1.top() <= r2.bottom() && r2.top() <= r1.bottom());
+    });
+    mc->defineNative(vm, QStringLiteral("startDrag"), [](Vm &vm, Value t, const Args &a) {
+        DisplayNode *n = nodeOf(t);
+        if (!n)
+            return Value();
+        QRectF limits;
+        if (a.size() >= 5) {
+            const double l = vm.toNumber(a[1]), tp = vm.toNumber(a[2]), r = vm.toNumber(a[3]), b = vm.toNumber(a[4]);
+            if (!std::isnan(l) && !std::isnan(tp) && !std::isnan(r) && !std::isnan(b))
+                limits = QRectF(QPointF(l, tp), QPointF(r, b));
+        }
+        n->startDrag(vm.toBool(arg(a, 0)), limits);
+        return Value();
+    });
+    mc->defineNative(vm, QStringLiteral("stopDrag"), [](Vm &, Value t, const Args &) {
+        if (DisplayNode *n = nodeOf(t))
+            n->stopDrag();
+        return Value();
+    });
+    // Conversions rewrite the x and y of the object given, in place.
+    auto convert = [](Vm &vm, const Value &t, const Args &a, bool toGlobal) {
+        DisplayNode *n = nodeOf(t);
+        Object *p = arg(a, 0).asObject();
+        if (!n || !p)
+            return Value();
+        const QPointF in(vm.toNumber(p->get(vm, QStringLiteral("x"))), vm.toNumber(p->get(vm, QStringLiteral("y"))));
+        bool ok = true;
+        const QTransform w = worldOf(n);
+        const QPointF out = toGlobal ? w.map(in) : w.inverted(&ok).map(in);
+        if (!ok)
+            return Value();
+        p->set(vm, QStringLiteral("x"), Value(twipRound(out.x())));
+        p->set(vm, QStringLiteral("y"), Value(twipRound(out.y())));
+        return Value();
+    };
+    mc->defineNative(vm, QStringLiteral("localToGlobal"), [convert](Vm &vm, Value t, const Args &a) { return convert(vm, t, a, true); });
+    mc->defineNative(vm, QStringLiteral("globalToLocal"), [convert](Vm &vm, Value t, const Args &a) { return convert(vm, t, a, false); });
+    defineAccessor(vm, mc, QStringLiteral("transform"),
+                   [](Vm &vm, Value t, const Args &) {
+                       if (!nodeOf(t))
+                           return Value();
+                       return vm.construct(Value(vm.lib->transformProto->get(vm, QStringLiteral("constructor"))), {t});
+                   },
+                   [](Vm &vm, Value t, const Args &a) {
+                       // Assigning a Transform copies its matrix and colour transform over.
+                       Object *src = arg(a, 0).asObject();
+                       if (!nodeOf(t) || !src)
+                           return Value();
+                       const Value mine = vm.getMember(t, QStringLiteral("transform"));
+                       vm.setMember(mine, QStringLiteral("matrix"), src->get(vm, QStringLiteral("matrix")));
+                       vm.setMember(mine, QStringLiteral("colorTransform"), src->get(vm, QStringLiteral("colorTransform")));
+                       return Value();
+                   });
+    for (const char *n : {"clear", "lineStyle", "beginFill", "beginGradientFill", "endFill", "moveTo", "lineTo", "curveTo",
+                          "getBounds", "hitTest", "startDrag", "stopDrag", "localToGlobal", "globalToLocal"})
+        mc->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
+}
+
+} // namespace swf::avm1::lib
