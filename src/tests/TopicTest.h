@@ -60,9 +60,6 @@ public:
     void FormClose();
     void FormDestroy();
 
-    // The print preview opens through this; tests replace it to look at the sheet instead.
-    static std::function<void(TTestFrm*)>& printPreviewHook();
-
 protected:
     void DrawAnswerStrip() override;
     void ShowQuestion(int index) override;
@@ -75,6 +72,10 @@ protected:
 private:
     void openPrintPreview();
     QRect m_outerBounds;
+    // The question sheet in PrintEWB, and whether a Print click waits for it.
+    enum class SheetState { NotLoaded, Loading, Filled };
+    SheetState m_sheet = SheetState::NotLoaded;
+    bool m_printAsked = false;
 };
 
 // The page every test is shown in.
