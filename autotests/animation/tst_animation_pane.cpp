@@ -8,6 +8,8 @@
 #include "shell/uKVMain.h"
 #include "swf/format/writer.h"
 
+#include "../PrintedPages.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -341,6 +344,35 @@ private slots:
         form.ShowProcess(1);
         QCOMPARE(text(buttons(form)), QStringLiteral("101"));
         QCOMPARE(g_errors.size(), 1);
+    }
+
+    // The movie's "print" and the player's own Print both preview the frame on screen as one
+    // page with the header and footer.
+    void printAnimation()
+    {
+        TKVMainFrm form;
+        form.show();
+        form.ShowProcess(2);
+        form.PrintAnimation1->trigger();
+        kv::PrintJob* job = waitForPrintPreview(&form);
+        QVERIFY(job);
+        QVERIFY(g_errors.isEmpty());
+        const PrintedPages printed = printFromPreview(job);
+        QCOMPARE(printed.previewPages, 1);
+        QCOMPARE(printed.texts.size(), 1);
+        const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+        for (const QString& expected : {QStringLiteral("Injection moulding"), QStringLiteral("Page 1 of 1"),
+                                       QStringLiteral("Injection.swf"), date})
+            QVERIFY2(printed.texts[0].contains(expected), qPrintable(expected + " not in: " + printed.texts[0]));
+        QVERIFY(inkInsideMargins(printed.pictures[0]) > 100);
+        QVERIFY(inkInsideMargins(printed.firstOnScreen, printed.screenDpi) > 100);
+        QMenu* menu = form.Flash->contextMenuForTest();
+        menu->actions().last()->trigger();
+        QTest::qWait(100);
+        QCOMPARE(form.findChildren<kv::PrintJob*>().size(), 1);
+        delete menu;
+        job->dialog()->close();
+        QTRY_VERIFY(!kv::PrintJob::pendingFor(&form));
     }
 
     void copyAnimationOfABrokenMovie()

@@ -89,7 +89,6 @@ void TestAvm1Host::init()
 {
     m_traces.clear();
     m_flash = std::make_unique<TFlashPlayerControl>();
-    m_flash->setPrintPreviewEnabled(false);
 }
 
 void TestAvm1Host::callLabelRunsInClipWithoutMovingPlayhead()

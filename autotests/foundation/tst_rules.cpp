@@ -4,6 +4,7 @@
 #include "info/html_FileUtils.h"
 #include "platform/ErrorBox.h"
 #include "platform/Lanczos.h"
+#include "platform/PageBands.h"
 #include "platform/ProgramFiles.h"
 #include "platform/Rounding.h"
 #include "shell/SplashFit.h"
@@ -159,6 +160,34 @@ private slots:
         QVERIFY(kv::guarded(nullptr, [] {}));
         kv::setErrorBoxSink(nullptr);
         QCOMPARE(shown, QStringList({QStringLiteral("Bad bank."), QStringLiteral("oops.")}));
+    }
+
+    void pageBands_data()
+    {
+        QTest::addColumn<QString>("codes");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("expected"); // left, centre, right
+        const QString date = QLocale().toString(QDate(2024, 3, 9), QLocale::ShortFormat);
+        QTest::newRow("header") << "&w&bPage &p of &P" << 2 << QStringList{"Extrusion", "", "Page 2 of 7"};
+        QTest::newRow("footer") << "&u&b&d" << 1 << QStringList{"file:///p/x.html", "", date};
+        QTest::newRow("one piece") << "&w" << 1 << QStringList{"Extrusion", "", ""};
+        QTest::newRow("three pieces") << "&p&b&w&b&P" << 3 << QStringList{"3", "Extrusion", "7"};
+        QTest::newRow("fourth piece joins the right") << "a&bb&bc&bd" << 1 << QStringList{"a", "b", "cd"};
+        QTest::newRow("ampersands") << "A && B & C&" << 1 << QStringList{"A & B & C&", "", ""};
+        QTest::newRow("not a code") << "&x&w" << 1 << QStringList{"&xExtrusion", "", ""};
+        QTest::newRow("long date") << "&D" << 1
+                                   << QStringList{QLocale().toString(QDate(2024, 3, 9), QLocale::LongFormat), "", ""};
+        QTest::newRow("empty") << "" << 1 << QStringList{"", "", ""};
+    }
+    void pageBands()
+    {
+        QFETCH(QString, codes);
+        QFETCH(int, page);
+        QFETCH(QStringList, expected);
+        const kv::PrintSubject subject{QStringLiteral("Extrusion"), QStringLiteral("file:///p/x.html"),
+                                       QDate(2024, 3, 9)};
+        const kv::PageBand band = kv::expandPageBand(codes, subject, page, 7);
+        QCOMPARE((QStringList{band.left, band.centre, band.right}), expected);
     }
 
     void roundHalfEven_data()

@@ -7,6 +7,8 @@
 #include "platform/ProgramFiles.h"
 #include "shell/uKVMain.h"
 
+#include "../PrintedPages.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QPrintPreviewDialog>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -538,20 +540,55 @@ void TestInfoBrowser::copyPicture()
 
 void TestInfoBrowser::printPreview()
 {
-    QVERIFY(load(QStringLiteral("start.html")));
-    {
-        ModalCloser<QPrintPreviewDialog> closer([](QPrintPreviewDialog*) {});
-        m_main->PrintHTML1Click();
-        QCOMPARE(closer.seen, 1);
+    // A page of several sheets, with a word too long for any line.
+    QString body = QStringLiteral("<p>%1</p>").arg(QString(400, QLatin1Char('W')));
+    for (int i = 0; i < 120; ++i)
+        body += QStringLiteral("<p>Paragraph %1 of a long page about extrusion.</p>").arg(i);
+    writeFile(html(QStringLiteral("long.html")), page(QStringLiteral("Long page"), body));
+    QVERIFY(load(QStringLiteral("long.html")));
+
+    m_main->PrintHTML1Click();
+    kv::PrintJob* job = kv::PrintJob::pendingFor(m_main.get());
+    QVERIFY(job);
+    // The wait is shown; a second request brings the same print forward.
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QVERIFY(!m_main->statusBar()->currentMessage().isEmpty());
+    m_main->PrintHTML1Click();
+    QCOMPARE(m_main->findChildren<kv::PrintJob*>().size(), 1);
+
+    QCOMPARE(waitForPrintPreview(m_main.get()), job);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(m_main->statusBar()->currentMessage().isEmpty());
+    const PrintedPages printed = printFromPreview(job);
+    QVERIFY2(printed.previewPages > 1, qPrintable(QString::number(printed.previewPages)));
+    QCOMPARE(printed.texts.size(), printed.previewPages);
+    const QString address = m_main->EWB->url().toDisplayString();
+    const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    for (int p = 0; p < printed.texts.size(); ++p) {
+        const QString text = printed.texts[p];
+        for (const QString& expected : {QStringLiteral("Long page"),
+                                        QStringLiteral("Page %1 of %2").arg(p + 1).arg(printed.previewPages),
+                                        date})
+            QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
+        // A long address may be shortened in the middle to fit; its two ends stay.
+        QVERIFY2(text.contains(address.left(12)) && text.contains(address.right(9)), qPrintable(text));
+        QVERIFY2(!inkInRightMargin(printed.pictures[p]), qPrintable(QString::number(p)));
     }
+    // The page's own text is on the paper, not only the header and footer.
+    QVERIFY(inkInsideMargins(printed.pictures[0]) > 100);
+    QVERIFY(inkInsideMargins(printed.firstOnScreen, printed.screenDpi) > 100);
+
+    // Closing the preview ends the print.
+    job->dialog()->close();
+    QTRY_VERIFY(!kv::PrintJob::pendingFor(m_main.get()));
+
     // Nothing loaded: no preview.
     QSignalSpy done(m_main->EWB, &QWebEngineView::loadFinished);
     m_main->EWB->setUrl(QUrl(QStringLiteral("about:blank")));
     QVERIFY(done.wait(10000));
-    ModalCloser<QPrintPreviewDialog> closer([](QPrintPreviewDialog*) {});
     m_main->PrintHTML1Click();
-    QTest::qWait(200);
-    QCOMPARE(closer.seen, 0);
+    QVERIFY(!kv::PrintJob::pendingFor(m_main.get()));
 }
 
 void TestInfoBrowser::installedPagesShowTheirPictures_data()

@@ -9,6 +9,8 @@
 #include "tests/AnswerStrip.h"
 #include "tests/TopicTest.h"
 
+#include "../PrintedPages.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -114,6 +116,9 @@ private slots:
     void firstPassResultReviewAndPrint();
     void answerRowTakesTheClick_data();
     void answerRowTakesTheClick();
+    void printedSheetWrapsInsideThePage();
+    void closingWhilePrintIsPrepared_data();
+    void closingWhilePrintIsPrepared();
     void emptyTestAndBadBanks();
     void menuAndLauncher();
     void launcherFailures();
@@ -193,19 +198,30 @@ void TestTopicTest::firstPassResultReviewAndPrint()
     shown = form->AnsPic->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.copy(0, 0, 301, 30), kv::paintAnswerStrip({1, 1, 1}, -1).copy(0, 0, 301, 30));
 
-    // Print: the sheet holds every question in strip order, numbered from 1, without states.
-    int previews = 0;
-    TTestFrm::printPreviewHook() = [&](TTestFrm*) { ++previews; };
+    // Print: the sheet holds every question in strip order, numbered from 1, without states,
+    // and its preview has the header and footer of the page settings.
     form->PrintBtn->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(previews == 1, kWait);
-    TTestFrm::printPreviewHook() = nullptr;
+    kv::PrintJob* job = waitForPrintPreview(form);
+    QVERIFY(job);
     QString expectedSheet;
     for (int k = 1; k <= 3; ++k)
         expectedSheet += form->FQuestions[size_t(k - 1)]->PrintHTML(k);
     QVERIFY(expectedSheet.startsWith("<h2>Question 1</h2>"));
-    QTRY_COMPARE_WITH_TIMEOUT(questionHtml(form->PrintEWB), expectedSheet, kWait);
-    QCOMPARE(previews, 1);
+    QCOMPARE(questionHtml(form->PrintEWB), expectedSheet);
+    const PrintedPages printed = printFromPreview(job);
+    QCOMPARE(printed.previewPages, 1);
+    QCOMPARE(printed.texts.size(), 1);
+    const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    for (const QString& expected : {QStringLiteral("Kelvora test"), QStringLiteral("Page 1 of 1"),
+                                   QStringLiteral("qtemplate.html"), date})
+        QVERIFY2(printed.texts[0].contains(expected), qPrintable(expected + " not in: " + printed.texts[0]));
+    // Print again while the preview is open: the same preview comes forward.
+    form->PrintBtn->trigger();
+    QTest::qWait(300);
+    QCOMPARE(kv::PrintJob::pendingFor(form), job);
+    QCOMPARE(form->findChildren<QDialog*>(QStringLiteral("kvPrintPreview")).size(), 1);
 
+    // Closing the window takes its preview with it.
     form->CloseBtn->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kWait);
     QVERIFY(g_boxes.empty());
@@ -252,6 +268,66 @@ void TestTopicTest::answerRowTakesTheClick()
     QTRY_VERIFY_WITH_TIMEOUT(questionHtml(viewer).startsWith("<h1>Question 2</h1>"), kWait);
     QCOMPARE(int(form->FQuestions[0]->AnswerState), state);
     QVERIFY(viewer->url().fileName() == QLatin1String("qtemplate.html"));
+}
+
+void TestTopicTest::printedSheetWrapsInsideThePage()
+{
+    // Ten questions whose texts and answers are long, one of them a single long word.
+    BankBytes bank = BankBytes::bank({"Extrusion"}).i32(12);
+    const QString sentence = QStringLiteral("A question that goes on and on about screws, barrels and dies, ")
+                                 .repeated(4);
+    for (int i = 0; i < 12; ++i)
+        bank.record({0}, 0, i == 3 ? QString(300, QLatin1Char('X')) : sentence + QString::number(i), "",
+                    {sentence, "short", QString(200, QLatin1Char('y'))});
+    QVERIFY(bank.saveTo(bankPath()));
+    QPointer<TTestFrm> form = new TTestFrm(nullptr, TTopicSet::single(0), bankPath(), QRect(40, 50, 520, 440));
+    const auto cleanup = qScopeGuard([&] { delete form.data(); });
+    QCOMPARE(form->count(), 10);
+    form->show();
+    form->PrintBtn->trigger();
+    kv::PrintJob* job = waitForPrintPreview(form);
+    QVERIFY(job);
+    const PrintedPages printed = printFromPreview(job);
+    QVERIFY2(printed.previewPages >= 2, qPrintable(QString::number(printed.previewPages)));
+    QVERIFY(inkInsideMargins(printed.firstOnScreen, printed.screenDpi) > 100);
+    QVERIFY(!inkInRightMargin(printed.firstOnScreen, printed.screenDpi));
+    QCOMPARE(printed.texts.size(), printed.previewPages);
+    for (int p = 0; p < printed.previewPages; ++p) {
+        const QString header = QStringLiteral("Page %1 of %2").arg(p + 1).arg(printed.previewPages);
+        QVERIFY2(printed.texts[p].contains(header), qPrintable(printed.texts[p]));
+        QVERIFY2(!inkInRightMargin(printed.pictures[p]), qPrintable(QStringLiteral("page %1").arg(p + 1)));
+        QVERIFY(inkInsideMargins(printed.pictures[p]) > 100);
+    }
+    form->CloseBtn->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kWait);
+    QVERIFY(g_boxes.empty());
+}
+
+void TestTopicTest::closingWhilePrintIsPrepared_data()
+{
+    QTest::addColumn<bool>("waitForBrowser");
+    QTest::newRow("right after the click") << false;
+    QTest::newRow("while the browser writes the sheet") << true;
+}
+
+void TestTopicTest::closingWhilePrintIsPrepared()
+{
+    QFETCH(bool, waitForBrowser);
+    QPointer<TTestFrm> form = new TTestFrm(nullptr, TTopicSet::single(0), bankPath(), QRect(40, 50, 520, 440));
+    const auto cleanup = qScopeGuard([&] { delete form.data(); });
+    form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(questionHtml(form->Viewer).startsWith("<h1>Question 1</h1>"), kWait);
+    form->PrintBtn->trigger();
+    if (waitForBrowser)
+        QTRY_VERIFY_WITH_TIMEOUT(kv::PrintJob::pendingFor(form), kWait);
+    form->CloseBtn->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), kWait);
+    // Whatever the browser still had on its way finds nobody to show a preview to.
+    QTest::qWait(1500);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY2(w->objectName() != QLatin1String("kvPrintPreview"), "a preview appeared after its window closed");
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(g_boxes.empty());
 }
 
 void TestTopicTest::emptyTestAndBadBanks()

@@ -6,7 +6,9 @@
 #include "info/ProcessCatalogue.h"
 #include "platform/Accessibility.h"
 #include "platform/ErrorBox.h"
+#include "info/ProcessCatalogue.h"
 #include "platform/PictureWidget.h"
+#include "platform/PrintJob.h"
 #include "platform/ProgramFiles.h"
 #include "shell/uKVMain.h"
 
@@ -87,6 +89,31 @@ void runCommand(TKVMainFrm& f, kv::AnimationTrigger trigger, int step = 0)
     kv::setAccessibleDescriptionNotified(f.Flash, caption);
 }
 
+// Prints the frame on screen now. It is drawn once, at the size a printer gets inside the
+// margins, and that one picture serves the preview and the print, however the movie goes on.
+void printAnimationFrame(TKVMainFrm& f)
+{
+    TFlashPlayerControl* flash = f.Flash;
+    if (!flash->player().hasMovie())
+        return;
+    const kv::ProcessEntry* entry = kv::processEntry(f.FCurrentProcess);
+    QString title = entry ? QString::fromUtf8(entry->name) : QFileInfo(flash->movie()).completeBaseName();
+    if (!title.isEmpty())
+        title[0] = title[0].toUpper();
+    const QPageLayout layout = kv::printPageLayout();
+    const QSize box = (layout.paintRect(QPageLayout::Inch).size() * kv::kPrinterPictureDpi).toSize();
+    const QSize frameSize = flash->player().stageRect().size().scaled(box, Qt::KeepAspectRatio).toSize();
+    if (frameSize.isEmpty())
+        return;
+    const QImage frame = flash->renderFrame(frameSize);
+    kv::PrintJob::previewPicture(&f, {title, QUrl::fromLocalFile(flash->movie()).toDisplayString(), QDate::currentDate()},
+                                 [frame](QSize room) {
+                                     if (frame.width() <= room.width() && frame.height() <= room.height())
+                                         return frame;
+                                     return frame.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                                 });
+}
+
 } // namespace
 
 void TKVMainFrm::ConnectFlash()
@@ -98,8 +125,12 @@ void TKVMainFrm::ConnectFlash()
     connect(Flash, &TFlashPlayerControl::FSCommand, this, [this](const QString& command, const QString& args) {
         kv::guarded(this, [&] { FlashFSCommand(command, args); });
     });
-    // A movie prints itself through a "print:" address, which the player answers with a print
-    // preview of its frame. A runaway script is stopped by the player; say so once, quietly.
+    // A movie prints itself through a "print:" address, and the player's menu has Print too:
+    // both preview the frame shown, once the script that asked has finished.
+    connect(Flash, &TFlashPlayerControl::PrintRequested, this, [this] {
+        kv::guarded(this, [this] { printAnimationFrame(*this); });
+    }, Qt::QueuedConnection);
+    // A runaway script is stopped by the player; say so once, quietly.
     connect(Flash, &TFlashPlayerControl::ScriptStopped, this, [this](const QString& message) {
         ShowHintInStatus(message);
     });

@@ -6,6 +6,7 @@
 #include "platform/EmbeddedWB.h"
 #include "platform/ErrorBox.h"
 #include "platform/Errors.h"
+#include "platform/PrintJob.h"
 #include "platform/ProgramFiles.h"
 #include "shell/uKVMain.h"
 
@@ -180,5 +181,6 @@ void TKVMainFrm::PrintHTML1Click()
     const QUrl shown = EWB->url();
     if (shown.isEmpty() || shown.scheme() == QLatin1String("about"))
         return;
-    EWB->PrintPreview(this);
+    kv::PrintJob::previewWebPage(this, EWB->page(),
+                                 {locationName(EWB), shown.toDisplayString(), QDate::currentDate()});
 }

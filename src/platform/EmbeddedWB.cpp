@@ -2,16 +2,15 @@
 
 #include "platform/ProgramFiles.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QPointer>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -51,12 +50,14 @@ protected:
         if (!isMainFrame)
             return true;
         bool cancel = false;
-        emit m_view->BeforeNavigate2(url, &cancel);
+        if (m_view)
+            emit m_view->BeforeNavigate2(url, &cancel);
         return !cancel;
     }
 
 private:
-    TEmbeddedWB* m_view;
+    // A page being printed may outlive its view for a moment.
+    QPointer<TEmbeddedWB> m_view;
 };
 
 void installInterceptorOnce()
@@ -69,6 +70,15 @@ void installInterceptorOnce()
     Q_UNUSED(interceptor);
 }
 
+// Long words and preformatted lines must wrap inside the paper rather than run off its right
+// edge when a page is printed; the page on screen is left as it is.
+constexpr auto kWrapOnPaperScript =
+    "(function(){if(document.getElementById('kv-print-wrap'))return;"
+    "var s=document.createElement('style');s.id='kv-print-wrap';"
+    "s.textContent='@media print{html,body{overflow-wrap:anywhere;}"
+    "pre,code{white-space:pre-wrap;}img,table,svg,video{max-width:100%;}}';"
+    "(document.head||document.documentElement).appendChild(s);})()";
+
 // Default font sizes in CSS pixels for the five levels. Pages size their text relative to the
 // default, so only text changes, as a reader expects of "text size".
 constexpr int kFontSizes[TEmbeddedWB::kTextSizeLevels] = {11, 13, 16, 19, 23};
@@ -79,6 +89,13 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QWebEngineView(parent)
 {
     installInterceptorOnce();
     setPage(new BrowserPage(this));
+    QWebEngineScript wrap;
+    wrap.setName(QStringLiteral("kv-print-wrap"));
+    wrap.setSourceCode(QLatin1String(kWrapOnPaperScript));
+    wrap.setInjectionPoint(QWebEngineScript::DocumentReady);
+    wrap.setWorldId(QWebEngineScript::ApplicationWorld);
+    wrap.setRunsOnSubFrames(false);
+    page()->scripts().insert(wrap);
     QWebEngineSettings* s = page()->settings();
     s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -119,31 +136,6 @@ void TEmbeddedWB::SelectAll() { triggerPageAction(QWebEnginePage::SelectAll); }
 void TEmbeddedWB::CopySelection() { triggerPageAction(QWebEnginePage::Copy); }
 void TEmbeddedWB::ClearSelection() { triggerPageAction(QWebEnginePage::Unselect); }
 QString TEmbeddedWB::LocationURL() const { return url().toString(); }
-
-bool TEmbeddedWB::PrintTo(QPrinter* printer)
-{
-    QEventLoop loop;
-    bool result = false;
-    auto conn = connect(this, &QWebEngineView::printFinished, &loop, [&](bool ok) {
-        result = ok;
-        loop.quit();
-    });
-    // A renderer that never answers must not hang the program in this loop.
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    print(printer);
-    loop.exec();
-    disconnect(conn);
-    return result;
-}
-
-void TEmbeddedWB::PrintPreview(QWidget* parent)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, parent);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* p) { PrintTo(p); });
-    preview.exec();
-}
 
 void TEmbeddedWB::SetElementInnerHtml(const QString& id, const QString& html,
                                       std::function<void(bool)> done)

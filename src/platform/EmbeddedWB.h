@@ -5,8 +5,6 @@
 #include <QWebEngineView>
 #include <functional>
 
-class QPrinter;
-
 // The embedded browser of the information pane and the test window: a web view that raises
 // the four events the program reacts to and offers the few operations it drives.
 class TEmbeddedWB : public QWebEngineView {
@@ -38,11 +36,6 @@ public:
     void CopySelection();
     void ClearSelection();
     QString LocationURL() const;
-
-    // Print preview of the page; returns when the preview dialog has closed.
-    void PrintPreview(QWidget* parent);
-    // Prints the page onto a printer and waits for it; false when printing failed.
-    bool PrintTo(QPrinter* printer);
 
     // Replaces the inner HTML of the element with that id. Asynchronous: done(found) runs when
     // the page has done it.

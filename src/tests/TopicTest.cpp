@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/EmbeddedWB.h"
 #include "platform/ErrorBox.h"
+#include "platform/PrintJob.h"
 #include "platform/ProgramFiles.h"
 #include "shell/uDataMod.h"
 #include "platform/Accessibility.h"
@@ -17,11 +18,8 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPageLayout>
 #include <QPointer>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
@@ -196,6 +194,13 @@ TTestFrm::TTestFrm(QWidget* owner, TTopicSet filter, const QString& bankPath, co
     connect(PrintEWB, &TEmbeddedWB::DocumentComplete, this, [this](const QUrl& url) {
         kv::guarded(this, [&] { PrintEWBDocumentComplete(url); });
     });
+    // A sheet that cannot load (the template gone) is loaded again by the next Print click.
+    connect(PrintEWB, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (!ok) {
+            m_sheet = SheetState::NotLoaded;
+            m_printAsked = false;
+        }
+    });
 
     Viewer->setAccessibleName(QCoreApplication::translate("TTestFrm", "Question"));
     Viewer->setAccessibleDescription(QCoreApplication::translate(
@@ -219,6 +224,10 @@ TTestFrm::TTestFrm(QWidget* owner, TTopicSet filter, const QString& bankPath, co
     layout->addWidget(Viewer, 1);
     PrintEWB->setGeometry(0, 0, 0, 0);
     LoadTest(bankPath, filter);
+    // The question sheet is laid out while the test is taken, so that Print has only to
+    // write it out: the questions and their order are fixed from here on.
+    m_sheet = SheetState::Loading;
+    PrintEWB->NavigateToPath(questionTemplatePath());
     m_outerBounds = screenRect;
     setGeometry(screenRect);
     setWindowTitle(QCoreApplication::translate("TTestFrm", "Test"));
@@ -348,16 +357,34 @@ void TTestFrm::CloseBtnClick()
 
 void TTestFrm::PrntBtnClick()
 {
-    PrintEWB->NavigateToPath(questionTemplatePath());
+    // One print at a time: a click while the sheet is on its way, or while its preview is
+    // open, brings that one forward.
+    if (kv::PrintJob* pending = kv::PrintJob::pendingFor(this)) {
+        pending->bringForward();
+        return;
+    }
+    if (m_printAsked)
+        return;
+    m_printAsked = true;
+    if (m_sheet == SheetState::Filled) {
+        openPrintPreview();
+    } else if (m_sheet == SheetState::NotLoaded) {
+        m_sheet = SheetState::Loading;
+        PrintEWB->NavigateToPath(questionTemplatePath());
+    }
+    // Loading: the preview follows once the sheet is in place.
 }
 
 void TTestFrm::PrintEWBDocumentComplete(const QUrl&)
 {
-    // The sheet must be in the page before the preview renders it.
     QPointer<TTestFrm> self(this);
-    // The preview runs its own loop; it must not start inside the browser's script callback.
     FillPrintPage([self] {
-        QTimer::singleShot(0, self, [self] { kv::guarded(self, [&] { self->openPrintPreview(); }); });
+        if (!self)
+            return;
+        self->m_sheet = SheetState::Filled;
+        // The print starts from the event loop, not inside the browser's script callback.
+        if (self->m_printAsked)
+            QTimer::singleShot(0, self, [self] { kv::guarded(self, [&] { self->openPrintPreview(); }); });
     });
 }
 
@@ -372,23 +399,12 @@ void TTestFrm::FillPrintPage(std::function<void()> done)
     });
 }
 
-std::function<void(TTestFrm*)>& TTestFrm::printPreviewHook()
-{
-    static std::function<void(TTestFrm*)> hook;
-    return hook;
-}
-
 void TTestFrm::openPrintPreview()
 {
-    if (printPreviewHook()) {
-        printPreviewHook()(this);
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(printer.pageLayout().pageSize(), QPageLayout::Portrait,
-                                      QMarginsF(19.05, 19.05, 19.05, 19.05), QPageLayout::Millimeter));
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* p) { PrintEWB->PrintTo(p); });
-    preview.exec();
+    m_printAsked = false;
+    const QString title = PrintEWB->title();
+    const QUrl address = PrintEWB->url();
+    kv::PrintJob::previewWebPage(this, PrintEWB->page(),
+                                 {title.isEmpty() ? address.toDisplayString() : title,
+                                  address.toDisplayString(), QDate::currentDate()});
 }

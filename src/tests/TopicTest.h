@@ -77,9 +77,6 @@ public:
     // does; a letter the question does not offer does nothing.
     void ChooseAnswerByKey(QChar letter);
 
-    // The print preview opens through this; tests replace it to look at the sheet instead.
-    static std::function<void(TTestFrm*)>& printPreviewHook();
-
 protected:
     void DrawAnswerStrip() override;
     void ShowQuestion(int index) override;
@@ -92,6 +89,10 @@ protected:
 private:
     void openPrintPreview();
     QRect m_outerBounds;
+    // The question sheet in PrintEWB, and whether a Print click waits for it.
+    enum class SheetState { NotLoaded, Loading, Filled };
+    SheetState m_sheet = SheetState::NotLoaded;
+    bool m_printAsked = false;
 };
 
 // The page every test is shown in.

@@ -7,9 +7,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <algorithm>
 #include <cmath>
 
@@ -32,11 +29,6 @@ TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
             emit GetURL(url, target);
     };
     m_player.scriptStopped = [this](const QString& message) { emit ScriptStopped(message); };
-    // Printing waits for the script that asked for it to finish.
-    connect(this, &TFlashPlayerControl::PrintRequested, this, [this](const QString& target) {
-        if (m_printPreview)
-            PrintPreview(target);
-    }, Qt::QueuedConnection);
 }
 
 TFlashPlayerControl::~TFlashPlayerControl() = default;
@@ -112,18 +104,6 @@ void TFlashPlayerControl::Back()
         m_player.root()->prevFrame();
         repaintChanged();
     }
-}
-
-void TFlashPlayerControl::Print()
-{
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QPainter p(&printer);
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QImage frame = renderFrame(page.size());
-    p.drawImage(QPoint(0, 0), frame);
 }
 
 void TFlashPlayerControl::viewChanged()
@@ -374,7 +354,7 @@ QMenu* TFlashPlayerControl::buildMenu(const QPoint& at)
     QAction* forward = menu->addAction(tr("Forward"), this, &TFlashPlayerControl::Forward);
     QAction* back = menu->addAction(tr("Back"), this, &TFlashPlayerControl::Back);
     menu->addSeparator();
-    QAction* print = menu->addAction(tr("Print..."), this, &TFlashPlayerControl::Print);
+    QAction* print = menu->addAction(tr("Print..."), this, [this] { emit PrintRequested(QString()); });
     for (QAction* a : {play, loopAct, rewind, forward, back, print})
         a->setEnabled(loaded);
     return menu;
@@ -383,19 +363,4 @@ QMenu* TFlashPlayerControl::buildMenu(const QPoint& at)
 void TFlashPlayerControl::contextMenuEvent(QContextMenuEvent* e)
 {
     buildMenu(e->pos())->popup(e->globalPos());
-}
-
-void TFlashPlayerControl::PrintPreview(const QString& target)
-{
-    (void)target; // the whole stage is printed: the clip is part of what it shows
-    if (!m_player.hasMovie())
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) {
-        QPainter p(pr);
-        const QRect page = pr->pageLayout().paintRectPixels(pr->resolution());
-        p.drawImage(QPoint(0, 0), renderFrame(page.size()));
-    });
-    preview.exec();
 }

@@ -46,8 +46,6 @@ public:
     void Back();
     bool loop() const { return m_player.loop(); }
     void setLoop(bool on) { m_player.setLoop(on); }
-    void Print();
-
     // The view, as the player's own context menu offers it. Zooming in enlarges the movie
     // twice around a point of the control (up to kMaxZoom); zooming out halves it back, never
     // below showing all of it; a new movie starts showing all.
@@ -61,8 +59,6 @@ public:
     enum class Quality { Low, Medium, High };
     Quality quality() const { return m_quality; }
     void setQuality(Quality q);
-    void PrintPreview(const QString& target);
-    void setPrintPreviewEnabled(bool on) { m_printPreview = on; }
 
     // Moves the movie on by one frame, as the frame timer does.
     void advanceFrame();
@@ -78,8 +74,8 @@ signals:
     void FSCommand(const QString& command, const QString& args);
     // getURL requests other than FSCommand; the host decides what to open.
     void GetURL(const QString& url, const QString& target);
-    // The movie asked to print the clip `target` ("print:" URLs). Unless print previews are
-    // switched off, the control shows one of the movie's current frame.
+    // The movie asked to print the clip `target` ("print:" URLs), or the user chose Print in
+    // the control's menu (target empty). The host prints; the control has no printing of its own.
     void PrintRequested(const QString& target);
     // A script ran past its budget and was stopped; said once per movie.
     void ScriptStopped(const QString& message);
@@ -114,6 +110,5 @@ private:
     QRegion m_lastUpdate;
     QString m_path;
     QString m_error;
-    bool m_printPreview = true;
     Quality m_quality = Quality::High;
 };
