@@ -51,6 +51,8 @@ private slots:
     void callRunsFrameWithoutMovingPlayhead();
     void runawayScriptStopsAndReportsOnce();
     void deepRecursionEndsOnlyThatScript();
+    void builtinsCallingEachOtherEndLikeDeepRecursion_data();
+    void builtinsCallingEachOtherEndLikeDeepRecursion();
     void unsupportedAndTruncatedCode();
     void garbageNeverCrashes();
     void collectorKeepsReachableObjects();
@@ -311,6 +313,31 @@ void TestAvm1::deepRecursionEndsOnlyThatScript()
     Asm body;
     body.num(0).str("r").op(0x3D).op(0x3E);
     m.run(Asm().function("r", {}, body).num(0).str("r").op(0x3D).str("unreached").trace());
+    QVERIFY(!m.vm.budgetExceeded());
+    QCOMPARE(m.run(Asm().str("still running").trace()), QStringList{"still running"});
+}
+
+void TestAvm1::builtinsCallingEachOtherEndLikeDeepRecursion_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("conversion");
+    // A plain object lent a wrapper's own method converts itself through that method again.
+    QTest::newRow("Number valueOf, to number") << "Number" << "valueOf" << 0x4A;
+    QTest::newRow("String toString, to text") << "String" << "toString" << 0x4B;
+}
+
+void TestAvm1::builtinsCallingEachOtherEndLikeDeepRecursion()
+{
+    QFETCH(QString, owner);
+    QFETCH(QString, method);
+    QFETCH(int, conversion);
+    Movie m(7);
+    Asm code;
+    code.str("o").num(0).str("Object").op(0x40).op(0x1D);
+    code.getVar("o").str(method).getVar(owner).str("prototype").op(0x4E).str(method).op(0x4E).op(0x4F);
+    code.getVar("o").op(conversion).trace().str("unreached").trace();
+    QCOMPARE(m.run(code), QStringList{});
     QVERIFY(!m.vm.budgetExceeded());
     QCOMPARE(m.run(Asm().str("still running").trace()), QStringList{"still running"});
 }

@@ -179,7 +179,13 @@ void Object::trace(const std::function<void(Object *)> &mark)
 
 Value NativeFunction::call(Vm &vm, const Value &thisVal, const Args &args)
 {
-    return fn ? fn(vm, thisVal, args) : Value();
+    if (!fn)
+        return Value();
+    if (vm.nativeDepth >= 255)
+        throw ScriptAbort{QStringLiteral("256 levels of recursion were exceeded."), false};
+    ++vm.nativeDepth;
+    struct Depth { int &d; ~Depth() { --d; } } depthGuard{vm.nativeDepth};
+    return fn(vm, thisVal, args);
 }
 
 void ScriptFunction::trace(const std::function<void(Object *)> &mark)

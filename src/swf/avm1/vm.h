@@ -144,6 +144,9 @@ public:
     Value runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args, Object *callee);
     void tick(); // one action executed: budget check
     int callDepth = 0;
+    // Built-in functions nested in one another (valueOf asking toString asking valueOf...);
+    // such a loop ends like a script recursing too deep instead of exhausting the stack.
+    int nativeDepth = 0;
     Activation *current = nullptr;
     qint64 actionsThisFrame() const { return m_actions; }
 
