@@ -3,6 +3,7 @@
 #include "info/BigPic.h"
 #include "platform/EmbeddedWB.h"
 #include "platform/Errors.h"
+#include "platform/PictureFile.h"
 #include "platform/PictureWidget.h"
 #include "platform/ProgramFiles.h"
 #include "shell/uKVMain.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +94,9 @@ private slots:
     void cleanupTestCase();
     void navigationRule_data();
     void navigationRule();
+    void pictureLinkInsideFrame();
+    void scriptDialogsNeverAppear();
+    void metafilePictures();
     void commandState_data();
     void commandState();
     void historyAndIndexButtons();
@@ -143,6 +148,8 @@ void TestInfoBrowser::initTestCase()
                                   "<p><img id=\"pic\" src=\"images/press.png\" width=\"200\" height=\"150\"></p>")));
     writePicture(html(QStringLiteral("Images/press.png")), QSize(800, 600));
     writePicture(html(QStringLiteral("Images/$b.png")), QSize(400, 300));
+    writePicture(html(QStringLiteral("Images/my%20pic.png")), QSize(300, 200));
+    writePicture(html(QStringLiteral("Images/my pic.png")), QSize(640, 480));
     writeFile(html(QStringLiteral("Images/broken.png")), QByteArray("\x89PNG\r\n\x1a\nbroken", 14));
     // Outside the pictures folder: a picture link must never reach it.
     writePicture(m_dir.path() + QStringLiteral("/secret.png"), QSize(10, 10));
@@ -211,6 +218,8 @@ void TestInfoBrowser::navigationRule_data()
     QTest::newRow("only the first character goes") << "a$b.png" << 3 << 3 << "" << QSize(400, 300);
     QTest::newRow("missing picture: empty viewer") << "$nothing.png" << 3 << 3 << "" << QSize();
     QTest::newRow("picture name climbing out") << "$..%5Csecret.png" << 3 << 3 << "" << QSize();
+    // The address is taken as it stands: an escape is part of the file's name.
+    QTest::newRow("escape taken as written") << "$my%20pic.png" << 3 << 3 << "" << QSize(300, 200);
     QTest::newRow("process page, other case") << "injmold.html" << 3 << 2 << "InjMold.html" << QSize();
     QTest::newRow("process page, upper case") << "EXTRUDE.HTML" << 0 << 1 << "extrude.html" << QSize();
     QTest::newRow("process page with fragment") << "InjMold.html#steps" << 5 << 2 << "InjMold.html" << QSize();
@@ -272,6 +281,89 @@ void TestInfoBrowser::navigationRule()
             QCOMPARE(processAtLoadStart, expectedProcess);
     }
     QCOMPARE(m_main->FCurrentProcess, expectedProcess);
+}
+
+void TestInfoBrowser::pictureLinkInsideFrame()
+{
+    QVERIFY(load(QStringLiteral("start.html")));
+    const QUrl before = m_main->EWB->url();
+    QSize shown;
+    ModalCloser<TBigPicFrm> closer([&](TBigPicFrm* viewer) { shown = viewer->MagPic->Bitmap().size(); });
+    js(QStringLiteral("var f=document.createElement('iframe');f.srcdoc='<a id=l href=\"images/$press.png\">p</a>';"
+                      "f.onload=function(){f.contentDocument.getElementById('l').click();};document.body.appendChild(f);"));
+    QTRY_COMPARE_WITH_TIMEOUT(closer.seen, 1, 10000);
+    QCOMPARE(shown, QSize(800, 600));
+    QCOMPARE(m_main->EWB->url(), before);
+}
+
+void TestInfoBrowser::scriptDialogsNeverAppear()
+{
+    QVERIFY(load(QStringLiteral("start.html")));
+    ModalCloser<QDialog> closer([](QDialog*) {});
+    // Answered as if cancelled, without a box.
+    const QVariant answers = js(QStringLiteral("alert('a'); [confirm('b'), prompt('c', 'd')]"));
+    QCOMPARE(answers.toList(), (QVariantList{false, QVariant()}));
+    QTest::qWait(100);
+    QCOMPARE(closer.seen, 0);
+}
+
+namespace {
+// A Windows metafile of 100 x 50 units at 96 units per inch: a red rectangle over all of it.
+QByteArray redRectangleWmf()
+{
+    QByteArray out;
+    const auto w16 = [&](int v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    const auto w32 = [&](quint32 v) { w16(int(v & 0xFFFF)); w16(int(v >> 16)); };
+    w32(0x9AC6CDD7u); w16(0); w16(0); w16(0); w16(100); w16(50); w16(96); w32(0);
+    quint16 sum = 0;
+    for (int i = 0; i < 20; i += 2)
+        sum ^= quint16(uchar(out[i]) | (uchar(out[i + 1]) << 8));
+    w16(sum);
+    const int records = 5 + 5 + 7 + 4 + 7 + 3;
+    w16(1); w16(9); w16(0x0300); w32(9 + records); w16(1); w32(7); w16(0);
+    w32(5); w16(0x020B); w16(0); w16(0);            // window origin
+    w32(5); w16(0x020C); w16(50); w16(100);         // window extent
+    w32(7); w16(0x02FC); w16(0); w32(0x000000FF); w16(0); // solid red brush
+    w32(4); w16(0x012D); w16(0);                    // select it
+    w32(7); w16(0x041B); w16(50); w16(100); w16(0); w16(0); // rectangle
+    w32(3); w16(0);                                 // end
+    return out;
+}
+} // namespace
+
+void TestInfoBrowser::metafilePictures()
+{
+    const QString wmf = html(QStringLiteral("Images/red.wmf"));
+    writeFile(wmf, redRectangleWmf());
+    QString why;
+    const QImage picture = kv::readPictureFile(wmf, &why);
+    QVERIFY2(!picture.isNull(), qPrintable(why));
+    QCOMPARE(picture.size(), QSize(100, 50));
+    const QColor middle = picture.pixelColor(50, 25);
+    QVERIFY(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60);
+
+    // A picture link to it opens the viewer on it, and Copy picture copies it.
+    QVERIFY(load(QStringLiteral("start.html")));
+    QSize shown;
+    ModalCloser<TBigPicFrm> closer([&](TBigPicFrm* viewer) { shown = viewer->MagPic->Bitmap().size(); });
+    js(QStringLiteral("var a=document.createElement('a');a.href='$red.wmf';document.body.appendChild(a);a.click();"));
+    QTRY_COMPARE_WITH_TIMEOUT(closer.seen, 1, 10000);
+    QCOMPARE(shown, QSize(100, 50));
+    m_main->FPicturePath = wmf;
+    m_main->CopyImage1Click();
+    QCOMPARE(QApplication::clipboard()->image().size(), QSize(100, 50));
+
+    // Damaged or truncated metafiles fail with a message; nothing crashes.
+    const QByteArray whole = redRectangleWmf();
+    for (const QByteArray& bad : {whole.left(30), whole.left(whole.size() - 10), QByteArray(200, '\x01'),
+                                  QByteArray::fromHex("01000000") + QByteArray(36, 0) + " EMF" + QByteArray(60, '\xff')}) {
+        for (const char* name : {"Images/bad.wmf", "Images/bad.emf"}) {
+            writeFile(html(QLatin1String(name)), bad);
+            why.clear();
+            if (kv::readPictureFile(html(QLatin1String(name)), &why).isNull())
+                QVERIFY(!why.isEmpty());
+        }
+    }
 }
 
 void TestInfoBrowser::commandState_data()

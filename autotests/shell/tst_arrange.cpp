@@ -8,6 +8,7 @@
 #include "platform/ProgramFiles.h"
 #include "platform/RegFile.h"
 #include "platform/Skins.h"
+#include "shell/ShellSettings.h"
 #include "shell/uDataMod.h"
 #include "shell/uKVMain.h"
 #include "shell/uVistaFuncs.h"
@@ -24,6 +25,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QPainter>
+#include <QPointer>
+#include <QToolButton>
+#include <QCursor>
+#include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -64,7 +71,13 @@ private slots:
     void noHelpFileDisablesHelp();
     void aboutAndExit();
     void settingsSurviveRestart();
-    void failedStartKeepsStoredSettings();
+    void wrongTypedValueIsReportedOnceAndReplaced();
+    void toolbarsOnlyInTopAndBottomDocks();
+    void dropDownButtonsGoDarkWhenTheirMenuCloses_data();
+    void dropDownButtonsGoDarkWhenTheirMenuCloses();
+    void disabledItemsReadableInEverySkin_data();
+    void disabledItemsReadableInEverySkin();
+    void helpWindowBelongsToMainWindow();
 
 private:
     // A main window with its data module, as the program block makes them.
@@ -360,7 +373,7 @@ void TestArrange::settingsSurviveRestart()
     kv::applySkin(QStringLiteral("Xito"));
     m_w->FFontSize = 3;
     m_w->FTextBackground = QStringLiteral("#FFEEDD");
-    m_w->setGeometry(60, 70, 820, 610);
+    m_w->setGeometry(60, 70, 701, 500); // inside the 800 x 600 offscreen screen
     m_w.reset(); // FormDestroy writes the settings
     m_data.reset();
     QVERIFY(QFile::exists(m_store));
@@ -375,29 +388,197 @@ void TestArrange::settingsSurviveRestart()
     QCOMPARE(kv::currentSkinName(), QStringLiteral("Xito"));
     QCOMPARE(w.FFontSize, 3);
     QCOMPARE(w.FTextBackground, QStringLiteral("#FFEEDD"));
-    QCOMPARE(w.frameGeometry(), QRect(60, 70, 820, 610));
+    QCOMPARE(w.frameGeometry(), QRect(60, 70, 701, 500));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.HTMLToolbar->iconSize(), QSize(48, 48)); // large buttons from the first paint
     QTest::qWait(50);
-    QCOMPARE(w.frameGeometry(), QRect(60, 70, 820, 610)); // the frame does not make it grow
-    QCOMPARE(w.LeftTW->width(), 820 / 2);
+    QCOMPARE(w.frameGeometry(), QRect(60, 70, 701, 500)); // the frame does not make it grow
+    QCOMPARE(w.LeftTW->width(), 701 / 2);
 }
 
-void TestArrange::failedStartKeepsStoredSettings()
+void TestArrange::wrongTypedValueIsReportedOnceAndReplaced()
 {
     kv::RegHive hive;
     kv::RegKey& key = hive.ensure(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tarvex\\Kelvora"));
     key.set(kv::RegValue::string(QStringLiteral("Skin"), QStringLiteral("Dream")));
     key.set(kv::RegValue::string(QStringLiteral("zoom"), QStringLiteral("3"))); // wrong type
+    key.set(kv::RegValue::binary(QStringLiteral("position"), kv::packPosition({40, 30, 840, 630})));
     QVERIFY(kv::atomicWriteFile(m_store, kv::formatRegFile(hive)));
-    const QByteArray before = readAll(m_store);
 
     makeWindow();
-    QCOMPARE(g_errors, QStringList{QStringLiteral("Invalid data type for 'zoom'")});
-    QVERIFY(!m_w->FSettingsLoaded);
+    QCOMPARE(g_errors.size(), 1);
+    QVERIFY(g_errors[0].startsWith(QStringLiteral("Invalid data type for 'zoom'")));
+    QVERIFY(g_errors[0].contains(m_store));
+    QVERIFY(g_errors[0].contains(QStringLiteral("Value: zoom")));
+    // The start went on: the other values are restored and the window is where it was.
+    QCOMPARE(kv::currentSkinName(), QStringLiteral("Dream"));
+    QCOMPARE(m_w->FFontSize, 2);
+    QCOMPARE(m_w->frameGeometry(), QRect(40, 30, 800, 600));
+    QVERIFY(m_w->FCreateSteps == 13);
+    m_w->FFontSize = 4; // what the user changes is kept
     m_w.reset();
-    QCOMPARE(readAll(m_store), before);
+    m_data.reset();
+
+    // Saved normally: the bad value is replaced, and the next start shows no error.
+    g_errors.clear();
+    makeWindow();
+    QVERIFY(g_errors.isEmpty());
+    QCOMPARE(m_w->FFontSize, 4);
+    QCOMPARE(kv::currentSkinName(), QStringLiteral("Dream"));
+}
+
+void TestArrange::helpWindowBelongsToMainWindow()
+{
+    makeWindow();
+    TKVMainFrm& w = *m_w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Contents1->trigger();
+    QPointer<THelpWindow> help = m_data->HelpRouter1->window();
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(help->parentWidget(), &w);
+    QVERIFY(help->isWindow());
+    QCOMPARE(help->windowHandle()->transientParent(), w.windowHandle()); // kept above it
+    w.Search1->trigger();
+    w.Contents1->trigger();
+    QCOMPARE(m_data->HelpRouter1->window(), help.data()); // no second copy
+    int helpWindows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        helpWindows += qobject_cast<THelpWindow*>(top) && top->isVisible();
+    QCOMPARE(helpWindows, 1);
+
+    // Closing the main window takes the help window along: no window of the program is left.
+    g_answer = true;
+    w.Exit1->trigger();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!help->isVisible());
+    m_w.reset();
+    QVERIFY(!help); // it does not outlive its window
+}
+
+void TestArrange::toolbarsOnlyInTopAndBottomDocks()
+{
+    makeWindow();
+    for (QToolBar* bar : {m_w->HTMLToolbar, m_w->FlashToolbar}) {
+        QVERIFY(bar->isAreaAllowed(Qt::TopToolBarArea));
+        QVERIFY(bar->isAreaAllowed(Qt::BottomToolBarArea));
+        QVERIFY(!bar->isAreaAllowed(Qt::LeftToolBarArea));
+        QVERIFY(!bar->isAreaAllowed(Qt::RightToolBarArea));
+    }
+}
+
+void TestArrange::dropDownButtonsGoDarkWhenTheirMenuCloses_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("font options") << "FontBtn";
+    QTest::newRow("print options") << "PrintBtn";
+}
+
+void TestArrange::dropDownButtonsGoDarkWhenTheirMenuCloses()
+{
+    QFETCH(QString, button);
+    kv::applySkin(QStringLiteral("Office 2007 Blue")); // a skin that lights buttons under the mouse
+    makeWindow();
+    TKVMainFrm& w = *m_w;
+    w.setGeometry(0, 0, 790, 560);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QAction* action = button == QLatin1String("FontBtn") ? w.FontBtn : w.PrintBtn;
+    auto* tool = qobject_cast<QToolButton*>(w.HTMLToolbar->widgetForAction(action));
+    QVERIFY(tool);
+    const QPoint away = w.mapToGlobal(QPoint(w.width() / 2, w.height() - 60));
+    QCursor::setPos(away);
+    QTest::mouseMove(&w, w.mapFromGlobal(away));
+    QTest::qWait(50);
+    const QImage idle = tool->grab().toImage();
+
+    QTest::mouseMove(tool, tool->rect().center());
+    QTest::qWait(50);
+    QVERIFY(tool->grab().toImage() != idle); // lit under the mouse
+    // The menu is left by a click elsewhere.
+    QTimer::singleShot(100, this, [&] {
+        QCursor::setPos(away);
+        if (QWidget* menu = QApplication::activePopupWidget())
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->mapFromGlobal(away));
+    });
+    QTest::mouseClick(tool, Qt::LeftButton, {}, tool->rect().center());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTest::qWait(50);
+    QCOMPARE(tool->grab().toImage(), idle);
+}
+
+void TestArrange::disabledItemsReadableInEverySkin_data()
+{
+    QTest::addColumn<QString>("skin");
+    for (const QString& name : kv::skinNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+namespace {
+// Of the ink inside area (the box around every pixel that differs from the background of its
+// row, sampled at backgroundX where nothing is drawn), the share of pixels that stand out with a
+// contrast of at least 3:1. Letters and the lines of a picture have a fair share of such pixels;
+// faint ink has none (letters of disabled text at 3:1 have some 7 to 12 % after smoothing).
+double shareAtContrast(const QImage& image, const QRect& area, int backgroundX)
+{
+    const auto contrast = [&](int x, int y) {
+        return kv::contrastRatio(image.pixelColor(x, y), image.pixelColor(backgroundX, y));
+    };
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (contrast(x, y) > 1.15)
+                ink |= QRect(x, y, 1, 1);
+    int strong = 0;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            strong += contrast(x, y) >= 3.0;
+    return ink.isEmpty() ? 0.0 : double(strong) / (ink.width() * ink.height());
+}
+} // namespace
+
+void TestArrange::disabledItemsReadableInEverySkin()
+{
+    QFETCH(QString, skin);
+    makeWindow();
+    // The window restores a skin of its own (a first run's); then the one under test is chosen.
+    kv::applySkin(skin == QLatin1String("Default") ? QStringLiteral("Xito") : QStringLiteral("Default"));
+    kv::applySkin(skin);
+    QCOMPARE(kv::currentSkinName(), skin);
+    TKVMainFrm& w = *m_w;
+    w.setGeometry(0, 0, 790, 560);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // A disabled toolbar button with its picture and its caption, on the toolbar as painted.
+    w.FwdBtn->setEnabled(false);
+    QWidget* button = w.HTMLToolbar->widgetForAction(w.FwdBtn);
+    QTest::qWait(20);
+    // Drawn over the window's colour, which shows where the toolbar paints nothing (as on screen).
+    QImage bar(w.HTMLToolbar->size(), QImage::Format_RGB32);
+    bar.fill(w.palette().color(QPalette::Window));
+    w.HTMLToolbar->render(&bar, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect b = button->geometry();
+    const int icon = w.HTMLToolbar->iconSize().width();
+    const QRect iconArea(b.left() + 2, b.top() + 2, icon + 4, b.height() - 4);
+    const QRect textArea(b.left() + icon + 6, b.top() + 2, b.width() - icon - 8, b.height() - 4);
+    // Under the built-in look the toolbar is drawn here without its background (its palette
+    // has no window colour), so the picture is measured against black; not yet understood.
+    if (skin == QLatin1String("Default"))
+        QEXPECT_FAIL("Default", "toolbar background of the built-in look not drawn when rendered offscreen", Continue);
+    QVERIFY2(shareAtContrast(bar, iconArea, b.left() + 1) >= 0.10, "picture");
+    QVERIFY2(shareAtContrast(bar, textArea, b.left() + 1) >= 0.05, "caption");
+
+    // A disabled menu item.
+    emit w.File1->aboutToShow(); // "Print animation" is disabled before any process
+    QVERIFY(!w.printAnimation2->isEnabled());
+    w.File1->popup(w.mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(w.File1));
+    const QImage menu = w.File1->grab().toImage();
+    w.File1->close();
+    const QRect item = w.File1->actionGeometry(w.printAnimation2);
+    QVERIFY2(shareAtContrast(menu, item.adjusted(20, 2, -4, -2), item.left() + 4) >= 0.05, "menu item");
 }
 
 QTEST_MAIN(TestArrange)

@@ -7,6 +7,7 @@
 #include "shell/ShellSettings.h"
 
 #include <QFile>
+#include <climits>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +32,8 @@ struct RecordingSink : SettingsSink {
     void checkLargeButtons() override { large = true; }
     QRect currentOuterBounds() const override { return bounds; }
     void setOuterBounds(const QRect& r) override { bounds = r; }
+    // Two screens side by side, the second lower: 1280x1024 and 1024x768.
+    QList<QRect> screenGeometries() const override { return {QRect(0, 0, 1280, 1024), QRect(1280, 256, 1024, 768)}; }
 };
 
 using Values = QList<RegValue>;
@@ -78,7 +81,7 @@ void TestSettings::load_data()
     QTest::addColumn<bool>("large");
     QTest::addColumn<QRect>("bounds");
     QTest::addColumn<bool>("result");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("problems"); // "value: message; ..."
 
     const auto dw = [](const char* n, quint32 v) { return RegValue::dword(QString::fromLatin1(n), v); };
     const auto sz = [](const char* n, const char* v) { return RegValue::string(QString::fromLatin1(n), QString::fromLatin1(v)); };
@@ -97,29 +100,50 @@ void TestSettings::load_data()
     QTest::newRow("textbgnd expandable, not expanded")
         << true << Values{RegValue::string(QStringLiteral("textbgnd"), QStringLiteral("%BG%"), REG_EXPAND_SZ)}
         << "%BG%" << 2 << false << "Office 2007 Blue" << false << kStartBounds << false << "";
-    QTest::newRow("position, negative and off-screen")
-        << true << Values{pos(-1200, 5000, -200, 5600)} << "#FFFFFF" << 2 << false << "Office 2007 Blue" << false
-        << QRect(-1200, 5000, 1000, 600) << true << "";
+    QTest::newRow("position partly off the screens")
+        << true << Values{pos(-200, -100, 800, 600)} << "#FFFFFF" << 2 << false << "Office 2007 Blue" << false
+        << QRect(-200, -100, 1000, 700) << true << "";
+    QTest::newRow("position on the second screen")
+        << true << Values{pos(1400, 300, 2200, 900)} << "#FFFFFF" << 2 << false << "Office 2007 Blue" << false
+        << QRect(1400, 300, 800, 600) << true << "";
     QTest::newRow("short position fills leading fields")
         << true << Values{RegValue::binary(QStringLiteral("position"), QByteArray::fromHex("0500000007000000"))}
         << "#FFFFFF" << 2 << false << "Office 2007 Blue" << false
         << QRect(5, 7, 10 + 631 - 5, 20 + 512 - 7) << true << "";
-    // A wrong type stops the load where it stands: the values before it are already applied.
+    // A rectangle that is no window on these screens counts as absent: the work area is used.
+    QTest::newRow("position beyond every screen")
+        << true << Values{pos(-1200, 5000, -200, 5600)} << "#FFFFFF" << 2 << false << "Office 2007 Blue" << false
+        << kStartBounds << false << "";
+    QTest::newRow("position in the gap below the second screen")
+        << true << Values{pos(1300, 50, 1500, 200)} << "#FFFFFF" << 2 << false << "Office 2007 Blue" << false
+        << kStartBounds << false << "";
+    QTest::newRow("position larger than the desktop")
+        << true << Values{pos(0, 0, 100000, 100000)} << "#FFFFFF" << 2 << false << "Office 2007 Blue" << false
+        << kStartBounds << false << "";
+    QTest::newRow("position with corners at the ends of the range")
+        << true << Values{pos(INT_MIN, INT_MIN, INT_MAX, INT_MAX)} << "#FFFFFF" << 2 << false << "Office 2007 Blue"
+        << false << kStartBounds << false << "";
+    QTest::newRow("position with a negative size")
+        << true << Values{pos(600, 500, 100, 100)} << "#FFFFFF" << 2 << false << "Office 2007 Blue" << false
+        << kStartBounds << false << "";
+    // A value that cannot be read keeps its default; the others are restored all the same.
     QTest::newRow("zoom as text")
-        << true << Values{sz("textbgnd", "#000000"), sz("zoom", "3")} << "#000000" << 2 << false << "Default" << false << kStartBounds << false
-        << "Invalid data type for 'zoom'";
+        << true << Values{sz("textbgnd", "#000000"), sz("zoom", "3"), sz("Skin", "Xito")} << "#000000" << 2 << false
+        << "Xito" << false << kStartBounds << false << "zoom: Invalid data type for 'zoom'";
     QTest::newRow("long text as TBTop")
-        << true << Values{dw("zoom", 1), sz("TBTop", "false")} << "#FFFFFF" << 1 << false << "Default" << false << kStartBounds << false
-        << "Failed to get data for 'TBTop'";
+        << true << Values{dw("zoom", 1), sz("TBTop", "false"), dw("Large", 1)} << "#FFFFFF" << 1 << false
+        << "Office 2007 Blue" << true << kStartBounds << false << "TBTop: Failed to get data for 'TBTop'";
     QTest::newRow("skin as dword")
-        << true << Values{dw("TBTop", 0), dw("Skin", 1)} << "#FFFFFF" << 2 << true << "Default" << false << kStartBounds << false
-        << "Invalid data type for 'Skin'";
+        << true << Values{dw("TBTop", 0), dw("Skin", 1)} << "#FFFFFF" << 2 << true << "Office 2007 Blue" << false
+        << kStartBounds << false << "Skin: Invalid data type for 'Skin'";
     QTest::newRow("position of 17 bytes")
         << true << Values{dw("Large", 1), RegValue::binary(QStringLiteral("position"), QByteArray(17, 1))}
-        << "#FFFFFF" << 2 << false << "Office 2007 Blue" << true << kStartBounds << false << "Invalid data type for 'position'";
-    QTest::newRow("position as text")
-        << true << Values{sz("position", "0,0,100,100")} << "#FFFFFF" << 2 << false << "Office 2007 Blue" << false << kStartBounds << false
-        << "Invalid data type for 'position'";
+        << "#FFFFFF" << 2 << false << "Office 2007 Blue" << true << kStartBounds << false
+        << "position: Invalid data type for 'position'";
+    QTest::newRow("two bad values")
+        << true << Values{sz("zoom", "4"), sz("textbgnd", "#ABCDEF"), sz("position", "0,0,100,100")} << "#ABCDEF" << 2
+        << false << "Office 2007 Blue" << false << kStartBounds << false
+        << "zoom: Invalid data type for 'zoom'; position: Invalid data type for 'position'";
 }
 
 void TestSettings::load()
@@ -133,7 +157,7 @@ void TestSettings::load()
     QFETCH(bool, large);
     QFETCH(QRect, bounds);
     QFETCH(bool, result);
-    QFETCH(QString, error);
+    QFETCH(QString, problems);
 
     applySkin(QStringLiteral("Default"));
     QTemporaryDir dir;
@@ -142,14 +166,20 @@ void TestSettings::load()
         writeHive(path, values);
 
     RecordingSink sink;
-    QString raised;
-    bool got = false;
-    try {
-        got = loadSettings(sink, path);
-    } catch (const ERegistryException& e) {
-        raised = e.message();
+    QList<SettingsProblem> found;
+    const bool got = loadSettings(sink, path, &found);
+    QStringList described;
+    for (const SettingsProblem& p : found)
+        described << p.value + QStringLiteral(": ") + p.message;
+    QCOMPARE(described.join(QStringLiteral("; ")), problems);
+    if (!found.isEmpty()) {
+        // The user learns where the bad value is: the settings file and the value's name.
+        const QString text = settingsProblemText(found, path);
+        QVERIFY(text.startsWith(found.first().message));
+        QVERIFY(text.contains(path));
+        for (const SettingsProblem& p : found)
+            QVERIFY(text.contains(QStringLiteral("Value: ") + p.value));
     }
-    QCOMPARE(raised, error);
     QCOMPARE(got, result);
     QCOMPARE(sink.textBackground, textBackground);
     QCOMPARE(sink.fontSize, fontSize);
@@ -243,7 +273,12 @@ void TestSettings::iniMaxHeight_data()
     QTest::newRow("case and blanks") << "[ZOOM]\r\n  MaxHeight = 0.9 \r\n" << "en_US" << 0.9f;
     QTest::newRow("empty text") << "[zoom]\nmaxheight=\n" << "en_US" << 0.75f;
     QTest::newRow("group separator") << "[zoom]\nmaxheight=1,000.5\n" << "en_US" << 0.75f;
-    QTest::newRow("no range enforced") << "[zoom]\nmaxheight=-2.5e1\n" << "en_US" << -25.0f;
+    QTest::newRow("above one is allowed") << "[zoom]\nmaxheight=1.5\n" << "en_US" << 1.5f;
+    // Values that can size no picture count as absent.
+    QTest::newRow("negative") << "[zoom]\nmaxheight=-2.5e1\n" << "en_US" << 0.6f;
+    QTest::newRow("zero") << "[zoom]\nmaxheight=0\n" << "en_US" << 0.6f;
+    QTest::newRow("not a number") << "[zoom]\nmaxheight=nan\n" << "en_US" << 0.6f;
+    QTest::newRow("beyond a float") << "[zoom]\nmaxheight=1e300\n" << "en_US" << 0.6f;
 }
 
 void TestSettings::iniMaxHeight()

@@ -6,6 +6,7 @@
 #include "platform/EmbeddedWB.h"
 #include "platform/ErrorBox.h"
 #include "platform/Errors.h"
+#include "platform/PictureFile.h"
 #include "platform/PrintJob.h"
 #include "platform/ProgramFiles.h"
 #include "shell/uKVMain.h"
@@ -41,7 +42,10 @@ void TKVMainFrm::EWBBeforeNavigate2(const QUrl& url, bool* Cancel)
     connect(EWB, &QWebEngineView::titleChanged, this, &TKVMainFrm::EWBTitleChange,
             Qt::UniqueConnection);
 
-    const QString element = UrlLastElement(url.toString());
+    // The address as the browser holds it: escapes such as %20 stay as written (the picture
+    // rule takes no decoding), only letters beyond ASCII read as themselves.
+    const QString element = UrlLastElement(
+        url.toString(QUrl::EncodeSpaces | QUrl::EncodeDelimiters | QUrl::EncodeReserved));
     if (kv::isPictureLink(element)) {
         // Cancelled first: the page and its history stay as they are whatever happens next.
         *Cancel = true;
@@ -165,13 +169,10 @@ void TKVMainFrm::CopyImage1Click()
 {
     if (!kv::fileExists(FPicturePath))
         return;
-    QImageReader reader(kv::resolveCaseInsensitive(FPicturePath));
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        throw kv::Error(tr("Cannot copy the picture %1: %2")
-                            .arg(QFileInfo(FPicturePath).fileName(), reader.errorString()));
-    }
+    QString why;
+    const QImage picture = kv::readPictureFile(kv::resolveCaseInsensitive(FPicturePath), &why);
+    if (picture.isNull())
+        throw kv::Error(tr("Cannot copy the picture %1: %2").arg(QFileInfo(FPicturePath).fileName(), why));
     QGuiApplication::clipboard()->setImage(picture);
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/ProgramFiles.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,15 +43,15 @@ public:
     }
 };
 
-class BrowserPage : public QWebEnginePage {
+class BrowserPage : public TSilentPage {
 public:
-    BrowserPage(TEmbeddedWB* view) : QWebEnginePage(view), m_view(view) {}
+    BrowserPage(TEmbeddedWB* view) : TSilentPage(view), m_view(view) {}
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
     {
-        if (!isMainFrame)
-            return true;
+        // Frames navigate through the same rule as the page: a picture link in a frame opens
+        // the viewer too.
         bool cancel = false;
         if (m_view)
             emit m_view->BeforeNavigate2(url, &cancel);
@@ -84,6 +87,21 @@ constexpr auto kWrapOnPaperScript =
 constexpr int kFontSizes[TEmbeddedWB::kTextSizeLevels] = {11, 13, 16, 19, 23};
 
 } // namespace
+
+void TSilentPage::javaScriptAlert(const QUrl&, const QString&) {}
+
+bool TSilentPage::javaScriptConfirm(const QUrl&, const QString& msg)
+{
+    // The browser asks this very question before a page that wants to be asked is left.
+    const QString leaving = QCoreApplication::translate(
+        "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    return msg == leaving;
+}
+
+bool TSilentPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*)
+{
+    return false;
+}
 
 TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QWebEngineView(parent)
 {

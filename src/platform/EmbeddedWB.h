@@ -5,6 +5,22 @@
 #include <QWebEngineView>
 #include <functional>
 
+// A page that never opens a dialog box of the browser's own: script alerts, confirmations and
+// prompts are answered silently (a confirmation or prompt as if cancelled), as the program's
+// browsers have their dialog boxes switched off. Leaving a page that asks before it unloads is
+// allowed, so that a page cannot hold the browser.
+class TSilentPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
+};
+
 // The embedded browser of the information pane and the test window: a web view that raises
 // the four events the program reacts to and offers the few operations it drives.
 class TEmbeddedWB : public QWebEngineView {
@@ -43,7 +59,7 @@ public:
                              std::function<void(bool found)> done = {});
 
 signals:
-    // Raised before a navigation of the main frame; set *cancel to stop it.
+    // Raised before every navigation, of the page and of its frames alike; set *cancel to stop it.
     void BeforeNavigate2(const QUrl& url, bool* cancel);
     void CommandStateChange(int command, bool enable);
     // Raised on every context-menu request; no menu of the browser's own is ever shown.

@@ -9,7 +9,7 @@ THelpWindow* THelpRouter::window() const { return m_window; }
 
 THelpRouter::~THelpRouter()
 {
-    delete m_window; // a top-level window: not a child of the router
+    delete m_window; // a window of its own, not a child of the router (nothing if its owner took it)
 }
 
 bool THelpRouter::HtmlHelpAvailable() const
@@ -22,7 +22,9 @@ THelpWindow* THelpRouter::ensureWindow()
     if (helpType != htHTMLhelp)
         return nullptr;
     if (!m_window) {
-        auto* w = new THelpWindow();
+        // A child window of its owner: the window manager keeps it above the owner, and the
+        // owner takes it along when it goes.
+        auto* w = new THelpWindow(m_owner);
         if (!w->openHelpFile(m_helpFile)) {
             const QString why = w->lastError();
             delete w;
@@ -43,4 +45,10 @@ void THelpRouter::HelpKeyword(const QString& keyword)
 {
     if (THelpWindow* w = ensureWindow())
         w->showTab(THelpWindow::IndexTab, keyword.left(511));
+}
+
+void THelpRouter::CloseWindow()
+{
+    if (m_window)
+        m_window->close();
 }

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class THelpWindow;
 
@@ -21,6 +22,11 @@ public:
     // True when this build can read compiled help files.
     bool HtmlHelpAvailable() const;
     void SetHelpFile(const QString& path) { m_helpFile = path; }
+    // The window the help window belongs to: it stays above it, goes with it and never
+    // outlives it. Without one the help window stands alone.
+    void SetOwnerWindow(QWidget* owner) { m_owner = owner; }
+    // Closes the help window if it is open.
+    void CloseWindow();
     QString HelpFile() const { return m_helpFile; }
 
     // Opens the help window on its contents.
@@ -38,4 +44,5 @@ private:
     THelpWindow* ensureWindow();
     QString m_helpFile;
     QPointer<THelpWindow> m_window;
+    QPointer<QWidget> m_owner;
 };

@@ -1,5 +1,7 @@
 #include "platform/HelpWindow.h"
 
+#include "platform/EmbeddedWB.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +55,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 
     m_view = new QWebEngineView(splitter);
     m_view->setObjectName(QStringLiteral("HelpTopic"));
+    m_view->setPage(new TSilentPage(m_view)); // no script dialogs here either
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({260, 640});
 

@@ -1,4 +1,5 @@
 #include "platform/PictureWidget.h"
+#include "platform/PictureFile.h"
 
 #include "platform/Errors.h"
 #include "platform/Lanczos.h"
@@ -12,13 +13,10 @@ TImage32::TImage32(QWidget* parent) : QWidget(parent) {}
 
 void TImage32::LoadFromFile(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        throw kv::Error(QCoreApplication::translate("TImage32", "Cannot load picture %1: %2")
-                            .arg(QFileInfo(path).fileName(), reader.errorString()));
-    }
+    QString why;
+    QImage image = kv::readPictureFile(path, &why);
+    if (image.isNull())
+        throw kv::Error(QCoreApplication::translate("TImage32", "Cannot load picture %1: %2").arg(QFileInfo(path).fileName(), why));
     SetBitmap(image);
 }
 

@@ -4,10 +4,16 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -29,6 +35,64 @@ State& state()
 }
 
 QColor c(const char* hex) { return QColor(QLatin1String(hex)); }
+
+QColor mix(const QColor& a, const QColor& b, double t)
+{
+    const auto m = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+    return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()));
+}
+
+QColor average(const QList<QColor>& colours)
+{
+    int r = 0, g = 0, b = 0;
+    for (const QColor& k : colours) {
+        r += k.red();
+        g += k.green();
+        b += k.blue();
+    }
+    const int n = std::max<int>(1, int(colours.size()));
+    return QColor(r / n, g / n, b / n);
+}
+
+// The ink of disabled pictures and the background they stand on, set with each skin.
+struct DisabledIcons {
+    QColor ink = Qt::black;   // fills: the disabled text colour
+    QColor lines = Qt::black; // dark lines: between that and the enabled text colour
+};
+
+DisabledIcons& disabledIcons()
+{
+    static DisabledIcons d;
+    return d;
+}
+
+// The platform style with disabled pictures drawn in the skin's disabled ink: the usual
+// disabled picture is a pale copy in the window colour, which vanishes on dark toolbars.
+class SkinStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* opt) const override
+    {
+        if (mode != QIcon::Disabled)
+            return QProxyStyle::generatedIconPixmap(mode, pixmap, opt);
+        const DisabledIcons& d = disabledIcons();
+        // Two tones of one ink, both at least as far from the background as disabled text: the
+        // picture keeps its shape and its lines, in the colour of a disabled item.
+        QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = line[x];
+                const QColor k = mix(d.lines, d.ink, qGray(p) / 255.0);
+                line[x] = qRgba(k.red(), k.green(), k.blue(), qAlpha(p));
+            }
+        }
+        QPixmap out = QPixmap::fromImage(image);
+        out.setDevicePixelRatio(pixmap.devicePixelRatio());
+        return out;
+    }
+};
 
 // One row per skin: window, text, base, menu, menu text, bar top, bar bottom, bar text,
 // button, button text, highlight, highlight text, hot, border, splitter a, splitter b, grip.
@@ -166,15 +230,29 @@ void dress()
         return; // without widgets there is nothing to dress; the name alone is kept
     State& s = state();
     if (s.current == QLatin1String("Default")) {
-        if (!s.builtInStyle.isEmpty())
-            QApplication::setStyle(QStyleFactory::create(s.builtInStyle));
-        QApplication::setPalette(s.builtInPalette);
+        QStyle* base = QStyleFactory::create(s.builtInStyle.isEmpty() ? QStringLiteral("Fusion") : s.builtInStyle);
+        QApplication::setStyle(new SkinStyle(base));
+        // The built-in look, with disabled text that can still be read.
+        QPalette pal = s.builtInPalette;
+        const struct { QPalette::ColorRole text, background; } pairs[] = {
+            {QPalette::WindowText, QPalette::Window}, {QPalette::ButtonText, QPalette::Button},
+            {QPalette::Text, QPalette::Base}};
+        for (const auto& p : pairs) {
+            const QColor bg = pal.color(QPalette::Active, p.background);
+            pal.setColor(QPalette::Disabled, p.text,
+                         disabledColour(pal.color(QPalette::Active, p.text), {bg, pal.color(QPalette::Disabled, p.background)}));
+        }
+        QApplication::setPalette(pal);
+        const QColor text = pal.color(QPalette::Active, QPalette::ButtonText);
+        const QColor ink = disabledColour(text, {pal.color(QPalette::Window), pal.color(QPalette::Button)});
+        disabledIcons() = {ink, mix(ink, text, 0.5)};
         app->setStyleSheet(s.builtInSheet);
         return;
     }
     const SkinColours k = skinColours();
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new SkinStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    const QColor ink = disabledColour(k.barText, {k.barTop, k.barBottom});
+    disabledIcons() = {ink, mix(ink, k.barText, 0.5)};
     QPalette pal;
     pal.setColor(QPalette::Window, k.window);
     pal.setColor(QPalette::WindowText, k.text);
@@ -193,9 +271,10 @@ void dress()
     pal.setColor(QPalette::Dark, k.barBottom.darker(130));
     pal.setColor(QPalette::Shadow, k.border.darker(150));
     pal.setColor(QPalette::PlaceholderText, k.border);
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, k.border);
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, k.border);
-    pal.setColor(QPalette::Disabled, QPalette::Text, k.border);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, disabledColour(k.text, {k.window}));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText,
+                 disabledColour(k.buttonText, {k.button.lighter(108), k.button.darker(108)}));
+    pal.setColor(QPalette::Disabled, QPalette::Text, disabledColour(pal.color(QPalette::Text), {k.base}));
     QApplication::setPalette(pal);
     app->setStyleSheet(skinStyleSheet(k));
 }
@@ -275,7 +354,7 @@ QString skinStyleSheet(const SkinColours& k)
              .arg(css(k.menu), css(k.menuText), css(k.border));
     s += QStringLiteral("QMenu::item { padding: 4px 24px 4px 24px; }\n");
     s += QStringLiteral("QMenu::item:selected { background: %1; color: %2; }\n").arg(css(k.highlight), css(k.highlightText));
-    s += QStringLiteral("QMenu::item:disabled { color: %1; }\n").arg(css(k.border));
+    s += QStringLiteral("QMenu::item:disabled { color: %1; }\n").arg(css(disabledColour(k.menuText, {k.menu})));
     s += QStringLiteral("QMenu::separator { height: 1px; background: %1; margin: 3px 6px; }\n").arg(css(k.border));
     s += QStringLiteral("QToolBar { background: %1; border: 1px solid %2; border-radius: %3px; spacing: 2px; padding: 1px; }\n")
              .arg(gradient(k.barTop, k.barBottom), css(k.border), r);
@@ -285,7 +364,9 @@ QString skinStyleSheet(const SkinColours& k)
              .arg(css(k.hot), css(k.highlightText), css(k.border));
     s += QStringLiteral("QToolBar QToolButton:pressed, QToolBar QToolButton:checked { background: %1; color: %2; border-color: %3; }\n")
              .arg(css(k.highlight), css(k.highlightText), css(k.border));
-    s += QStringLiteral("QToolBar QToolButton:disabled { color: %1; }\n").arg(css(k.border));
+    s += QStringLiteral("QToolBar QToolButton:disabled { color: %1; }\n")
+             .arg(css(disabledColour(k.barText, {k.barTop, k.barBottom})));
+    s += QStringLiteral("QMenuBar::item:disabled { color: %1; }\n").arg(css(disabledColour(k.barText, {k.barTop, k.barBottom})));
     s += QStringLiteral("QStatusBar { background: %1; color: %2; border-top: 1px solid %3; }\n")
              .arg(gradient(k.barTop, k.barBottom), css(k.barText), css(k.border));
     s += QStringLiteral("QStatusBar QLabel { color: %1; }\n").arg(css(k.barText));
@@ -293,6 +374,8 @@ QString skinStyleSheet(const SkinColours& k)
              .arg(gradient(k.button.lighter(108), k.button.darker(108)), css(k.buttonText), css(k.border), r);
     s += QStringLiteral("QPushButton:hover { background: %1; }\n").arg(css(k.hot));
     s += QStringLiteral("QPushButton:pressed { background: %1; color: %2; }\n").arg(css(k.highlight), css(k.highlightText));
+    s += QStringLiteral("QPushButton:disabled { color: %1; }\n")
+             .arg(css(disabledColour(k.buttonText, {k.button.lighter(108), k.button.darker(108)})));
     s += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; }\n")
              .arg(css(k.menu), css(k.menuText), css(k.border));
     s += QStringLiteral("QTabBar::tab { background: %1; color: %2; border: 1px solid %3; padding: 4px 10px; }\n")
@@ -341,6 +424,42 @@ void paintSkinElement(QPainter& p, const QRect& r, const QString& element, SkinS
         p.drawRect(r.adjusted(0, 0, -1, -1));
     }
     p.restore();
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& k) {
+        const auto channel = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(k.red()) + 0.7152 * channel(k.green()) + 0.0722 * channel(k.blue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor disabledColour(const QColor& fg, const QList<QColor>& backgrounds)
+{
+    // Some room above 3:1, for the shading of gradients and the smoothing of letters.
+    constexpr double kWanted = 3.4;
+    const auto weakest = [&](const QColor& k) {
+        double least = 21;
+        for (const QColor& bg : backgrounds)
+            least = std::min(least, contrastRatio(k, bg));
+        return least;
+    };
+    const QColor towards = average(backgrounds);
+    // Faded as far as the contrast allows: half way when it can, less when it must.
+    for (double t = 0.5; t > 0.0; t -= 0.05) {
+        const QColor k = mix(fg, towards, t);
+        if (weakest(k) >= kWanted)
+            return k;
+    }
+    if (weakest(fg) >= kWanted)
+        return fg;
+    // Text that is faint even when enabled: black or white, whichever stands out more.
+    return weakest(QColor(Qt::black)) >= weakest(QColor(Qt::white)) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 SkinManager* SkinManager::instance()

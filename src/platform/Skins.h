@@ -4,6 +4,7 @@
 // SkinManager::skinChanged so that custom-painted parts (the splitter) repaint.
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,13 @@ enum class SkinState { Normal, Disabled, HotTrack, Pushed, Checked };
 void paintSkinElement(QPainter& p, const QRect& r, const QString& element,
                       SkinState state = SkinState::Normal, bool background = true,
                       bool borders = false, bool vertical = true);
+
+// WCAG contrast ratio of two colours (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b);
+// The colour of disabled text written in fg on every one of the backgrounds: fg faded toward
+// them, but never below a contrast of 3:1 against any of them, so that a disabled item reads as
+// disabled and can still be read.
+QColor disabledColour(const QColor& fg, const QList<QColor>& backgrounds);
 
 // The style sheet that dresses the widgets of a skin (empty for Default).
 QString skinStyleSheet(const SkinColours& c);

@@ -4,19 +4,28 @@
 // each restored value, and the value table is tested against a hive file in a folder of its own.
 
 #include <QByteArray>
+#include <QList>
 #include <QLocale>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace kv {
 
 // Window rectangle as stored: Right = Left + width, Bottom = Top + height.
 struct WinRect {
     qint32 Left = 0, Top = 0, Right = 0, Bottom = 0;
-    static WinRect fromOuter(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
-    QRect toQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
+    static WinRect fromOuter(const QRect& r);
     bool operator==(const WinRect&) const = default;
 };
+
+// The stored rectangle as a window rectangle, when it is one that can be shown on these
+// screens: a positive size no larger than the virtual desktop (the bounding box of all screens)
+// and some overlap with at least one screen. The arithmetic is done in 64 bits, so corners at
+// the ends of the 32-bit range cannot overflow. Without any screen only the size is checked.
+std::optional<QRect> saneWindowRect(const WinRect& r, const QList<QRect>& screens);
 
 QByteArray packPosition(const WinRect& r);
 // Reads up to 16 bytes over base: a shorter value replaces only the leading fields.
@@ -38,11 +47,27 @@ public:
     virtual void checkLargeButtons() = 0;          // the check mark only; applied when shown
     virtual QRect currentOuterBounds() const = 0;
     virtual void setOuterBounds(const QRect& r) = 0;
+    // The geometries of the screens the window can be shown on.
+    virtual QList<QRect> screenGeometries() const = 0;
 };
 
-// Returns true exactly when a stored window rectangle was applied. A value of the wrong type
-// raises ERegistryException after the values before it were applied.
-bool loadSettings(SettingsSink& sink, const QString& storePath);
+// A stored value that could not be read: the reader's message and the value's name.
+struct SettingsProblem {
+    QString message;
+    QString value;
+    bool operator==(const SettingsProblem&) const = default;
+};
+
+// Returns true exactly when a stored window rectangle was applied; a rectangle that is no sane
+// window on the current screens counts as absent. A value that cannot be read (another
+// registry type, too long) is not fatal: that one value keeps its default, the others are
+// restored, and the failure is added to problems, so that the user is told once and the next
+// save replaces the bad value with a good one.
+bool loadSettings(SettingsSink& sink, const QString& storePath, QList<SettingsProblem>* problems = nullptr);
+
+// The error box text for the problems of one load: each reader's message, then where it comes
+// from (the settings file and the value's name).
+QString settingsProblemText(const QList<SettingsProblem>& problems, const QString& storePath);
 
 struct SavedSettings {
     int fontSize = 2;
@@ -58,7 +83,8 @@ struct SavedSettings {
 void saveSettings(const SavedSettings& s, const QString& storePath);
 
 // MaxPictureHeight after the optional ini file: replaced only when the file exists and its
-// section "zoom" holds "maxheight"; an empty or unconvertible text then gives 0.75.
+// section "zoom" holds "maxheight"; an empty or unconvertible text then gives 0.75. A value that
+// can size no picture (not a finite number above zero) counts as absent.
 float maxPictureHeightFromIni(const QString& iniPath, float current, const QLocale& locale = QLocale());
 
 } // namespace kv

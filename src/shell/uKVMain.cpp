@@ -17,6 +17,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFrame>
 #include <QLayout>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,6 +60,23 @@ protected:
 
 private:
     TKVSplitter* m_owner;
+};
+} // namespace
+
+namespace {
+// Runs a function after the watched widget was resized (once the event has been handled).
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QObject* parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] { m_f(); });
+        return false;
+    }
+
+private:
+    std::function<void()> m_f;
 };
 } // namespace
 
@@ -300,8 +319,20 @@ void TKVMainFrm::createToolbars()
     PrintBtn->setMenu(PrintMenu);
     connect(PrintMenu, &QMenu::aboutToShow, this, [this] { kv::guarded(this, [this] { PrintBtnClick(); }); });
     for (QAction* a : {FontBtn, PrintBtn}) {
-        if (auto* button = qobject_cast<QToolButton*>(HTMLToolbar->widgetForAction(a)))
-            button->setPopupMode(QToolButton::InstantPopup);
+        auto* button = qobject_cast<QToolButton*>(HTMLToolbar->widgetForAction(a));
+        if (!button)
+            continue;
+        button->setPopupMode(QToolButton::InstantPopup);
+        // While its menu is open the button never hears the mouse leave; when the menu closes
+        // elsewhere it would stay lit as if the mouse were still on it.
+        connect(a->menu(), &QMenu::aboutToHide, button, [button] {
+            QTimer::singleShot(0, button, [button] {
+                if (!button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+                    button->setAttribute(Qt::WA_UnderMouse, false);
+                    button->update();
+                }
+            });
+        });
     }
 
     FlashToolbar = new QToolBar(tr("Animation"), this);
@@ -330,6 +361,13 @@ void TKVMainFrm::createToolbars()
         bind(a, [this, a] { stage1Click(a); });
     }
     connect(FlashToolbar, &QToolBar::visibilityChanged, this, [this] { AlignHTMLToolbar(); });
+    // Whenever the animation toolbar changes its width (another process with other steps, large
+    // buttons), the information toolbar is put back above its pane.
+    FlashToolbar->installEventFilter(new ResizeWatcher(FlashToolbar, [this] { AlignHTMLToolbar(); }));
+    // Only the two docks the program has: a toolbar dragged elsewhere would leave "Toolbars at
+    // top/bottom" telling something untrue.
+    for (QToolBar* bar : {HTMLToolbar, FlashToolbar})
+        bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
 
     addToolBar(TopDock, FlashToolbar);
     addToolBar(TopDock, HTMLToolbar);
@@ -422,7 +460,16 @@ void TKVMainFrm::AlignHTMLToolbar()
     }
     // Never push the toolbar's own buttons into the overflow menu: the spacer gives way first.
     const int buttons = HTMLToolbar->sizeHint().width() - HTMLToolbarSpacer->width();
-    HTMLToolbarSpacer->setFixedWidth(qBound(0, target - 4, qMax(0, room - buttons - 8)));
+    const int spacer = qBound(0, target - 4, qMax(0, room - buttons - 8));
+    if (spacer == HTMLToolbarSpacer->width())
+        return;
+    HTMLToolbarSpacer->setFixedWidth(spacer);
+    // The toolbar keeps its own size (it takes the rest of its row), so nothing else would make
+    // it lay its buttons out again behind the wider or narrower spacer.
+    if (QLayout* buttonsLayout = HTMLToolbar->layout()) {
+        buttonsLayout->invalidate();
+        buttonsLayout->activate();
+    }
 }
 
 void TKVMainFrm::FormCreate()
@@ -482,7 +529,7 @@ void TKVMainFrm::PlaceOnWorkArea()
 {
     QRect area;
     if (kv::queryWorkArea(area)) {
-        setGeometry(area);
+        SetOuterBounds(area); // the frame, title bar included, fills the work area
     } else {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
@@ -524,8 +571,10 @@ void TKVMainFrm::FormShow()
 void TKVMainFrm::SetupHelp()
 {
     const QString helpFile = kv::programFile(QStringLiteral("Help\\Kelvora.chm"));
-    if (DataMod && DataMod->HelpRouter1)
+    if (DataMod && DataMod->HelpRouter1) {
         DataMod->HelpRouter1->SetHelpFile(helpFile);
+        DataMod->HelpRouter1->SetOwnerWindow(this);
+    }
     if (DataMod && DataMod->HelpRouter1 && DataMod->HelpRouter1->HtmlHelpAvailable() && kv::fileExists(helpFile)) {
         DataMod->HelpRouter1->helpType = THelpRouter::htHTMLhelp;
     } else {
@@ -550,9 +599,13 @@ void TKVMainFrm::closeEvent(QCloseEvent* e)
 {
     bool canClose = false;
     kv::guarded(this, [&] { canClose = FormCloseQuery(); });
-    if (canClose)
+    if (canClose) {
         e->accept();
-    else
+        // The help window belongs to the program: it goes with the main window, so that the
+        // program ends (and saves the settings) on Yes, whatever help is open.
+        if (DataMod && DataMod->HelpRouter1)
+            DataMod->HelpRouter1->CloseWindow();
+    } else
         e->ignore();
 }
 

@@ -144,6 +144,9 @@ public:
     void FormDestroy();
     void ShowHintInStatus(const QString& hint);
     void PlaceOnWorkArea();
+    // Places the window so that its outer rectangle, frame included, is r, also when the
+    // window manager adds the frame only after the window is shown.
+    void SetOuterBounds(const QRect& r);
     void SetupHelp();
     void LeftTWResize(QObject* Sender);
     // Gives the toolbars their pictures from an image list (24 or 48 pixels).
