@@ -16,14 +16,15 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.tarvex.example/main.htm")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own dialogs and buttons in the user's language; the program runs without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# The synopsis comes from the summary above; CPack indents these lines and marks the empty one
+# as the paragraph break Debian expects.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"teaching program on how plastic products are made
- Kelvora explains eight processes that make plastic products: extrusion,
- injection moulding, blow moulding, vacuum forming, compression moulding,
- calendering, rotational moulding and line bending. Pupils read illustrated
- pages, watch an animation of each process as a whole or step by step and
- take multiple-choice tests.
- .
- The package also holds the tools kvbank (question banks), kvswf (SWF
- movies) and kvmovie (the process movies).")
+"Kelvora explains eight processes that make plastic products: extrusion,
+injection moulding, blow moulding, vacuum forming, compression moulding,
+calendering, rotational moulding and line bending. Pupils read illustrated
+pages, watch an animation of each process as a whole or step by step and
+take multiple-choice tests.
+
+The package also holds the tools kvbank (question banks), kvswf (SWF
+movies) and kvmovie (the process movies).")
 include(CPack)

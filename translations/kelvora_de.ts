@@ -473,10 +473,6 @@ Fax %2</translation>
         <translation>Test</translation>
     </message>
     <message>
-        <source>Answer %1: %2</source>
-        <translation>Antwort %1: %2</translation>
-    </message>
-    <message>
         <source>All answers correct</source>
         <translation>Alle Antworten richtig</translation>
     </message>

@@ -186,11 +186,8 @@ private slots:
         form.Viewer->setFocus();
         QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
 
-        // The picture-only answer buttons read as their answers.
         const QString firstQuestion = form.FQuestions[0]->QuestionText;
         const int firstRight = form.FQuestions[0]->CorrectAnswer;
-        const QString label = pageValue(form.Viewer, "document.querySelector('#question div.ans > a').getAttribute('aria-label')").toString();
-        QCOMPARE(label, QStringLiteral("Answer A: ") + form.FQuestions[0]->Answers[0]);
 
         // A letter the question does not offer does nothing; then a wrong and a right answer.
         press(Qt::Key_E);

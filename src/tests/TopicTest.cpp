@@ -14,8 +14,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -37,7 +35,9 @@ TAnswerStripBox::TAnswerStripBox(TTestFrm* form, QWidget* parent) : QWidget(pare
     setObjectName(QStringLiteral("AnsPic"));
     setFixedSize(302, 30);
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab only: a click works the strip without the keyboard frame round a cell,
+    // so the strip a mouse user sees stays as it always was.
+    setFocusPolicy(Qt::TabFocus);
     kv::installAnswerStripAccessibility();
     setAccessibleName(QCoreApplication::translate("TTestFrm", "Answers"));
     setAccessibleDescription(QCoreApplication::translate(
@@ -67,7 +67,7 @@ void TAnswerStripBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     m_form->AnsPicPaint(painter);
-    if (hasFocus() && m_form->count() > 0) {
+    if (hasFocus() && m_keyboardFrame && m_form->count() > 0) {
         // The keyboard's cell, framed the way the platform frames a focused item.
         painter.setPen(QPen(palette().highlight().color(), 2, Qt::DotLine));
         painter.drawRect(cellRect(m_focusCell).adjusted(2, 2, -2, -2));
@@ -102,6 +102,8 @@ void TAnswerStripBox::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
+    m_keyboardFrame = true;
+    update();
     event->accept();
 }
 
@@ -118,12 +120,16 @@ void TAnswerStripBox::moveFocusTo(int cell)
 void TAnswerStripBox::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    // The frame marks the keyboard's cell once the keyboard is in use here, not when the window
+    // merely hands its first focus to the strip.
+    m_keyboardFrame = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     moveFocusTo(m_focusCell);
 }
 
 void TAnswerStripBox::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
+    m_keyboardFrame = false;
     update();
 }
 
@@ -292,21 +298,9 @@ void TTestFrm::ShowQuestion(int index)
 {
     if (index < 0 || index >= count())
         return;
-    QPointer<TTestFrm> self(this);
-    const QString answerWord = QCoreApplication::translate("TTestFrm", "Answer %1: %2");
-    Viewer->SetElementInnerHtml(QStringLiteral("question"), FQuestions[size_t(index)]->ScreenHTML(index),
-                                [self, answerWord](bool found) {
-        if (!self || !found)
-            return;
-        // An answer's button is a picture without words; screen readers read the answer with it.
-        // The translated pattern travels as a JSON array, so any quote in it stays text.
-        const QString pattern = QString::fromUtf8(QJsonDocument(QJsonArray{answerWord}).toJson(QJsonDocument::Compact));
-        self->Viewer->page()->runJavaScript(
-            QStringLiteral("(function(word){document.querySelectorAll('#question div.ans > a')"
-                           ".forEach(function(a){var text=a.parentNode.textContent.trim();"
-                           "a.setAttribute('aria-label',word.split('%1').join(a.getAttribute('href'))"
-                           ".split('%2').join(text));});})(") + pattern + QStringLiteral("[0]);"));
-    });
+    // The question's HTML goes into the page exactly as it is made; the window's description
+    // tells a screen-reader user that the letters A to E answer.
+    Viewer->SetElementInnerHtml(QStringLiteral("question"), FQuestions[size_t(index)]->ScreenHTML(index));
 }
 
 void TTestFrm::ChooseAnswerByKey(QChar letter)

@@ -39,6 +39,7 @@ private:
     void moveFocusTo(int cell);
     TTestFrm* m_form;
     int m_focusCell = 0;
+    bool m_keyboardFrame = false;
 };
 
 class TTestFrm : public QDialog, public TTestFlow {
