@@ -92,9 +92,12 @@ void TSilentPage::javaScriptAlert(const QUrl&, const QString&) {}
 
 bool TSilentPage::javaScriptConfirm(const QUrl&, const QString& msg)
 {
-    // The browser asks this very question before a page that wants to be asked is left.
+    // The browser asks this very question before a page that wants to be asked is left, in
+    // the words of the web engine's own translation; the context is held in a variable so
+    // that the program's translation files never carry (and never override) that text.
+    static const char* const webEngineContext = "QWebEnginePage";
     const QString leaving = QCoreApplication::translate(
-        "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+        webEngineContext, "Are you sure you want to leave this page? Changes that you made may not be saved.");
     return msg == leaving;
 }
 
