@@ -21,7 +21,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -200,31 +203,52 @@ private slots:
             extra << QStringLiteral("--quality") << qEnvironmentVariable("KV_CORPUS_QUALITY");
 
         QStringList passing, regressions, broken;
-        for (const Case& c : cases) {
-            if (!only.isEmpty() && !c.name.contains(only))
-                continue;
-            const QImage expected(c.expected);
-            QVERIFY2(!expected.isNull(), qPrintable(c.expected));
-            const QString outFile = qEnvironmentVariableIsSet("KV_CORPUS_KEEP")
-                ? QDir(qEnvironmentVariable("KV_CORPUS_KEEP")).filePath(QString(c.name).replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".png"))
-                : tmp.filePath(QStringLiteral("out.png"));
-            QFile::remove(outFile);
-            QProcess tool;
-            tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            tool.setStandardOutputFile(QProcess::nullDevice());
-            tool.start(QStringLiteral(KV_BIN_DIR "/kvswf"),
-                       QStringList{QStringLiteral("render"), c.dir + QStringLiteral("/test.swf"), QStringLiteral("--frames"),
-                        QString::number(c.frames), QStringLiteral("--size"),
-                        QStringLiteral("%1x%2").arg(expected.width()).arg(expected.height()), QStringLiteral("-o"),
-                        outFile} + extra);
-            QString trouble;
-            if (!tool.waitForFinished(kCaseTimeoutMs)) {
-                tool.kill();
-                tool.waitForFinished();
-                trouble = QStringLiteral("ran out of time");
-            } else if (tool.exitStatus() != QProcess::NormalExit) {
-                trouble = QStringLiteral("crashed");
+        // The tool runs as a process of its own per case, as many at once as there are
+        // processors: most of a case's time is the process starting.
+        QList<Case> chosen;
+        for (const Case& c : cases)
+            if (only.isEmpty() || c.name.contains(only))
+                chosen << c;
+        QStringList outFiles, troubles;
+        const int parallel = std::max(2, QThread::idealThreadCount());
+        for (qsizetype first = 0; first < chosen.size(); first += parallel) {
+            std::vector<std::unique_ptr<QProcess>> running;
+            for (qsizetype i = first; i < std::min(chosen.size(), first + parallel); ++i) {
+                const Case& c = chosen[i];
+                const QImage expected(c.expected);
+                QVERIFY2(!expected.isNull(), qPrintable(c.expected));
+                const QString outFile = qEnvironmentVariableIsSet("KV_CORPUS_KEEP")
+                    ? QDir(qEnvironmentVariable("KV_CORPUS_KEEP")).filePath(QString(c.name).replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".png"))
+                    : tmp.filePath(QStringLiteral("out-%1.png").arg(i));
+                QFile::remove(outFile);
+                outFiles << outFile;
+                auto tool = std::make_unique<QProcess>();
+                tool->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                tool->setStandardOutputFile(QProcess::nullDevice());
+                tool->start(QStringLiteral(KV_BIN_DIR "/kvswf"),
+                            QStringList{QStringLiteral("render"), c.dir + QStringLiteral("/test.swf"),
+                                        QStringLiteral("--frames"), QString::number(c.frames), QStringLiteral("--size"),
+                                        QStringLiteral("%1x%2").arg(expected.width()).arg(expected.height()),
+                                        QStringLiteral("-o"), outFile} + extra);
+                running.push_back(std::move(tool));
             }
+            for (auto& tool : running) {
+                QString trouble;
+                if (!tool->waitForFinished(kCaseTimeoutMs)) {
+                    tool->kill();
+                    tool->waitForFinished();
+                    trouble = QStringLiteral("ran out of time");
+                } else if (tool->exitStatus() != QProcess::NormalExit) {
+                    trouble = QStringLiteral("crashed");
+                }
+                troubles << trouble;
+            }
+        }
+        for (qsizetype i = 0; i < chosen.size(); ++i) {
+            const Case& c = chosen[i];
+            const QImage expected(c.expected);
+            const QString& outFile = outFiles[i];
+            const QString& trouble = troubles[i];
             const QImage actual(outFile);
             const qint64 pixels = qint64(expected.width()) * expected.height();
             const qint64 floorOutliers = qint64(std::ceil(pixels * kMinOutlierShare));

@@ -3,19 +3,28 @@
 //    of a compressed movie must do);
 //  - rendering frames of a busy teaching-style movie at 550 x 400 and 1920 x 1080, as a
 //    multiple of real time at 24 frames per second: every frame drawn whole, and, on a
-//    line of its own, what the player control does (repaint only the area that changed).
+//    line of its own, what the player control does (repaint only the area that changed);
+//  - drawing the busiest picture cases of the shared movie corpus (the five slowest of all
+//    of them to draw) at 1920 x 1080 antialiased, at the frame their picture shows, as a
+//    multiple of real time at 24 fps and against clearing and copying a picture of that
+//    size in the same run (the least any frame costs).
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
 #include "swf/player/movie.h"
 #include "swf/player/player.h"
 #include "swf/render/damage.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
+#include <vector>
 #include <zlib.h>
 
 using namespace swf;
@@ -291,5 +300,46 @@ render:
                     "%.1fx real time at 24 fps (processor time %.2f ms, %.1fx); %.0f%% of the picture repainted\n",
                     size.width(), size.height(), r.wallMs, budgetMs / r.wallMs, r.cpuMs, budgetMs / r.cpuMs, r.share * 100);
     }
+
+    // The corpus's picture cases, drawn whole at 1920 x 1080 (each case's frame drawn again
+    // and again: the picture cases hold still at the frame their picture was taken).
+    const QString corpus = QStringLiteral(KV_CORPUS_DIR);
+    QFile manifest(corpus + QStringLiteral("/MANIFEST.tsv"));
+    if (!manifest.open(QIODevice::ReadOnly)) {
+        std::printf("corpus: not beside this checkout, skipped\n");
+        return 0;
+    }
+    const QSize hd(1920, 1080);
+    const double floorMs = bestMs(5, [&] {
+        QImage target(hd, QImage::Format_ARGB32_Premultiplied), source(hd, QImage::Format_ARGB32_Premultiplied);
+        source.fill(Qt::white);
+        QPainter p(&target);
+        p.fillRect(target.rect(), Qt::white);
+        p.drawImage(0, 0, source);
+    });
+    std::vector<std::pair<double, QString>> cases;
+    for (const QString& line : QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList cols = line.split(QLatin1Char('\t'));
+        if (cols.size() < 3 || cols[1] != QLatin1String("visual"))
+            continue;
+        const QString dir = corpus + QLatin1Char('/') + cols[0];
+        Player player;
+        if (!player.loadFile(dir + QStringLiteral("/test.swf")))
+            continue;
+        for (int i = 0, n = cols[2].toInt(); i < n; ++i)
+            player.advance();
+        QImage target(hd, QImage::Format_ARGB32_Premultiplied);
+        const double ms = bestMs(3, [&] {
+            QPainter p(&target);
+            player.render(p, hd);
+        });
+        cases.emplace_back(ms, cols[0]);
+    }
+    std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::printf("corpus picture cases at 1920x1080 antialiased, the five slowest of %zu (floor: clear + copy %.2f ms):\n",
+                cases.size(), floorMs);
+    for (size_t i = 0; i < std::min<size_t>(5, cases.size()); ++i)
+        std::printf("  %-45s %7.2f ms per frame, %6.1fx real time at 24 fps, %5.1fx the floor\n",
+                    qPrintable(cases[i].second), cases[i].first, budgetMs / cases[i].first, cases[i].first / floorMs);
     return 0;
 }
