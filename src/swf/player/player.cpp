@@ -110,6 +110,7 @@ void Player::unload()
     m_initDone.clear();
     m_mixer->stopAll();
     m_mixer->takeFinished();
+    m_mixer->resetTransforms();
     m_streams.clear();
     m_ticks = 0;
     m_hover = m_pressed = 0;

@@ -119,6 +119,35 @@ std::optional<size_t> Mixer::positionFrames(uint64_t instance) const
     return std::nullopt;
 }
 
+std::optional<double> Mixer::positionMs(uint64_t instance) const
+{
+    std::lock_guard g(m_lock);
+    for (const Instance& i : m_playing)
+        if (i.id == instance)
+            return i.position * 1000.0 / i.request.pcm->rate;
+    return std::nullopt;
+}
+
+ChannelTransform Mixer::groupTransform(uint64_t group) const
+{
+    std::lock_guard g(m_lock);
+    auto it = m_groups.find(group);
+    return it == m_groups.end() ? ChannelTransform{} : it->second;
+}
+
+ChannelTransform Mixer::globalTransform() const
+{
+    std::lock_guard g(m_lock);
+    return m_global;
+}
+
+void Mixer::resetTransforms()
+{
+    std::lock_guard g(m_lock);
+    m_groups.clear();
+    m_global = ChannelTransform{};
+}
+
 void Mixer::setGroupTransform(uint64_t group, const ChannelTransform& t)
 {
     std::lock_guard g(m_lock);
@@ -174,9 +203,11 @@ namespace {
 // transform seen through the global one.
 void combine(const ChannelTransform& inner, const ChannelTransform& outer, double g[4])
 {
-    const double vi = inner.volume / 100, vo = outer.volume / 100;
-    const double a[4] = {inner.ll / 100 * vi, inner.lr / 100 * vi, inner.rl / 100 * vi, inner.rr / 100 * vi};
-    const double b[4] = {outer.ll / 100 * vo, outer.lr / 100 * vo, outer.rl / 100 * vo, outer.rr / 100 * vo};
+    // Scripts may set any number; beyond ten times the level it is only noise.
+    auto f = [](double percent) { return std::isfinite(percent) ? std::clamp(percent, -1000.0, 1000.0) / 100 : 0.0; };
+    const double vi = f(inner.volume), vo = f(outer.volume);
+    const double a[4] = {f(inner.ll) * vi, f(inner.lr) * vi, f(inner.rl) * vi, f(inner.rr) * vi};
+    const double b[4] = {f(outer.ll) * vo, f(outer.lr) * vo, f(outer.rl) * vo, f(outer.rr) * vo};
     // left in -> left out: via left (a.ll then b.ll) or via right (a.lr then b.rl).
     g[0] = a[0] * b[0] + a[1] * b[2]; // L -> L
     g[1] = a[0] * b[1] + a[1] * b[3]; // L -> R

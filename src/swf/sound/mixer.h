@@ -57,10 +57,15 @@ public:
     // Where a playing instance is inside its sound (sample frames of the sound), and how
     // many loops it finished; nothing once it ended.
     std::optional<size_t> positionFrames(uint64_t instance) const;
+    std::optional<double> positionMs(uint64_t instance) const;
 
     // Transforms: per group, and the global one every sound passes through.
     void setGroupTransform(uint64_t group, const ChannelTransform& t);
     void setGlobalTransform(const ChannelTransform& t);
+    ChannelTransform groupTransform(uint64_t group) const;
+    ChannelTransform globalTransform() const;
+    // Back to every sound at full volume, as a newly loaded movie starts.
+    void resetTransforms();
     void setMuted(bool muted);
     bool muted() const;
 
