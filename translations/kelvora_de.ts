@@ -524,6 +524,10 @@ Fax %2</translation>
         <source>This is not a valid question file.</source>
         <translation>Dies ist keine gültige Fragendatei.</translation>
     </message>
+    <message>
+        <source>Answer %1: %2</source>
+        <translation>Antwort %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>kv::Dialogs</name>
