@@ -1,6 +1,9 @@
 // Sound: decoding the movie's sound data, the mixer's arithmetic (loops, in and out points,
 // envelopes, transforms), and the player's event and stream sounds on movies built in code.
+#include "../avm1/bytecode.h"
 #include "fixtures.h"
+#include "SoundDemo.h"
+#include "swf/player/movie.h"
 #include "swf/player/player.h"
 #include "swf/sound/decoder.h"
 #include "swf/sound/mixer.h"
@@ -91,6 +94,8 @@ private slots:
     void streamFollowsTheTimeline();
     void streamRestartsAtAJump();
     void widgetMuteAndSilentPlay();
+    void scriptSoundObject();
+    void soundDemoMovie();
 };
 
 void TestSound::uncompressed_data()
@@ -520,6 +525,55 @@ void TestSound::widgetMuteAndSilentPlay()
     // half a second at 25 frames a second shows about a dozen frames.
     w.show();
     QTRY_VERIFY_WITH_TIMEOUT(w.player().root()->currentFrame() >= 10, 3000);
+}
+
+void TestSound::scriptSoundObject()
+{
+    // A script attaches an exported sound of a tenth of a second, halves the movie's
+    // volume, starts it and hears when it ends; its duration is the sound's length.
+    using avm1test::Asm;
+    DefineSound d{1, {Codec::PcmLittle, 11025, false, false}, 1103, std::vector<uint8_t>(1103, 160)};
+    ExportAssets ex;
+    ex.assets = {{1, "beep"}};
+    Asm a;
+    a.str("s").integer(0).str("Sound").op(0x40).op(0x1D);
+    a.str("beep").integer(1).getVar("s").str("attachSound").op(0x52).op(0x17);
+    a.getVar("s").str("onSoundComplete").function("", {}, Asm().str("done").trace()).op(0x4F);
+    a.integer(50).integer(1).getVar("s").str("setVolume").op(0x52).op(0x17);
+    a.integer(0).getVar("s").str("start").op(0x52).op(0x17);
+    a.getVar("s").str("duration").op(0x4E).trace();
+    a.op(0x07).op(0x00); // stop
+    const QByteArray code = a.bytes();
+    Player p;
+    QStringList traced;
+    p.traceSink = [&](const QString& line) { traced << line; };
+    QVERIFY(p.loadBytes(fixture::movie({writeDefineSound(d), ex, DoAction{std::vector<uint8_t>(code.begin(), code.end())},
+                                        ShowFrame{}})));
+    p.advance();
+    QCOMPARE(traced, QStringList{"100"});
+    QCOMPARE(p.mixer().activeCount(), size_t(1));
+    QCOMPARE(p.mixer().globalTransform().volume, 50.0);
+    p.advance(); // 1/12 s: still playing
+    QCOMPARE(traced.size(), 1);
+    p.advance();
+    QCOMPARE(traced, (QStringList{"100", "done"}));
+}
+
+void TestSound::soundDemoMovie()
+{
+    // The movie tool's sound demo: its stream plays in step with the frames, a note of ten
+    // frames at a time, and each note starts with the click.
+    const std::vector<uint8_t> bytes = writeSwf(kvm::buildSoundDemo());
+    Player p;
+    QVERIFY(p.loadBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()))));
+    QVERIFY(p.root()->timeline()->streamHead.has_value());
+    for (int frame = 1; frame <= 25; ++frame) {
+        p.advance();
+        QCOMPARE(p.root()->currentFrame(), frame);
+        QCOMPARE(p.rootStreamFrame(), frame);
+        // The click (1/20 s) sounds during the first two frames of each note.
+        QCOMPARE(p.mixer().isSoundPlaying(2), (frame - 1) % 10 < 2);
+    }
 }
 
 QTEST_MAIN(TestSound)

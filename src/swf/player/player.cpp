@@ -816,6 +816,51 @@ void Player::mouseUp(const QPointF& p)
     updateHover(false, true);
 }
 
+int Player::buttonKeyOf(int keyCode, int ascii)
+{
+    // Buttons and onClipEvent(keyPress) name the keys that type nothing by small numbers of
+    // their own, and the others by the character typed.
+    switch (keyCode) {
+    case 37: return 1;  // left
+    case 39: return 2;  // right
+    case 36: return 3;  // home
+    case 35: return 4;  // end
+    case 45: return 5;  // insert
+    case 46: return 6;  // delete
+    case 8: return 8;   // backspace
+    case 13: return 13; // enter
+    case 38: return 14; // up
+    case 40: return 15; // down
+    case 33: return 16; // page up
+    case 34: return 17; // page down
+    case 9: return 18;  // tab
+    case 27: return 19; // escape
+    default: break;
+    }
+    return ascii >= 32 && ascii < 128 ? ascii : 0;
+}
+
+void Player::queueKeyPress(int key)
+{
+    if (!m_script || !m_root || key <= 0)
+        return;
+    // Every enabled button on the stage hears the keys of its table, and every clip its
+    // keyPress handlers for that key.
+    std::function<void(MovieClip&)> visit = [&](MovieClip& clip) {
+        for (const ClipActionBlock& a : clip.clipActions())
+            if ((a.events & uint32_t(ClipEvent::KeyPress)) && (clip.clipEventMask() & uint32_t(ClipEvent::KeyPress))
+                && a.keyCode == key)
+                m_queue.push_back({QueuedAction::ClipBlock, clip.id(), a.block, ClipEvent::KeyPress});
+        for (DisplayObject* child : clip.children()) {
+            if (child->kind() == DisplayObject::Kind::MovieClip)
+                visit(*static_cast<MovieClip*>(child));
+            else if (child->kind() == DisplayObject::Kind::Button && static_cast<Button*>(child)->enabled())
+                queueButtonActions(*static_cast<Button*>(child), 0, uint8_t(key));
+        }
+    };
+    visit(*m_root);
+}
+
 void Player::keyDown(int keyCode, int ascii)
 {
     if (std::find(m_keysDown.begin(), m_keysDown.end(), keyCode) == m_keysDown.end())
@@ -823,6 +868,7 @@ void Player::keyDown(int keyCode, int ascii)
     m_lastKeyCode = keyCode;
     m_lastKeyAscii = ascii;
     queueForAllClips(ClipEvent::KeyDown);
+    queueKeyPress(buttonKeyOf(keyCode, ascii));
     if (m_script && m_root) {
         m_script->inputEvent(*this, ClipEvent::KeyDown);
         if (!inScripts())

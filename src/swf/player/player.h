@@ -98,6 +98,9 @@ public:
     // for none). Scripts hear it at once: Key listeners, onClipEvent(keyDown/keyUp).
     void keyDown(int keyCode, int ascii);
     void keyUp(int keyCode);
+    // The number a button's key condition (and onClipEvent(keyPress)) gives a key; 0 for
+    // keys they cannot name.
+    static int buttonKeyOf(int keyCode, int ascii);
     bool isKeyDown(int keyCode) const;
     int lastKeyCode() const { return m_lastKeyCode; }
     int lastKeyAscii() const { return m_lastKeyAscii; }
@@ -237,6 +240,7 @@ private:
     std::unordered_map<uint64_t, StreamState> m_streams; // by clip id
     bool m_audioDriven = false;
     void queueForAllClips(ClipEvent e);
+    void queueKeyPress(int key);
     QElapsedTimer m_clock;
     QString m_loadFailure;
     double m_zoom = 1;
