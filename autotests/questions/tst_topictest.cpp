@@ -154,7 +154,8 @@ void TestTopicTest::firstPassResultReviewAndPrint()
     form->show();
     TEmbeddedWB* viewer = form->Viewer;
     QTRY_VERIFY_WITH_TIMEOUT(questionHtml(viewer).startsWith("<h1>Question 1</h1>"), kWait);
-    QVERIFY(questionHtml(viewer).contains("<div class=\"ans\"><a href=\"B\">"));
+    // The page's script adds a spoken label to each answer link after its address.
+    QVERIFY(questionHtml(viewer).contains("<div class=\"ans\"><a href=\"B\""));
 
     // First pass: right, wrong, right. The strip ignores the mouse meanwhile.
     clickAnswer(viewer, "B");

@@ -202,10 +202,15 @@ void TFlashPlayerControl::onFrameTimer()
         // A stream sound sets the pace: the timeline follows the frame being heard, moving on
         // several frames at once (drawing only the last) when it fell behind and waiting when
         // it ran ahead. Up to two seconds are caught up; beyond that the movie jumps.
+        // The frame heard is asked again after every step: a loop back to frame 1 starts the
+        // stream afresh there.
         const int limit = int(2 * m_player.frameRate());
-        for (int n = 0; n < limit && m_player.root() && m_player.root()->currentFrame() < heard
-             && m_player.rootStreamFrame(m_audio->bufferedFrames()) > 0; ++n)
+        for (int n = 0; n < limit && m_player.root(); ++n) {
+            const int now = m_player.rootStreamFrame(m_audio->bufferedFrames());
+            if (now <= 0 || m_player.root()->currentFrame() >= now)
+                break;
             m_player.advance();
+        }
         m_framesPlayed = due;
     } else {
         while (m_framesPlayed < due) {
