@@ -139,7 +139,9 @@ void Vm::initBuiltins()
         const QString name = vm.toString(arg(a, 0));
         Object *getter = arg(a, 1).asObject();
         Object *setter = arg(a, 2).asObject();
-        if (!o || name.isEmpty() || !getter || !getter->isCallable())
+        // The setter must be given: a function, or null for a read-only property.
+        const bool setterOk = arg(a, 2).isNull() || (setter && setter->isCallable());
+        if (!o || name.isEmpty() || !getter || !getter->isCallable() || !setterOk)
             return Value(false);
         o->defineOwn(vm, name, Value());
         Property *p = o->findOwn(vm, name);
@@ -581,7 +583,7 @@ void Vm::initBuiltins()
         } else {
             names = vm.toString(arg(a, 1)).split(u',');
         }
-        for (const QString &n : names) o->setFlags(vm, n, set & 7, clear & 7);
+        for (const QString &n : names) o->setFlags(vm, n, set & 0x7FFF, clear & 0x7FFF);
         return Value();
     });
     for (const char *n : {"isNaN", "isFinite", "parseFloat", "parseInt", "escape", "unescape", "getTimer", "ASSetPropFlags"})

@@ -93,6 +93,8 @@ void installDate(Vm &vm);
 void installArray(Vm &vm);
 void installClip(Vm &vm);
 void installXml(Vm &vm);
+// Fills _global with the classes and objects no other part defines; runs last.
+void installGlobalsTable(Vm &vm);
 
 } // namespace lib
 

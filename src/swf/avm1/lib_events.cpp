@@ -323,6 +323,7 @@ void Vm::initLibrary()
     lib::installArray(*this);
     lib::installClip(*this);
     lib::installXml(*this);
+    lib::installGlobalsTable(*this); // keep last: it only fills in what the others left out
 }
 
 void Vm::runTimers(double nowMs)
