@@ -135,6 +135,67 @@ void TestAvm1Core::scripts_data()
                                       << QStringList{"undefined", "object"};
     QTest::newRow("globals in SWF 8") << 8 << typeOf("flash.filters.BlurFilter").append(typeOf("flash.geom.Point")).bytes()
                                       << QStringList{"function", "function"};
+
+    // ---- Object and Function called as functions
+    QTest::newRow("Object() is a bare object")
+        << 8 << traceOf(callFn("Object")).append(traceOf(path("Object.prototype"))).append(traceOf(callFn("Object", {Asm().null()}))).bytes()
+        << QStringList{"[type Object]", "[object Object]", "[type Object]"};
+    QTest::newRow("Function(x) is x") << 8
+        << traceOf(callFn("Function", {str("return 5")})).append(traceOf(callFn("Function", {num(1), num(2)})))
+               .append(Asm().append(callFn("Function")).str("__proto__").op(GetMember).trace()).bytes()
+        << QStringList{"return 5", "1", "undefined"};
+
+    // ---- parseFloat rounds as the player's digit loop does
+    QTest::newRow("parseFloat rounding")
+        << 8 << Asm().append(callFn("parseFloat", {str(".1499999")})).num(0.14999990000000005).op(0x66).trace()
+                    .append(traceOf(callFn("parseFloat", {str(".0000000000000000000000005")})))
+                    .append(traceOf(callFn("parseFloat", {str("+100e-100")}))).bytes()
+        << QStringList{"true", "5e-25", "1e-98"};
+
+    // ---- String methods: 32-bit positions, missing arguments, SWF 5 quirks
+    auto onS = [](const QString &method, const QList<Asm> &args) { return traceOf(call(path("s"), method, args)); };
+    QTest::newRow("string positions wrap at 32 bits")
+        << 6 << let("s", str("HELLOhello")).append(onS("substr", {num(4294967296.0), num(-4294967294.0)}))
+                    .append(onS("substring", {num(4294967296.0), num(-4294967294.0)}))
+                    .append(onS("charAt", {num(4294967297.0)})).append(onS("indexOf", {str("l"), num(4294967300.0)}))
+                    .append(onS("indexOf", {str(""), num(100)})).bytes()
+        << QStringList{"HE", "HE", "E", "7", "-1"};
+    QTest::newRow("string methods without arguments")
+        << 6 << let("s", str("abc")).append(onS("indexOf", {})).append(onS("lastIndexOf", {})).append(onS("slice", {}))
+                    .append(onS("substr", {})).append(onS("substring", {})).append(onS("charAt", {})).bytes()
+        << QStringList{"undefined", "undefined", "undefined", "undefined", "undefined", "a"};
+    QTest::newRow("SWF 5 split and charCodeAt")
+        << 5 << let("s", str("a,b")).append(traceOf(Asm().append(call(path("s"), "split", {})).str("length").op(GetMember)))
+                    .append(traceOf(Asm().append(call(path("s"), "split", {str("")})).str("length").op(GetMember)))
+                    .append(onS("charCodeAt", {num(5)})).bytes()
+        << QStringList{"2", "1", "0"};
+    QTest::newRow("SWF 6 split and charCodeAt")
+        << 6 << let("s", str("a,b")).append(traceOf(Asm().append(call(path("s"), "split", {})).str("length").op(GetMember)))
+                    .append(traceOf(Asm().append(call(path("s"), "split", {str("")})).str("length").op(GetMember)))
+                    .append(onS("charCodeAt", {num(5)})).bytes()
+        << QStringList{"1", "3", "NaN"};
+
+    // ---- for-in meets the prototypes' names first, each level newest first
+    {
+        Asm a = let("p", Asm().str("a").num(1).str("b").num(2).str("c").num(3).integer(3).op(InitObject))
+                    .append(let("o", Asm().str("__proto__").getVar("p").integer(1).op(InitObject)))
+                    .append(setMember("o", "c", num(5))).append(setMember("o", "e", num(6)));
+        a.getVar("o").op(Enumerate2);
+        for (int i = 0; i < 6; ++i)
+            a.trace();
+        QTest::newRow("for-in over a prototype chain") << 6 << a.bytes() << QStringList{"a", "b", "e", "c", "null", "undefined"};
+    }
+
+    // ---- delete
+    QTest::newRow("a function's prototype stays")
+        << 8 << Asm().function("F", {}, Asm()).getVar("F").str("prototype").op(Delete).trace()
+                    .append(Asm().append(path("F.prototype")).op(TypeOf).trace()).bytes()
+        << QStringList{"false", "object"};
+    QTest::newRow("Delete2 on a path")
+        << 8 << let("o", Asm().str("c").str("a").str("1").integer(1).op(InitObject).integer(1).op(InitObject))
+                    .append(Asm().str("o:c.a").op(0x3B).trace()).append(traceOf(path("o.c.a")))
+                    .append(Asm().str("o.c.zz").op(0x3B).trace()).bytes()
+        << QStringList{"true", "undefined", "false"};
 }
 
 void TestAvm1Core::scripts()

@@ -190,15 +190,17 @@ bool Object::deleteProperty(Vm &vm, const QString &name)
 
 QStringList Object::enumerate(Vm &vm)
 {
-    // In the order the names are pushed by Enumerate: inherited before own, each level in
-    // creation order, so a for-in loop meets the newest own property first.
+    // In the order the names are pushed by Enumerate: own names first, then each prototype's
+    // that nothing below shadows, each level in creation order. A for-in loop pops them: it
+    // meets the topmost prototype's names first and the object's own last, each level
+    // newest first.
     std::vector<Object *> chain;
     for (Object *o = this; o && chain.size() < 256; o = o->m_proto)
         chain.push_back(o);
     QSet<QString> seen;
     QStringList out;
     for (Object *o : chain)
-        out = o->ownEnumerable(vm, seen) + out;
+        out += o->ownEnumerable(vm, seen);
     return out;
 }
 
