@@ -196,6 +196,55 @@ void TestAvm1Core::scripts_data()
                     .append(Asm().str("o:c.a").op(0x3B).trace()).append(traceOf(path("o.c.a")))
                     .append(Asm().str("o.c.zz").op(0x3B).trace()).bytes()
         << QStringList{"true", "undefined", "false"};
+
+    // ---- super: each constructor's super() runs the one above its own home
+    {
+        auto superCall = Asm().integer(0).str("super").op(CallFunction).op(Pop);
+        Asm a;
+        a.function("A", {}, traceOf(str("A")))
+            .function("B", {}, Asm().append(superCall).append(traceOf(str("B"))))
+            .function("C", {}, Asm().append(superCall).append(traceOf(str("C"))))
+            .append(setMember("B", "prototype", make("A"))).append(setMember("C", "prototype", make("B")))
+            .append(make("C")).op(Pop);
+        QTest::newRow("super() up an AS1 chain") << 6 << a.bytes() << QStringList{"A", "A", "B", "A", "B", "C"};
+        // A method reached through super.m() runs with the prototype it was found on as its
+        // home, so its own super goes one step further up.
+        Asm m;
+        m.function("A", {}, Asm()).function("B", {}, Asm())
+            .append(setMember("B", "prototype", make("A")))
+            .append(Asm().getVar("A").str("prototype").op(GetMember).str("n").str("A").op(SetMember))
+            .append(Asm().getVar("B").str("prototype").op(GetMember).str("n").str("B").op(SetMember))
+            .append(Asm().getVar("A").str("prototype").op(GetMember).str("m").append(fn({}, traceOf(Asm().getVar("super").str("n").op(GetMember)))).op(SetMember))
+            .append(Asm().getVar("B").str("prototype").op(GetMember).str("m")
+                        .append(fn({}, traceOf(Asm().getVar("super").str("n").op(GetMember)).append(call(Asm().getVar("super"), "m")).op(Pop))).op(SetMember))
+            .append(let("o", make("B"))).append(setMember("o", "n", str("own")))
+            .append(call(path("o"), "m")).op(Pop);
+        QTest::newRow("super.m() moves the home up") << 6 << m.bytes() << QStringList{"A", "undefined"};
+        QTest::newRow("super of a top class has no __proto__")
+            << 6 << Asm().function("T", {}, traceOf(Asm().getVar("super").str("__proto__").op(GetMember))
+                                          .append(traceOf(Asm().integer(0).str("super").op(CallFunction))))
+                        .append(make("T")).op(Pop).bytes()
+            << QStringList{"undefined", "undefined"};
+    }
+
+    // ---- DefineFunction2: a suppressed or preloaded `this` is no variable; suppressing wins
+    // over preloading except for `arguments`
+    {
+        auto body = Asm().getVar("this").trace().reg(1).trace().reg(2).trace();
+        QTest::newRow("preload and suppress this and arguments")
+            << 7 << let("o", Asm().integer(0).op(InitObject))
+                        .append(setMember("o", "f", Asm().function2(QString(), 3, 0x01 | 0x02 | 0x04 | 0x08, {}, body)))
+                        .append(Asm().integer(7).integer(1).getVar("o").str("f").op(CallMethod).op(Pop)).bytes()
+            << QStringList{"_level0", "undefined", "7"};
+    }
+
+    // ---- instanceof follows the interfaces an interface extends
+    QTest::newRow("interfaces of interfaces")
+        << 7 << Asm().function("Red", {}, Asm()).function("Pink", {}, Asm()).function("K", {}, Asm())
+                    .getVar("Red").integer(1).getVar("Pink").op(0x2C)
+                    .getVar("Pink").integer(1).getVar("K").op(0x2C)
+                    .append(make("K")).getVar("Red").op(0x54).trace().bytes()
+        << QStringList{"true"};
 }
 
 void TestAvm1Core::scripts()

@@ -158,6 +158,9 @@ void Vm::initBuiltins()
         return Value(true);
     });
     objectProto->defineNative(vm, QStringLiteral("registerClass"), [](Vm &, Value, const Args &) { return Value(false); });
+    // Object.prototype is the top of every chain: super() from a class with nothing above
+    // finds no constructor to run.
+    objectProto->deleteProperty(vm, QStringLiteral("__constructor__"));
     for (const char *n : {"toString", "valueOf", "hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf", "addProperty", "registerClass"})
         objectProto->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
 

@@ -566,6 +566,8 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
         Object *own = a.locals ? a.locals : (a.scope.size() > 1 ? a.scope[1] : nullptr);
         if (own && own->findOwn(vm, name))
             return own->get(vm, name);
+        if (a.thisIsTimeline)
+            return vm.clipValue(a.target ? a.target : vm.root());
         return a.thisVal;
     }
     if (vm.sameName(name, QStringLiteral("_root")))
@@ -1261,7 +1263,10 @@ void Interpreter::doStep(int op, Reader &r, int next)
         Value thisVal = vm.clipValue(a.target ? a.target : vm.root());
         if (holder && holder != vm.global)
             thisVal = Value(holder);
-        push(vm.callValue(fn, thisVal, args));
+        if (dynamic_cast<SuperObject *>(fn.asObject()))
+            push(vm.callSuper(fn, args)); // super(...) written as a call by name
+        else
+            push(vm.callValue(fn, thisVal, args));
         break;
     }
     case 0x52: {
@@ -1269,7 +1274,9 @@ void Interpreter::doStep(int op, Reader &r, int next)
         const Value obj = pop();
         Args args = popArgs();
         const QString name = vm.toString(nameV);
-        if (nameV.isUndefined() || name.isEmpty()) {
+        if ((nameV.isUndefined() || name.isEmpty()) && dynamic_cast<SuperObject *>(obj.asObject())) {
+            push(vm.callSuper(obj, args));
+        } else if (nameV.isUndefined() || name.isEmpty()) {
             push(vm.callValue(obj, Value(), args));
         } else {
             push(vm.callMethodOn(obj, name, args));

@@ -246,6 +246,7 @@ Value NativeFunction::call(Vm &vm, const Value &thisVal, const Args &args)
 {
     if (!fn)
         return Value();
+    vm.nextHome = nullptr; // a home is meant for a script function called directly
     if (vm.nativeDepth >= 255)
         throw ScriptAbort{QStringLiteral("256 levels of recursion were exceeded."), false};
     ++vm.nativeDepth;

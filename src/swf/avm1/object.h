@@ -111,15 +111,28 @@ public:
     Value call(Vm &vm, const Value &thisVal, const Args &args) override;
     Fn fn;
     Fn construct; // what `new` runs when it differs from a plain call
-    Object *superThis = nullptr; // set on the `super` stand-in of a method call
-    Object *superCtor = nullptr;
+};
+
+// `super` inside a function: the function's `this`, and its home: the prototype of `this`
+// for a function called as a method or constructor, and for one called through super the
+// prototype it was found on. super.x reads from the prototype above the home; super(...)
+// runs the home's __constructor__ on the same `this`, with the prototype above as its home;
+// super.m(...) runs m, found above the home, on the same `this`, with the prototype m was
+// found on as its home.
+class SuperObject : public Object {
+public:
+    SuperObject(Object *above, Object *thisObj, Object *home) : Object(above), thisObj(thisObj), home(home) {}
+    // super stands for the prototype above: its __proto__ is that one's prototype.
+    Value get(Vm &vm, const QString &name) override;
+    Object *thisObj;
+    Object *home;
     void trace(const std::function<void(Object *)> &mark) override
     {
         Object::trace(mark);
-        if (superThis)
-            mark(superThis);
-        if (superCtor)
-            mark(superCtor);
+        if (thisObj)
+            mark(thisObj);
+        if (home)
+            mark(home);
     }
 };
 

@@ -95,7 +95,16 @@ public:
     Value construct(const Value &ctor, const Args &args);
     Value callMethodOn(const Value &obj, const QString &name, const Args &args);
     bool instanceOf(const Value &obj, const Value &ctor);
-    Value makeSuper(Object *thisObj, Object *proto);
+    // Whether the interfaces listed on `proto` (and the ones they extend) include `iface`.
+    bool implementsInterface(Object *proto, Object *iface, int depth);
+    Value makeSuper(Object *thisObj, Object *home);
+    // The object on `o`'s prototype chain that holds `name` itself, or null.
+    Object *holderOf(Object *o, const QString &name);
+    // The home the next script function called runs with (see SuperObject); taken by that
+    // call, cleared by any native one. Null: the prototype of its `this`.
+    Object *nextHome = nullptr;
+    // super(...) of a SuperObject.
+    Value callSuper(const Value &super, const Args &args);
     qint64 msSinceStart() const { return m_started.elapsed(); }
     void duplicateClip(DisplayNode *from, const QString &source, const QString &name, double depth);
     void removeClip(DisplayNode *from, const Value &target);
@@ -210,6 +219,7 @@ struct Vm::Activation {
     }
     std::vector<Object *> scope; // [0] = _global, [1] = the timeline, then with-objects/locals
     Value thisVal;
+    bool thisIsTimeline = false; // `this` was preloaded or suppressed (DefineFunction2)
     DisplayNode *target = nullptr;     // what SetTarget points at
     DisplayNode *baseTarget = nullptr; // the timeline the code belongs to
     std::shared_ptr<ConstantPool> pool;
