@@ -214,6 +214,23 @@ private slots:
         QVERIFY(huge->blurX <= 255 && huge->blurY >= 0 && huge->passes <= 15);
     }
 
+    // An opaque background fills the bounds of everything the clip holds, below it, in the
+    // colour given (its alpha ignored), whatever lies between the clip's children.
+    void opaqueBackgroundFillsTheBounds()
+    {
+        DefineSprite two = sprite(3, {place(1, 1), place(2, 2), ShowFrame{}});
+        PlaceObject p = place(1, 3);
+        p.version = 3;
+        p.backgroundColor = Rgba{0, 255, 0, 10};
+        auto player = load(movie({rect(1, 20, 20, 30, 30, kTop), rect(2, 70, 70, 80, 80, kTop), two, p, ShowFrame{}}));
+        const QImage img = player->render(QSize(100, 100));
+        QCOMPARE(at(img, 50, 50), qRgb(0, 255, 0));
+        QCOMPARE(at(img, 21, 78), qRgb(0, 255, 0));
+        QCOMPARE(at(img, 25, 25), qRgb(100, 150, 200));
+        QCOMPARE(at(img, 10, 50), qRgb(255, 255, 255));
+        QCOMPARE(at(img, 85, 50), qRgb(255, 255, 255));
+    }
+
     // From transparent black to opaque white, half way is grey at half opacity: over white
     // it shows as light grey, not as white.
     void gradientsMixChannelsBeforeAlpha()

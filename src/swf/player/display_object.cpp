@@ -134,6 +134,16 @@ void DisplayObject::setCacheAsBitmap(bool on)
     markDirty();
 }
 
+void DisplayObject::setOpaqueBackground(std::optional<Rgba> c)
+{
+    if (c)
+        c->a = 255;
+    if (c == m_opaqueBackground)
+        return;
+    m_opaqueBackground = c;
+    markDirty();
+}
+
 void DisplayObject::markDirty()
 {
     m_player->markDirty();

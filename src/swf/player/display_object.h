@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace swf {
@@ -71,6 +72,10 @@ public:
     void setBlendMode(uint8_t mode);
     bool cacheAsBitmap() const { return m_cacheAsBitmap; }
     void setCacheAsBitmap(bool on);
+    // A colour the object's bounds are filled with below it (its alpha is ignored: the
+    // background is opaque); none for a transparent one.
+    const std::optional<Rgba>& opaqueBackground() const { return m_opaqueBackground; }
+    void setOpaqueBackground(std::optional<Rgba> c);
 
     // Properties in ActionScript's units: pixels, percent, degrees, 0..100 alpha.
     double x() const;
@@ -137,6 +142,7 @@ protected:
     std::vector<Filter> m_filters;
     uint8_t m_blendMode = 0;
     bool m_cacheAsBitmap = false;
+    std::optional<Rgba> m_opaqueBackground;
     bool m_scriptTransformed = false;
     bool m_placedByTimeline = false;
     bool m_removed = false;

@@ -287,6 +287,17 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
     }
     const QTransform world = o.matrix() * parentWorld;
     const ColorTransform cx = o.colorTransform().then(parentCx);
+    if (const auto& background = o.opaqueBackground()) {
+        // The background fills the whole pixels the object's bounds touch, as the
+        // picture such an object is kept in would.
+        const QRect area = contentBounds(o, world, true).toAlignedRect();
+        if (!area.isEmpty()) {
+            m_p.save();
+            m_p.resetTransform();
+            m_p.fillRect(area, applyColorTransform(*background, cx));
+            m_p.restore();
+        }
+    }
     if (effects)
         drawWithEffects(o, world, cx);
     else
