@@ -2,7 +2,9 @@
 // rules give: blend modes, filters, gradients mixed channel by channel, line widths under a
 // squeezed matrix.
 #include "fixtures.h"
+#include "swf/player/drawing.h"
 #include "swf/player/player.h"
+#include "swf/render/shape_geometry.h"
 #include "swf/render/effects.h"
 
 #include <QtTest>
@@ -229,6 +231,26 @@ private slots:
         QCOMPARE(at(img, 25, 25), qRgb(100, 150, 200));
         QCOMPARE(at(img, 10, 50), qRgb(255, 255, 255));
         QCOMPARE(at(img, 85, 50), qRgb(255, 255, 255));
+    }
+
+    // endFill closes the shape with an edge back to where the fill began, and that edge is
+    // drawn with the line in effect like the others: a right triangle of two 100 px legs
+    // has lines all round.
+    void drawnFillClosesWithItsLine()
+    {
+        Drawing d;
+        d.lineStyle(4, {0, 0, 0, 255});
+        FillStyle f;
+        f.color = {255, 0, 0, 255};
+        d.beginFill(f);
+        d.lineTo(100, 0);
+        d.lineTo(100, 100);
+        d.endFill();
+        double length = 0;
+        for (const auto& g : d.geometry()->groups)
+            for (const auto& l : g.lines)
+                length += l.path.length();
+        QVERIFY2(std::abs(length - 20 * (200 + 100 * std::sqrt(2.0))) < 1, QByteArray::number(length));
     }
 
     // From transparent black to opaque white, half way is grey at half opacity: over white

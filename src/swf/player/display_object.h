@@ -76,6 +76,15 @@ public:
     // background is opaque); none for a transparent one.
     const std::optional<Rgba>& opaqueBackground() const { return m_opaqueBackground; }
     void setOpaqueBackground(std::optional<Rgba> c);
+    // A mask a script set: only where `mask` covers does this object show, and the mask
+    // itself is not drawn. An object masks one other at a time; giving it to another
+    // takes it from the first. Null takes the mask away. The pairing ends when either
+    // object goes.
+    DisplayObject* scriptMask() const { return m_mask; }
+    // Whether the object serves as a script's mask and so is not drawn itself. A mask of
+    // the timeline's is never drawn, so one given to it has nothing to mask and shows.
+    bool isScriptMask() const { return m_maskOf && m_maskOf->clipDepth() == 0 && !m_maskOf->isRemoved(); }
+    void setScriptMask(DisplayObject* mask);
 
     // Properties in ActionScript's units: pixels, percent, degrees, 0..100 alpha.
     double x() const;
@@ -143,6 +152,8 @@ protected:
     uint8_t m_blendMode = 0;
     bool m_cacheAsBitmap = false;
     std::optional<Rgba> m_opaqueBackground;
+    DisplayObject* m_mask = nullptr;
+    DisplayObject* m_maskOf = nullptr;
     bool m_scriptTransformed = false;
     bool m_placedByTimeline = false;
     bool m_removed = false;
