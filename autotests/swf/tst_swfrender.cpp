@@ -1,7 +1,12 @@
 // Pictures of small movies built in code, compared pixel by pixel with what the format's
 // rules give: blend modes, filters, gradients mixed channel by channel, line widths under a
 // squeezed matrix.
+#include "EffectsDemo.h"
 #include "fixtures.h"
+#include "swf/format/reader.h"
+#include "swf/format/writer.h"
+#include "swf/player/movie.h"
+#include "swf/player/text_field.h"
 #include "swf/player/drawing.h"
 #include "swf/player/player.h"
 #include "swf/render/shape_geometry.h"
@@ -251,6 +256,53 @@ private slots:
             for (const auto& l : g.lines)
                 length += l.path.length();
         QVERIFY2(std::abs(length - 20 * (200 + 100 * std::sqrt(2.0))) < 1, QByteArray::number(length));
+    }
+
+    // The movie tool's effects demo, played through all its frames and drawn: the card's
+    // shadow, the disc multiplied onto the card, the blurred halo, the input field and a
+    // stream sound block for every frame.
+    void effectsDemoPlaysAndDraws()
+    {
+        using L = kvm::EffectsDemoLayout;
+        const std::vector<uint8_t> bytes = swf::writeSwf(kvm::buildEffectsDemo());
+        const ReadResult read = readSwf(bytes.data(), bytes.size());
+        QVERIFY(read.warnings.empty());
+        int heads = 0, blocks = 0;
+        for (const Tag& t : read.file.tags)
+            if (const auto* u = t.as<UnknownTag>()) {
+                heads += u->code == 45;
+                blocks += u->code == 19;
+            }
+        QCOMPARE(heads, 1);
+        QCOMPARE(blocks, L::frames);
+
+        auto p = load(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        QVERIFY(p);
+        const QImage first = p->render(QSize(550, 400)).convertToFormat(QImage::Format_RGB32);
+        // Multiply: orange (255, 160, 0) times light blue (100, 180, 255).
+        const QRgb mixed = first.pixel(L::discX - 30, L::discY);
+        QVERIFY2(near(mixed, qRgb(100, 113, 0)), describe(mixed));
+        // The disc alone over white keeps its colour.
+        QVERIFY2(near(first.pixel(L::discX + 30, L::discY), qRgb(100, 180, 255)), describe(first.pixel(L::discX + 30, L::discY)));
+        // The shadow falls below and right of the card, not above or left of it.
+        const QRgb below = first.pixel((L::cardLeft + L::cardRight) / 2 - 40, L::cardBottom + 6);
+        QVERIFY2(qRed(below) < 200 && qRed(below) == qGreen(below), describe(below));
+        QCOMPARE(first.pixel((L::cardLeft + L::cardRight) / 2 - 40, L::cardTop - 6), qRgb(255, 255, 255));
+        // The halo's blur spreads its violet past its 30 px radius, fading.
+        const QRgb edge = first.pixel(420 + 36, 110);
+        QVERIFY2(edge != qRgb(255, 255, 255) && qGreen(edge) > 60, describe(edge));
+        // The field takes typing and shows its border.
+        auto* field = dynamic_cast<TextField*>(p->findTarget(QStringLiteral("_root.answer_txt")));
+        QVERIFY(field);
+        QVERIFY(field->character());
+        QVERIFY(!static_cast<const EditTextCharacter*>(field->character())->def->readOnly);
+        QVERIFY(qRed(first.pixel(L::fieldLeft, (L::fieldTop + L::fieldBottom) / 2)) < 100);
+
+        // Played to its last frame the disc has moved right off the card.
+        for (int i = 1; i < L::frames; ++i)
+            p->advance();
+        const QImage last = p->render(QSize(550, 400)).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(near(last.pixel(L::discX - 30, L::discY), qRgb(255, 160, 0)), describe(last.pixel(L::discX - 30, L::discY)));
     }
 
     // From transparent black to opaque white, half way is grey at half opacity: over white
