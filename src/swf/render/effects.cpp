@@ -58,60 +58,65 @@ private:
     bool m_ok = true;
 };
 
-// One channel of a picture as numbers 0..1 (premultiplied where colours are concerned).
+// Filters work on the 8-bit premultiplied pixels of the object's own picture, which holds
+// only the object and what its filters add around it: whole-number sums and products,
+// never a floating-point copy of the picture.
+
+// An alpha plane of a picture, or any one-byte-per-pixel plane.
 struct Plane {
     int w = 0, h = 0;
-    std::vector<float> v;
-    Plane(int width, int height, float fill = 0) : w(width), h(height), v(size_t(width) * size_t(height), fill) {}
-    float& at(int x, int y) { return v[size_t(y) * size_t(w) + size_t(x)]; }
-    float get(int x, int y, float outside) const
+    std::vector<uint8_t> v;
+    Plane(int width, int height) : w(width), h(height), v(size_t(width) * size_t(height), 0) {}
+    uint8_t at(int x, int y, uint8_t outside) const
     {
         return x < 0 || y < 0 || x >= w || y >= h ? outside : v[size_t(y) * size_t(w) + size_t(x)];
     }
 };
 
-// A box of `width` pixels (fractional widths weigh the two outermost pixels in part),
-// along one line of `n` values `stride` apart. Outside the line counts as `outside`.
-void blurLine(float* line, int n, int stride, double width, float outside, std::vector<double>& sums,
-              std::vector<float>& copy)
+// A box of `width` pixels (fractional widths weigh the two outermost pixels in part) along
+// `n` bytes `step` apart, in place. Beyond both ends the line holds `outside`.
+void blurLine(uint8_t* line, int n, ptrdiff_t step, double width, int outside, std::vector<uint8_t>& copy)
 {
     const int r = int(std::floor((width - 1) / 2));
     const double part = (width - (2 * r + 1)) / 2;
+    // Weights in 8.24 fixed point: the whole window, then each of the two outer pixels.
+    const int64_t whole = std::llround(16777216.0 / width), outer = std::llround(16777216.0 * part / width);
     copy.resize(size_t(n));
-    sums.assign(size_t(n) + 1, 0.0);
+    for (int i = 0; i < n; ++i)
+        copy[size_t(i)] = line[i * step];
+    auto at = [&](int i) -> int { return i < 0 || i >= n ? outside : copy[size_t(i)]; };
+    int64_t sum = 0;
+    for (int k = -r; k <= r; ++k)
+        sum += at(k);
     for (int i = 0; i < n; ++i) {
-        copy[size_t(i)] = line[size_t(i) * size_t(stride)];
-        sums[size_t(i) + 1] = sums[size_t(i)] + copy[size_t(i)];
-    }
-    auto sumRange = [&](int a, int b) { // inclusive, values outside counted as `outside`
-        if (b < a)
-            return 0.0;
-        const int ca = std::max(a, 0), cb = std::min(b, n - 1);
-        double s = cb >= ca ? sums[size_t(cb) + 1] - sums[size_t(ca)] : 0.0;
-        const int missing = (b - a + 1) - std::max(0, cb - ca + 1);
-        return s + double(missing) * outside;
-    };
-    auto value = [&](int i) { return i < 0 || i >= n ? double(outside) : double(copy[size_t(i)]); };
-    for (int i = 0; i < n; ++i) {
-        double s = sumRange(i - r, i + r);
-        if (part > 0)
-            s += part * (value(i - r - 1) + value(i + r + 1));
-        line[size_t(i) * size_t(stride)] = float(s / width);
+        int64_t v = sum * whole;
+        if (outer)
+            v += int64_t(at(i - r - 1) + at(i + r + 1)) * outer;
+        line[i * step] = uint8_t(std::min<int64_t>((v + (1 << 23)) >> 24, 255));
+        sum += at(i + r + 1) - at(i - r);
     }
 }
 
-void blur(Plane& p, double bx, double by, int passes, float outside = 0)
+// Blurs `channels` interleaved byte planes (`pixelStep` bytes a pixel, `lineStep` a line).
+void blur(uint8_t* bits, int w, int h, ptrdiff_t pixelStep, ptrdiff_t lineStep, int channels, double bx, double by,
+          int passes, int outside = 0)
 {
-    std::vector<double> sums;
-    std::vector<float> copy;
+    std::vector<uint8_t> copy;
     for (int pass = 0; pass < passes; ++pass) {
-        if (bx > 1)
-            for (int y = 0; y < p.h; ++y)
-                blurLine(&p.at(0, y), p.w, 1, bx, outside, sums, copy);
-        if (by > 1)
-            for (int x = 0; x < p.w; ++x)
-                blurLine(&p.at(x, 0), p.h, p.w, by, outside, sums, copy);
+        for (int c = 0; c < channels; ++c) {
+            if (bx > 1)
+                for (int y = 0; y < h; ++y)
+                    blurLine(bits + y * lineStep + c, w, pixelStep, bx, outside, copy);
+            if (by > 1)
+                for (int x = 0; x < w; ++x)
+                    blurLine(bits + x * pixelStep + c, h, lineStep, by, outside, copy);
+        }
     }
+}
+
+void blur(Plane& p, double bx, double by, int passes, int outside = 0)
+{
+    blur(p.v.data(), p.w, p.h, 1, p.w, 1, bx, by, passes, outside);
 }
 
 Plane alphaOf(const QImage& image)
@@ -119,21 +124,31 @@ Plane alphaOf(const QImage& image)
     Plane a(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* out = a.v.data() + size_t(y) * size_t(a.w);
         for (int x = 0; x < image.width(); ++x)
-            a.at(x, y) = qAlpha(line[x]) / 255.0f;
+            out[x] = uint8_t(qAlpha(line[x]));
     }
     return a;
 }
 
-int to255(double v)
+// a * b / 255, rounded, for a and b in 0..255.
+inline int mul255(int a, int b)
 {
-    return int(std::clamp(std::lround(v * 255.0), 0L, 255L));
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+using Premul = std::array<int, 4>; // r, g, b, a; colours already weighed by alpha
+
+Premul premultiplied(const Rgba& c)
+{
+    return {mul255(c.r, c.a), mul255(c.g, c.a), mul255(c.b, c.a), c.a};
 }
 
 // 256 premultiplied colours along a filter's gradient.
-std::vector<std::array<float, 4>> palette(const FilterParams& f)
+std::vector<Premul> palette(const FilterParams& f)
 {
-    std::vector<std::array<float, 4>> out(256, {0, 0, 0, 0});
+    std::vector<Premul> out(256, Premul{0, 0, 0, 0});
     const size_t n = std::min(f.gradientColors.size(), f.gradientRatios.size());
     if (n == 0)
         return out;
@@ -150,45 +165,38 @@ std::vector<std::array<float, 4>> palette(const FilterParams& f)
             const int span = f.gradientRatios[k + 1] - f.gradientRatios[k];
             t = span > 0 ? double(i - f.gradientRatios[k]) / span : 0;
         }
-        const double alpha = (a.a + (b.a - a.a) * t) / 255.0;
-        out[size_t(i)] = {float((a.r + (b.r - a.r) * t) / 255.0 * alpha), float((a.g + (b.g - a.g) * t) / 255.0 * alpha),
-                          float((a.b + (b.b - a.b) * t) / 255.0 * alpha), float(alpha)};
+        auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+        out[size_t(i)] = premultiplied(Rgba{uint8_t(mix(a.r, b.r)), uint8_t(mix(a.g, b.g)), uint8_t(mix(a.b, b.b)),
+                                            uint8_t(mix(a.a, b.a))});
     }
     return out;
 }
 
-// Puts `effect` (premultiplied, 0..1 per channel) together with the object's own picture
-// as the filter's flags ask, into `image`.
-void compose(QImage& image, const std::vector<std::array<float, 4>>& effect, const Plane& source, bool behind,
-             bool knockout, bool showSource)
+// Puts an effect's pixel `e` together with the object's own pixel `s` as the filter's
+// flags ask: the effect alone, the object over its effect, or the effect over the object.
+inline QRgb compose(const Premul& e, QRgb s, bool behind, bool effectOnly)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const auto& e = effect[size_t(y) * size_t(image.width()) + size_t(x)];
-            const QRgb s = line[x];
-            const float sa = source.v[size_t(y) * size_t(image.width()) + size_t(x)];
-            float r, g, b, a;
-            if (knockout || !showSource) {
-                r = e[0];
-                g = e[1];
-                b = e[2];
-                a = e[3];
-            } else if (behind) { // the object over its effect
-                r = qRed(s) / 255.0f + e[0] * (1 - sa);
-                g = qGreen(s) / 255.0f + e[1] * (1 - sa);
-                b = qBlue(s) / 255.0f + e[2] * (1 - sa);
-                a = sa + e[3] * (1 - sa);
-            } else { // the effect over the object
-                r = e[0] + qRed(s) / 255.0f * (1 - e[3]);
-                g = e[1] + qGreen(s) / 255.0f * (1 - e[3]);
-                b = e[2] + qBlue(s) / 255.0f * (1 - e[3]);
-                a = e[3] + sa * (1 - e[3]);
-            }
-            const int ia = to255(a);
-            line[x] = qRgba(std::min(ia, to255(r)), std::min(ia, to255(g)), std::min(ia, to255(b)), ia);
-        }
+    int r, g, b, a;
+    if (effectOnly) {
+        r = e[0], g = e[1], b = e[2], a = e[3];
+    } else if (behind) {
+        const int k = 255 - qAlpha(s);
+        r = qRed(s) + mul255(e[0], k), g = qGreen(s) + mul255(e[1], k), b = qBlue(s) + mul255(e[2], k);
+        a = qAlpha(s) + mul255(e[3], k);
+    } else {
+        const int k = 255 - e[3];
+        r = e[0] + mul255(qRed(s), k), g = e[1] + mul255(qGreen(s), k), b = e[2] + mul255(qBlue(s), k);
+        a = e[3] + mul255(qAlpha(s), k);
     }
+    a = std::min(a, 255);
+    return qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
+}
+
+inline Premul scaled(Premul c, int k)
+{
+    for (int& ch : c)
+        ch = mul255(ch, k);
+    return c;
 }
 
 // Shadows and glows: the object's outline blurred, moved and tinted; inner ones are made
@@ -197,31 +205,30 @@ void shadow(QImage& image, const FilterParams& f, double scale, bool gradient)
 {
     const Plane src = alphaOf(image);
     Plane m = src;
+    const uint8_t outside = f.inner ? 255 : 0;
     if (f.inner)
-        for (float& v : m.v)
-            v = 1 - v;
-    blur(m, f.blurX * scale, f.blurY * scale, f.passes, f.inner ? 1.0f : 0.0f);
+        for (uint8_t& v : m.v)
+            v = uint8_t(255 - v);
+    blur(m, f.blurX * scale, f.blurY * scale, f.passes, outside);
     const int dx = int(std::lround(std::cos(f.angle) * f.distance * scale));
     const int dy = int(std::lround(std::sin(f.angle) * f.distance * scale));
-    const auto pal = gradient ? palette(f) : std::vector<std::array<float, 4>>();
-    const float ca = f.color.a / 255.0f;
-    const std::array<float, 4> tint{f.color.r / 255.0f * ca, f.color.g / 255.0f * ca, f.color.b / 255.0f * ca, ca};
-    std::vector<std::array<float, 4>> effect(src.v.size());
-    for (int y = 0; y < image.height(); ++y)
+    const auto pal = gradient ? palette(f) : std::vector<Premul>();
+    const Premul tint = premultiplied(f.color);
+    const int strength = int(std::lround(std::clamp(f.strength, 0.0, 255.0) * 256));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* alpha = src.v.data() + size_t(y) * size_t(src.w);
         for (int x = 0; x < image.width(); ++x) {
-            float v = std::clamp(float(m.get(x - dx, y - dy, f.inner ? 1.0f : 0.0f) * f.strength), 0.0f, 1.0f);
-            const float sa = src.v[size_t(y) * size_t(src.w) + size_t(x)];
-            std::array<float, 4> c = gradient ? pal[size_t(std::lround(v * 255))] : tint;
-            float k = gradient ? 1.0f : v;
+            const int v = std::min(255, (m.at(x - dx, y - dy, outside) * strength + 128) >> 8);
+            const int sa = alpha[x];
+            Premul c = gradient ? pal[size_t(v)] : scaled(tint, v);
             if (f.inner)
-                k *= sa;
+                c = scaled(c, sa);
             else if (f.knockout)
-                k *= 1 - sa;
-            for (float& ch : c)
-                ch *= k;
-            effect[size_t(y) * size_t(src.w) + size_t(x)] = c;
+                c = scaled(c, 255 - sa);
+            line[x] = compose(c, line[x], !f.inner, f.knockout || !f.compositeSource);
         }
-    compose(image, effect, src, !f.inner, f.knockout, f.compositeSource);
+    }
 }
 
 // Bevels: the blurred outline compared with itself moved towards and away from the light
@@ -233,33 +240,23 @@ void bevel(QImage& image, const FilterParams& f, double scale, bool gradient)
     blur(m, f.blurX * scale, f.blurY * scale, f.passes);
     const double ox = std::cos(f.angle) * f.distance * scale, oy = std::sin(f.angle) * f.distance * scale;
     const int dx = int(std::lround(ox)), dy = int(std::lround(oy));
-    const auto pal = gradient ? palette(f) : std::vector<std::array<float, 4>>();
-    auto tint = [](const Rgba& c) {
-        const float a = c.a / 255.0f;
-        return std::array<float, 4>{c.r / 255.0f * a, c.g / 255.0f * a, c.b / 255.0f * a, a};
-    };
-    const auto light = tint(f.highlight), dark = tint(f.color);
+    const auto pal = gradient ? palette(f) : std::vector<Premul>();
+    const Premul light = premultiplied(f.highlight), dark = premultiplied(f.color);
     const bool full = f.onTop, inner = f.inner && !full;
-    std::vector<std::array<float, 4>> effect(src.v.size());
-    for (int y = 0; y < image.height(); ++y)
+    const int strength = int(std::lround(std::clamp(f.strength, 0.0, 255.0) * 256));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* alpha = src.v.data() + size_t(y) * size_t(src.w);
         for (int x = 0; x < image.width(); ++x) {
-            const float h = std::clamp(float((m.get(x + dx, y + dy, 0) - m.get(x - dx, y - dy, 0)) * f.strength),
-                                       -1.0f, 1.0f);
-            std::array<float, 4> c;
-            if (gradient) {
-                c = pal[size_t(std::clamp(std::lround(127.5 - h * 127.5), 0L, 255L))];
-            } else {
-                c = h >= 0 ? light : dark;
-                for (float& ch : c)
-                    ch *= std::abs(h);
-            }
-            const float sa = src.v[size_t(y) * size_t(src.w) + size_t(x)];
-            const float k = full ? 1.0f : inner ? sa : 1 - sa;
-            for (float& ch : c)
-                ch *= k;
-            effect[size_t(y) * size_t(src.w) + size_t(x)] = c;
+            const int diff = m.at(x + dx, y + dy, 0) - m.at(x - dx, y - dy, 0);
+            const int h = std::clamp((diff * strength + (diff >= 0 ? 128 : -128)) / 256, -255, 255);
+            Premul c = gradient ? pal[size_t((256 - h) >> 1 > 255 ? 255 : (256 - h) >> 1)]
+                                : scaled(h >= 0 ? light : dark, std::abs(h));
+            const int sa = alpha[x];
+            c = scaled(c, full ? 255 : inner ? sa : 255 - sa);
+            line[x] = compose(c, line[x], !inner && !full, f.knockout || !f.compositeSource);
         }
-    compose(image, effect, src, !inner && !full, f.knockout, f.compositeSource);
+    }
 }
 
 void colorMatrix(QImage& image, const FilterParams& f)
@@ -325,25 +322,16 @@ void convolve(QImage& image, const FilterParams& f)
 
 void blurPicture(QImage& image, const FilterParams& f, double scale)
 {
-    Plane ch[4] = {Plane(image.width(), image.height()), Plane(image.width(), image.height()),
-                   Plane(image.width(), image.height()), Plane(image.width(), image.height())};
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            ch[0].at(x, y) = qRed(line[x]);
-            ch[1].at(x, y) = qGreen(line[x]);
-            ch[2].at(x, y) = qBlue(line[x]);
-            ch[3].at(x, y) = qAlpha(line[x]);
-        }
-    }
-    for (Plane& p : ch)
-        blur(p, f.blurX * scale, f.blurY * scale, f.passes);
+    // Premultiplied colours blur channel by channel like alpha; rounding may leave a colour
+    // a step above its alpha, which is held back.
+    blur(image.bits(), image.width(), image.height(), 4, image.bytesPerLine(), 4, f.blurX * scale, f.blurY * scale,
+         f.passes);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const int a = int(std::clamp(std::lround(ch[3].at(x, y)), 0L, 255L));
-            auto c = [&](int i) { return int(std::clamp(std::lround(ch[i].at(x, y)), 0L, long(a))); };
-            line[x] = qRgba(c(0), c(1), c(2), a);
+            const QRgb c = line[x];
+            const int a = qAlpha(c);
+            line[x] = qRgba(std::min(qRed(c), a), std::min(qGreen(c), a), std::min(qBlue(c), a), a);
         }
     }
 }
