@@ -73,50 +73,88 @@ struct Plane {
     }
 };
 
-// A box of `width` pixels (fractional widths weigh the two outermost pixels in part) along
-// `n` bytes `step` apart, in place. Beyond both ends the line holds `outside`.
-void blurLine(uint8_t* line, int n, ptrdiff_t step, double width, int outside, std::vector<uint8_t>& copy)
+// Weights of a box `width` pixels wide in 8.24 fixed point: `whole` for each pixel of the
+// window of 2r + 1, `outer` for each of the two pixels beyond it that a fractional width
+// takes in part.
+struct Box {
+    int r;
+    int64_t whole, outer;
+    explicit Box(double width)
+    {
+        r = int(std::floor((width - 1) / 2));
+        const double part = (width - (2 * r + 1)) / 2;
+        whole = std::llround(16777216.0 / width);
+        outer = std::llround(16777216.0 * part / width);
+    }
+    uint8_t value(int64_t sum, int edges) const
+    {
+        return uint8_t(std::min<int64_t>((sum * whole + int64_t(edges) * outer + (1 << 23)) >> 24, 255));
+    }
+};
+
+// The box along `n` bytes `step` apart, in place. Beyond both ends the line holds `outside`.
+void blurLine(uint8_t* line, int n, ptrdiff_t step, const Box& box, int outside, std::vector<uint8_t>& copy)
 {
-    const int r = int(std::floor((width - 1) / 2));
-    const double part = (width - (2 * r + 1)) / 2;
-    // Weights in 8.24 fixed point: the whole window, then each of the two outer pixels.
-    const int64_t whole = std::llround(16777216.0 / width), outer = std::llround(16777216.0 * part / width);
-    copy.resize(size_t(n));
+    const int r = box.r, pad = r + 1;
+    copy.assign(size_t(n) + 2 * size_t(pad), uint8_t(outside));
     for (int i = 0; i < n; ++i)
-        copy[size_t(i)] = line[i * step];
-    auto at = [&](int i) -> int { return i < 0 || i >= n ? outside : copy[size_t(i)]; };
+        copy[size_t(pad + i)] = line[i * step];
+    const uint8_t* c = copy.data() + pad;
     int64_t sum = 0;
     for (int k = -r; k <= r; ++k)
-        sum += at(k);
+        sum += c[k];
     for (int i = 0; i < n; ++i) {
-        int64_t v = sum * whole;
-        if (outer)
-            v += int64_t(at(i - r - 1) + at(i + r + 1)) * outer;
-        line[i * step] = uint8_t(std::min<int64_t>((v + (1 << 23)) >> 24, 255));
-        sum += at(i + r + 1) - at(i - r);
+        line[i * step] = box.value(sum, box.outer ? c[i - r - 1] + c[i + r + 1] : 0);
+        sum += c[i + r + 1] - c[i - r];
     }
 }
 
-// Blurs `channels` interleaved byte planes (`pixelStep` bytes a pixel, `lineStep` a line).
-void blur(uint8_t* bits, int w, int h, ptrdiff_t pixelStep, ptrdiff_t lineStep, int channels, double bx, double by,
-          int passes, int outside = 0)
+// The box down every byte column of `rows` lines of `cols` bytes at once, line by line, so
+// that memory is read in the order it lies.
+void blurColumns(uint8_t* bits, int cols, int rows, ptrdiff_t lineStep, const Box& box, int outside,
+                 std::vector<uint8_t>& copy, std::vector<int32_t>& sums)
+{
+    const int r = box.r, pad = r + 1;
+    copy.assign((size_t(rows) + 2 * size_t(pad)) * size_t(cols), uint8_t(outside));
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(copy.data() + size_t(pad + y) * size_t(cols), bits + y * lineStep, size_t(cols));
+    auto row = [&](int y) { return copy.data() + size_t(pad + y) * size_t(cols); };
+    sums.assign(size_t(cols), 0);
+    for (int k = -r; k <= r; ++k) {
+        const uint8_t* src = row(k);
+        for (int x = 0; x < cols; ++x)
+            sums[size_t(x)] += src[x];
+    }
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* out = bits + y * lineStep;
+        const uint8_t *before = row(y - r - 1), *after = row(y + r + 1), *leaving = row(y - r);
+        for (int x = 0; x < cols; ++x) {
+            out[x] = box.value(sums[size_t(x)], box.outer ? before[x] + after[x] : 0);
+            sums[size_t(x)] += after[x] - leaving[x];
+        }
+    }
+}
+
+// Blurs `channels` interleaved byte planes (as many bytes a pixel, `lineStep` a line).
+void blur(uint8_t* bits, int w, int h, int channels, ptrdiff_t lineStep, double bx, double by, int passes,
+          int outside = 0)
 {
     std::vector<uint8_t> copy;
+    std::vector<int32_t> sums;
+    const Box across(std::max(bx, 1.0)), down(std::max(by, 1.0));
     for (int pass = 0; pass < passes; ++pass) {
-        for (int c = 0; c < channels; ++c) {
-            if (bx > 1)
+        if (bx > 1)
+            for (int c = 0; c < channels; ++c)
                 for (int y = 0; y < h; ++y)
-                    blurLine(bits + y * lineStep + c, w, pixelStep, bx, outside, copy);
-            if (by > 1)
-                for (int x = 0; x < w; ++x)
-                    blurLine(bits + x * pixelStep + c, h, lineStep, by, outside, copy);
-        }
+                    blurLine(bits + y * lineStep + c, w, channels, across, outside, copy);
+        if (by > 1)
+            blurColumns(bits, w * channels, h, lineStep, down, outside, copy, sums);
     }
 }
 
 void blur(Plane& p, double bx, double by, int passes, int outside = 0)
 {
-    blur(p.v.data(), p.w, p.h, 1, p.w, 1, bx, by, passes, outside);
+    blur(p.v.data(), p.w, p.h, 1, p.w, bx, by, passes, outside);
 }
 
 Plane alphaOf(const QImage& image)
@@ -263,19 +301,33 @@ void colorMatrix(QImage& image, const FilterParams& f)
 {
     if (f.matrix.size() < 20)
         return;
-    const float* m = f.matrix.data();
+    // The matrix in 16.16 fixed point; the offsets (in 0..255 units) likewise. Entries past
+    // any sensible size are held so that the sums stay within 64 bits.
+    int64_t k[20];
+    for (int i = 0; i < 20; ++i)
+        k[i] = std::llround(std::clamp(double(f.matrix[size_t(i)]), -1e6, 1e6) * 65536.0);
+    QRgb lastIn = 0, lastOut = 0;
+    bool haveLast = false;
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
+            // Runs of one colour are common: whole areas of a shape.
+            if (haveLast && line[x] == lastIn) {
+                line[x] = lastOut;
+                continue;
+            }
             const QRgb c = qUnpremultiply(line[x]);
-            const double in[4] = {double(qRed(c)), double(qGreen(c)), double(qBlue(c)), double(qAlpha(c))};
+            const int64_t in[4] = {qRed(c), qGreen(c), qBlue(c), qAlpha(c)};
             int out[4];
             for (int row = 0; row < 4; ++row) {
-                const float* k = m + row * 5;
-                out[row] = int(std::clamp(std::lround(k[0] * in[0] + k[1] * in[1] + k[2] * in[2] + k[3] * in[3] + k[4]),
-                                          0L, 255L));
+                const int64_t* m = k + row * 5;
+                const int64_t v = (m[0] * in[0] + m[1] * in[1] + m[2] * in[2] + m[3] * in[3] + m[4] + 32768) >> 16;
+                out[row] = int(std::clamp<int64_t>(v, 0, 255));
             }
-            line[x] = qPremultiply(qRgba(out[0], out[1], out[2], out[3]));
+            lastIn = line[x];
+            lastOut = qPremultiply(qRgba(out[0], out[1], out[2], out[3]));
+            haveLast = true;
+            line[x] = lastOut;
         }
     }
 }
@@ -324,7 +376,7 @@ void blurPicture(QImage& image, const FilterParams& f, double scale)
 {
     // Premultiplied colours blur channel by channel like alpha; rounding may leave a colour
     // a step above its alpha, which is held back.
-    blur(image.bits(), image.width(), image.height(), 4, image.bytesPerLine(), 4, f.blurX * scale, f.blurY * scale,
+    blur(image.bits(), image.width(), image.height(), 4, image.bytesPerLine(), f.blurX * scale, f.blurY * scale,
          f.passes);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
