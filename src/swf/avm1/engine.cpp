@@ -301,6 +301,21 @@ public:
         if (auto *o = object())
             o->player().stopDrag();
     }
+    bool setMask(DisplayNode *mask) override
+    {
+        auto *o = object();
+        if (!o)
+            return false;
+        DisplayObject *m = nullptr;
+        if (mask) {
+            auto *adapter = dynamic_cast<NodeAdapter *>(mask);
+            m = adapter ? adapter->object() : nullptr;
+            if (!m)
+                return false;
+        }
+        o->setScriptMask(m);
+        return true;
+    }
 
 private:
     // Whether a point (twips, in o's own space) is on a filled or stroked part of o or of
