@@ -98,6 +98,10 @@ Fax %2</translation>
         <translation>Zurück</translation>
     </message>
     <message>
+        <source>Mute</source>
+        <translation>Stumm</translation>
+    </message>
+    <message>
         <source>Print...</source>
         <translation>Drucken …</translation>
     </message>

@@ -98,6 +98,10 @@ Fax %2</translation>
         <translation>Reculer</translation>
     </message>
     <message>
+        <source>Mute</source>
+        <translation>Muet</translation>
+    </message>
+    <message>
         <source>Print...</source>
         <translation>Imprimer…</translation>
     </message>

@@ -93,6 +93,9 @@ void installDate(Vm &vm);
 void installArray(Vm &vm);
 void installClip(Vm &vm);
 void installXml(Vm &vm);
+void installSound(Vm &vm);
+// A sound a Sound object started played to its end: its onSoundComplete runs.
+void soundFinished(Vm &vm, quint64 instance);
 
 } // namespace lib
 

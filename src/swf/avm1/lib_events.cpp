@@ -323,6 +323,7 @@ void Vm::initLibrary()
     lib::installArray(*this);
     lib::installClip(*this);
     lib::installXml(*this);
+    lib::installSound(*this);
 }
 
 void Vm::runTimers(double nowMs)
