@@ -40,6 +40,7 @@ struct LibState {
     Object *transformProto = nullptr;
     Object *dateProto = nullptr;
     Object *xmlNodeProto = nullptr;
+    Object *xmlNodeCtor = nullptr;
     Object *xmlProto = nullptr;
     QString stageAlign;
     QString stageScaleMode = QStringLiteral("showAll");
@@ -55,7 +56,7 @@ struct LibState {
                     mark(o);
         }
         for (Object *o : {key, mouse, stage, selection, broadcasterInit, pointProto, rectangleProto, matrixProto,
-                          colorTransformProto, transformProto, dateProto, xmlNodeProto, xmlProto})
+                          colorTransformProto, transformProto, dateProto, xmlNodeProto, xmlNodeCtor, xmlProto})
             if (o)
                 mark(o);
     }
