@@ -1,16 +1,66 @@
 // The player's host objects as scripts use them: XML documents, bitmaps and filters, the
 // stage and system objects. Each family runs small scripts built in code.
+#include "../swf/fixtures.h"
 #include "script.h"
+#include "swf/avm1/host.h"
+#include "swf/avm1/lib.h"
+#include "swf/player/player.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace avm1test;
+
+namespace {
+
+// Files a movie may read, by the url it asks for.
+class FileHost : public swf::avm1::Host {
+public:
+    QSizeF stageSize() const override { return {550, 400}; }
+    QPointF mousePosition() const override { return {}; }
+    bool isKeyDown(int) const override { return false; }
+    int lastKeyCode() const override { return 0; }
+    int lastKeyAscii() const override { return 0; }
+    bool readLocalFile(const QString &url, QByteArray *out) override
+    {
+        asked << url;
+        if (!files.contains(url))
+            return false;
+        *out = files.value(url);
+        return true;
+    }
+    QHash<QString, QByteArray> files;
+    QStringList asked;
+};
+
+// function (ok) { trace(<what>); ... } as an onLoad handler
+Asm handler(const QList<Asm> &traced)
+{
+    Asm body;
+    for (const Asm &t : traced)
+        body.append(traceOf(t));
+    return Asm().function(QString(), {"ok"}, body);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
 
 class TestAvm1HostObjects : public QObject {
     Q_OBJECT
 private slots:
     void xml_data();
     void xml();
+    void loadsAnswerOnTheNextFrame_data();
+    void loadsAnswerOnTheNextFrame();
+    void localFilesStayBesideTheMovie_data();
+    void localFilesStayBesideTheMovie();
+    void playerLoadsFilesBesideTheMovie();
+    void bytesOfTheMovieAndItsSprites();
 };
 
 void TestAvm1HostObjects::xml_data()
@@ -97,6 +147,169 @@ void TestAvm1HostObjects::xml()
     QFETCH(QStringList, expected);
     Movie m;
     QCOMPARE(m.run(code), expected);
+}
+
+// Scripts ask for a file during a frame; the answer (onData, then by default the parse and
+// onLoad) comes when the player hands over the next frame's loads.
+void TestAvm1HostObjects::loadsAnswerOnTheNextFrame_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    auto row = [](const char *name, const Asm &a, int version, const QStringList &before, const QStringList &after) {
+        QTest::newRow(name) << a.bytes() << version << before << after;
+    };
+
+    row("XML parses what arrives",
+        Asm().append(let("x", make("XML")))
+            .append(setMember(path("x"), "ignoreWhite", boolean(true)))
+            .append(setMember(path("x"), "onLoad", handler({path("ok"), path("this.firstChild.firstChild.nodeName"), path("this.loaded"),
+                                                            call(path("this"), "getBytesLoaded"), call(path("this"), "getBytesTotal")})))
+            .append(traceOf(call(path("x"), "load", {str("doc.xml")})))
+            .append(traceOf(path("x.loaded")))
+            .append(traceOf(call(path("x"), "getBytesLoaded")))
+            .append(traceOf(call(path("x"), "getBytesTotal"))),
+        8, {"true", "false", "0", "undefined"}, {"true", "b", "true", "17", "17"});
+    row("a missing file gives onLoad(false)",
+        Asm().append(let("v", make("LoadVars")))
+            .append(setMember(path("v"), "onLoad", handler({path("ok"), path("this.loaded"), call(path("this"), "getBytesTotal")})))
+            .append(traceOf(call(path("v"), "load", {str("nothing.txt")})))
+            .append(traceOf(call(path("v"), "load"))),
+        8, {"true", "false"}, {"false", "false", "undefined"});
+    row("LoadVars decodes form text into properties",
+        Asm().append(let("v", make("LoadVars")))
+            .append(setMember(path("v"), "onLoad", handler({path("ok"), path("this.name"), path("this.empty"), path("this.loaded")})))
+            .append(discard(call(path("v"), "load", {str("vars.txt")})))
+            .append(let("w", make("LoadVars")))
+            .append(setMember(path("w"), "a", str("x y&z")))
+            .append(setMember(path("w"), "b", str("\u00e9")))
+            .append(traceOf(path("w"))),
+        8, {"a=x%20y%26z&b=%C3%A9"}, {"true", "Zo\u00eb M", "", "true"});
+    row("a SWF 5 movie reads loaded text in the code page",
+        Asm().append(let("v", make("LoadVars")))
+            .append(setMember(path("v"), "onData", Asm().function(QString(), {"src"}, traceOf(path("src")))))
+            .append(discard(call(path("v"), "load", {str("latin.txt")})))
+            .append(discard(call(path("v"), "load", {str("bom.txt")}))),
+        5, {}, {"Zo\u00eb", "Zo\u00eb"});
+    row("System.useCodepage switches a later movie to the code page",
+        Asm().append(setMember(path("System"), "useCodepage", boolean(true)))
+            .append(let("v", make("LoadVars")))
+            .append(setMember(path("v"), "onData", Asm().function(QString(), {"src"}, traceOf(path("src")))))
+            .append(discard(call(path("v"), "load", {str("latin.txt")})))
+            .append(discard(call(path("v"), "load", {str("vars.txt")}))),
+        8, {}, {"Zo\u00eb", "name=Zo%C3%AB+M&empty="});
+}
+
+void TestAvm1HostObjects::loadsAnswerOnTheNextFrame()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(int, version);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    FileHost host;
+    host.files.insert(QStringLiteral("doc.xml"), QByteArray("<a>\n  <b/>\n</a>\n\n"));
+    host.files.insert(QStringLiteral("vars.txt"), QByteArray("name=Zo%C3%AB+M&empty="));
+    host.files.insert(QStringLiteral("latin.txt"), QByteArray("Zo\xeb"));
+    host.files.insert(QStringLiteral("bom.txt"), QByteArray("\xEF\xBB\xBFZo\xc3\xab"));
+    Movie m(version);
+    m.vm.host = &host;
+    QCOMPARE(m.run(code), before);
+    QVERIFY(m.traces.size() == before.size());
+    m.traces.clear();
+    swf::avm1::lib::deliverLoads(m.vm);
+    QCOMPARE(m.traces, after);
+}
+
+// A movie reads files in its own folder and the folders below it, by relative path or file:
+// URL, and nothing on the network or elsewhere on the computer.
+void TestAvm1HostObjects::localFilesStayBesideTheMovie_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("file"); // relative to the movie's folder; empty: refused
+    QTest::newRow("beside") << "data.txt" << "data.txt";
+    QTest::newRow("below, Windows slashes") << "sub\\inner.txt" << "sub/inner.txt";
+    QTest::newRow("query and fragment dropped") << "sub/inner.txt?id=3#top" << "sub/inner.txt";
+    QTest::newRow("percent-encoded name") << "two%20words.txt" << "two words.txt";
+    QTest::newRow("file URL inside") << "file://MOVIE/data.txt" << "data.txt";
+    QTest::newRow("parent folder") << "../outside.txt" << "";
+    QTest::newRow("file URL outside") << "file://MOVIE/../outside.txt" << "";
+    QTest::newRow("link out of the folder") << "escape.txt" << "";
+    QTest::newRow("network") << "http://example.invalid/data.txt" << "";
+    QTest::newRow("drive letter") << "C:\\data.txt" << "";
+    QTest::newRow("missing") << "none.txt" << "";
+    QTest::newRow("a folder") << "sub" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestAvm1HostObjects::localFilesStayBesideTheMovie()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, file);
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("movie"));
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/sub")));
+    for (const char *name : {"movie/m.swf", "movie/data.txt", "movie/two words.txt", "movie/sub/inner.txt", "outside.txt"})
+        QVERIFY(writeFile(tmp.filePath(QString::fromLatin1(name)), "x"));
+    QVERIFY(QFile::link(tmp.filePath(QStringLiteral("outside.txt")), dir + QStringLiteral("/escape.txt")));
+    url.replace(QStringLiteral("MOVIE"), dir);
+    const QString expected = file.isEmpty() ? QString() : QFileInfo(dir + QLatin1Char('/') + file).canonicalFilePath();
+    QCOMPARE(swf::avm1::localFileFor(dir + QStringLiteral("/m.swf"), url), expected);
+}
+
+// The player answers the loads of a movie from its files, a frame after they were asked for.
+void TestAvm1HostObjects::playerLoadsFilesBesideTheMovie()
+{
+    using namespace fixture;
+    auto actions = [](const Asm &a) {
+        Asm done = a;
+        done.op(0);
+        return DoAction{std::vector<uint8_t>(done.bytes().begin(), done.bytes().end())};
+    };
+    const Asm script = Asm()
+        .append(let("x", make("XML")))
+        .append(setMember(path("x"), "onLoad", handler({path("ok"), path("this.firstChild.nodeName")})))
+        .append(discard(call(path("x"), "load", {str("beside.xml")})))
+        .append(let("v", make("LoadVars")))
+        .append(setMember(path("v"), "onLoad", handler({path("ok")})))
+        .append(discard(call(path("v"), "load", {str("../above.txt")})))
+        .append(traceOf(str("asked")));
+    QTemporaryDir tmp;
+    QVERIFY(QDir().mkpath(tmp.filePath(QStringLiteral("m"))));
+    QVERIFY(writeFile(tmp.filePath(QStringLiteral("m/beside.xml")), "<lesson/>"));
+    QVERIFY(writeFile(tmp.filePath(QStringLiteral("above.txt")), "a=1"));
+    const QString moviePath = tmp.filePath(QStringLiteral("m/movie.swf"));
+    QVERIFY(writeFile(moviePath, movie({actions(script), ShowFrame{}, ShowFrame{}})));
+
+    swf::Player player;
+    QStringList traces;
+    player.traceSink = [&traces](const QString &s) { traces << s; };
+    QVERIFY(player.loadFile(moviePath));
+    player.advance();
+    QCOMPARE(traces, QStringList{"asked"});
+    player.advance();
+    QCOMPARE(traces, (QStringList{"asked", "true", "lesson", "false"}));
+}
+
+// The whole movie is loaded at once: the root counts the movie's bytes, a sprite the bytes
+// of its own tags.
+void TestAvm1HostObjects::bytesOfTheMovieAndItsSprites()
+{
+    using namespace fixture;
+    const Asm script = Asm()
+        .append(traceOf(callFn("getBytesTotal")))
+        .append(traceOf(call(path("s"), "getBytesLoaded")))
+        .append(traceOf(call(path("s"), "getBytesTotal")))
+        .op(0);
+    const DoAction actions{std::vector<uint8_t>(script.bytes().begin(), script.bytes().end())};
+    // Two frames: ShowFrame, ShowFrame and End, two bytes each.
+    const QByteArray bytes = movie({sprite(1, {ShowFrame{}, ShowFrame{}}), named(place(1, 1), "s"), actions, ShowFrame{}});
+    swf::Player player;
+    QStringList traces;
+    player.traceSink = [&traces](const QString &s) { traces << s; };
+    QVERIFY(player.loadBytes(bytes));
+    player.advance();
+    QCOMPARE(traces, (QStringList{QString::number(bytes.size()), "6", "6"}));
 }
 
 QTEST_GUILESS_MAIN(TestAvm1HostObjects)

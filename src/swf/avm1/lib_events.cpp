@@ -323,6 +323,8 @@ void Vm::initLibrary()
     lib::installArray(*this);
     lib::installClip(*this);
     lib::installXml(*this);
+    lib::installLoad(*this);
+    lib::installSystem(*this);
 }
 
 void Vm::runTimers(double nowMs)

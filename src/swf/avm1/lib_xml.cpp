@@ -10,7 +10,7 @@ namespace {
 
 // One node of a document: its kind, name or text, attributes and place in the tree. The
 // node itself is the script object that carries this state.
-struct XmlData : HostData {
+struct XmlData : LoadProgress {
     Object *self = nullptr;
     int type = 1; // 1 element, 3 text
     Value name;   // null for text and for the document itself
@@ -565,12 +565,7 @@ void installXml(Vm &vm)
         }
         return Value(head + nodeText(vm, n));
     });
-    // Nothing is sent or fetched over the network.
-    for (const char *name : {"send", "sendAndLoad", "load"})
-        xmlProto->defineNative(vm, QString::fromLatin1(name), [](Vm &, Value, const Args &) { return Value(false); });
-    xmlProto->defineNative(vm, QStringLiteral("getBytesLoaded"), [](Vm &, Value, const Args &) { return Value(); });
-    xmlProto->defineNative(vm, QStringLiteral("getBytesTotal"), [](Vm &, Value, const Args &) { return Value(); });
-    xmlProto->defineNative(vm, QStringLiteral("addRequestHeader"), [](Vm &, Value, const Args &) { return Value(); });
+    // Loading (load, onData, getBytesLoaded...) is added by the loader's part of the library.
     xmlProto->defineOwn(vm, QStringLiteral("contentType"), Value(QStringLiteral("application/x-www-form-urlencoded")));
     xmlProto->defineOwn(vm, QStringLiteral("ignoreWhite"), Value(false));
     xmlProto->defineOwn(vm, QStringLiteral("loaded"), Value());
