@@ -61,6 +61,8 @@ private slots:
     void localFilesStayBesideTheMovie();
     void playerLoadsFilesBesideTheMovie();
     void bytesOfTheMovieAndItsSprites();
+    void bitmapData_data();
+    void bitmapData();
 };
 
 void TestAvm1HostObjects::xml_data()
@@ -310,6 +312,89 @@ void TestAvm1HostObjects::bytesOfTheMovieAndItsSprites()
     QVERIFY(player.loadBytes(bytes));
     player.advance();
     QCOMPARE(traces, (QStringList{QString::number(bytes.size()), "6", "6"}));
+}
+
+void TestAvm1HostObjects::bitmapData_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("expected");
+    auto row = [](const char *name, const Asm &a, int version, const QStringList &expected) {
+        QTest::newRow(name) << a.bytes() << version << expected;
+    };
+    auto bmd = [](const QList<Asm> &args) { return make("flash.display.BitmapData", args); };
+    // Read as unsigned, which >>> gives from SWF 9 on.
+    auto hex = [](const Asm &v) { return call(Asm().append(v).num(0).op(0x65), "toString", {num(16)}); };
+
+    // Pixels are kept premultiplied: channels are rounded on the way in and on the way out
+    // (halves down), so a half-transparent colour may come back changed by one.
+    row("pixels are kept premultiplied by alpha",
+        Asm().append(let("b", bmd({num(3), num(2), boolean(true), num(double(0xAABBCCDDu))})))
+            .append(traceOf(hex(call(path("b"), "getPixel32", {num(0), num(0)}))))
+            .append(discard(call(path("b"), "setPixel32", {num(1), num(1), num(0x12345678)})))
+            .append(traceOf(hex(call(path("b"), "getPixel32", {num(1), num(1)}))))
+            .append(discard(call(path("b"), "setPixel", {num(0), num(1), num(10)})))
+            .append(traceOf(hex(call(path("b"), "getPixel32", {num(0), num(1)}))))
+            .append(traceOf(call(path("b"), "getPixel", {num(2), num(0)})))
+            .append(traceOf(call(path("b"), "getPixel32", {num(3), num(0)})))
+            .append(traceOf(call(path("b"), "getPixel32", {num(0), num(0)}))),
+        9, {"aabbccdc", "12395571", "aa00000a", "12307676", "0", "-1430532900"});
+    row("opaque bitmaps keep alpha at ff",
+        Asm().append(let("b", bmd({num(2), num(2), boolean(false), num(0x12345678)})))
+            .append(traceOf(hex(call(path("b"), "getPixel32", {num(1), num(1)}))))
+            .append(discard(call(path("b"), "setPixel32", {num(0), num(0), num(0x01020304)})))
+            .append(traceOf(hex(call(path("b"), "getPixel32", {num(0), num(0)}))))
+            .append(traceOf(path("b.transparent")))
+            .append(traceOf(path("b.rectangle"))),
+        9, {"ff345678", "ff020304", "false", "(x=0, y=0, w=2, h=2)"});
+    row("a size the player refuses makes no bitmap",
+        Asm().append(traceOf(bmd({num(2880), num(2880)})))
+            .append(traceOf(bmd({num(2881), num(1)})))
+            .append(traceOf(bmd({num(0), num(5)})))
+            .append(traceOf(bmd({num(5)})))
+            .append(traceOf(path("flash.display.BitmapData.prototype.width"))),
+        9, {"[object Object]", "undefined", "undefined", "undefined", "-1"});
+    row("SWF 10 bitmaps reach 8191 a side and under 2^24 pixels",
+        Asm().append(traceOf(path("flash.display.BitmapData")))
+            .append(traceOf(bmd({num(8191), num(1)})))
+            .append(traceOf(bmd({num(8192), num(1)})))
+            .append(traceOf(bmd({num(4095), num(4096)})))
+            .append(traceOf(bmd({num(4096), num(4096)}))),
+        10, {"[type Function]", "[object Object]", "undefined", "[object Object]", "undefined"});
+    row("missing arguments and disposed bitmaps answer -1",
+        Asm().append(let("b", bmd({num(4), num(4), boolean(true), num(0)})))
+            .append(traceOf(call(path("b"), "setPixel", {num(1), num(1)})))
+            .append(traceOf(call(path("b"), "fillRect", {null(), num(1)})))
+            .append(traceOf(call(path("b"), "fillRect", {make("flash.geom.Rectangle", {num(1), num(1), num(2), num(9)}), num(-1)})))
+            .append(traceOf(call(path("b"), "getColorBoundsRect", {num(-1), num(-1)})))
+            .append(traceOf(call(path("b"), "floodFill", {num(0), num(0), num(0xFF00FF00u)})))
+            .append(traceOf(call(path("b"), "floodFill", {num(9), num(0), num(0)})))
+            .append(traceOf(call(path("b"), "getColorBoundsRect", {num(-1), num(0xFF00FF00u)})))
+            .append(let("c", call(path("b"), "clone")))
+            .append(discard(call(path("b"), "dispose")))
+            .append(traceOf(call(path("b"), "getPixel", {num(0), num(0)})))
+            .append(traceOf(path("b.width")))
+            .append(traceOf(call(path("c"), "getPixel", {num(0), num(0)})))
+            .append(traceOf(path("c.width"))),
+        8, {"-1", "-2", "0", "(x=1, y=1, w=2, h=3)", "1", "0", "(x=0, y=0, w=4, h=4)", "-1", "-1", "65280", "4"});
+    row("scroll moves the picture and keeps what it uncovers",
+        Asm().append(let("b", bmd({num(3), num(1), boolean(false), num(0)})))
+            .append(discard(call(path("b"), "setPixel", {num(0), num(0), num(1)})))
+            .append(discard(call(path("b"), "setPixel", {num(1), num(0), num(2)})))
+            .append(discard(call(path("b"), "scroll", {num(1), num(0)})))
+            .append(traceOf(call(path("b"), "getPixel", {num(0), num(0)})))
+            .append(traceOf(call(path("b"), "getPixel", {num(1), num(0)})))
+            .append(traceOf(call(path("b"), "getPixel", {num(2), num(0)}))),
+        8, {"1", "1", "2"});
+}
+
+void TestAvm1HostObjects::bitmapData()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(int, version);
+    QFETCH(QStringList, expected);
+    Movie m(version);
+    QCOMPARE(m.run(code), expected);
 }
 
 QTEST_GUILESS_MAIN(TestAvm1HostObjects)

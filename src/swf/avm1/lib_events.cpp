@@ -325,6 +325,7 @@ void Vm::initLibrary()
     lib::installXml(*this);
     lib::installLoad(*this);
     lib::installSystem(*this);
+    lib::installBitmap(*this);
 }
 
 void Vm::runTimers(double nowMs)
