@@ -324,6 +324,9 @@ void Vm::initLibrary()
     lib::installClip(*this);
     lib::installXml(*this);
     lib::installSound(*this);
+    lib::installLoad(*this);
+    lib::installSystem(*this);
+    lib::installBitmap(*this);
 }
 
 void Vm::runTimers(double nowMs)
