@@ -123,6 +123,8 @@ void installBitmap(Vm &vm);
 bool requestLoad(Vm &vm, Object *target, const QString &url);
 // Answers the loads asked for so far; the engine calls it as each frame begins.
 void deliverLoads(Vm &vm);
+// Fills _global with the classes and objects no other part defines; runs last.
+void installGlobalsTable(Vm &vm);
 
 } // namespace lib
 
