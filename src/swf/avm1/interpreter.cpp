@@ -178,6 +178,13 @@ Value Vm::readVariable(DisplayNode *scope, const QString &name)
     }
 }
 
+Value Vm::readVariableHere(const QString &name)
+{
+    if (!current)
+        return Value();
+    return Interpreter(*this, *current).getVariablePublic(name);
+}
+
 void Vm::callHandler(Object *obj, const QString &name, const Args &args)
 {
     if (!obj || m_budgetHit)

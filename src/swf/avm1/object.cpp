@@ -240,6 +240,8 @@ void Object::trace(const std::function<void(Object *)> &mark)
         }
     if (Object *o = primitive.asObject())
         mark(o);
+    if (hostData)
+        hostData->trace(mark);
 }
 
 Value NativeFunction::call(Vm &vm, const Value &thisVal, const Args &args)

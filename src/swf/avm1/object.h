@@ -27,6 +27,15 @@ enum PropFlag {
 // Whether a property with these flags is hidden from a movie of this SWF version.
 bool hiddenFromVersion(int flags, int swfVersion);
 
+// State a built-in class keeps for one of its objects (an XML node's place in its tree, a
+// bitmap's pixels). The class's constructor attaches it to `this`, so an object made by a
+// script's subclass gets it too when its constructor calls super().
+struct HostData {
+    virtual ~HostData() = default;
+    // Collector hook: report every script object the state references.
+    virtual void trace(const std::function<void(Object *)> &) {}
+};
+
 struct Property {
     QString name;
     Value value;
@@ -68,6 +77,8 @@ public:
 
     // Primitive value of wrapper objects (String, Number, Boolean); undefined otherwise.
     Value primitive;
+    std::unique_ptr<HostData> hostData;
+    template <class T> T *data() const { return dynamic_cast<T *>(hostData.get()); }
 
     virtual bool isCallable() const { return false; }
     virtual Value call(Vm &vm, const Value &thisVal, const Args &args);

@@ -136,6 +136,9 @@ public:
     Value callFromHost(const Value &fn, const Value &thisVal, const Args &args);
     // A variable or path as a frame script on `scope` would read it.
     Value readVariable(DisplayNode *scope, const QString &name);
+    // The same from a built-in function: as the script that called it reads it (nothing
+    // when no script runs).
+    Value readVariableHere(const QString &name);
     void nodeRemoved(DisplayNode *node);
     DisplayNode *resolveTarget(DisplayNode *from, const QString &path);
     QString targetPath(DisplayNode *node, bool slash) const;
