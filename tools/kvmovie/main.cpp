@@ -11,8 +11,10 @@
 //                                       drawing, keys, intervals)
 //   kvmovie --sound-demo OUT.swf        a movie with a stream sound the timeline keeps in
 //                                       step with, and an event sound
+//   kvmovie --effects-demo OUT.swf      filters, a blend mode, stream sound and an input field
 #include "MovieSources.h"
 #include "Scene.h"
+#include "EffectsDemo.h"
 #include "ScriptDemo.h"
 #include "SoundDemo.h"
 #include "StandardOptions.h"
@@ -108,7 +110,7 @@ QImage sheet(Movie& m, int columns, double scale)
 } // namespace
 
 const char kUsage[] =
-    "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --check [FILE] | --play MOVIE.swf N OUT.png | --script-demo OUT.swf | --sound-demo OUT.swf";
+    "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --check [FILE] | --play MOVIE.swf N OUT.png | --script-demo OUT.swf | --effects-demo OUT.swf | --sound-demo OUT.swf";
 
 int main(int argc, char** argv)
 {
@@ -176,9 +178,12 @@ int main(int argc, char** argv)
             const int frame = number(args[2], 1, m->length(), "the frame");
             return m->preview(frame, 1.0).save(args[3]) ? 0 : 1;
         }
-        if (args.size() == 2 && (args[0] == QLatin1String("--script-demo") || args[0] == QLatin1String("--sound-demo"))) {
-            const std::vector<uint8_t> bytes
-                = swf::writeSwf(args[0] == QLatin1String("--sound-demo") ? buildSoundDemo() : buildScriptDemo());
+        if (args.size() == 2
+            && (args[0] == QLatin1String("--script-demo") || args[0] == QLatin1String("--effects-demo")
+                || args[0] == QLatin1String("--sound-demo"))) {
+            const std::vector<uint8_t> bytes = swf::writeSwf(args[0] == QLatin1String("--script-demo") ? buildScriptDemo()
+                                                             : args[0] == QLatin1String("--effects-demo") ? buildEffectsDemo()
+                                                                                                            : buildSoundDemo());
             QFile out(args[1]);
             if (!out.open(QIODevice::WriteOnly)
                 || out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))

@@ -8,6 +8,10 @@
 #include "swf/player/player.h"
 #include "swf/render/shape_geometry.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cmath>
 
 namespace swf {
@@ -158,8 +162,9 @@ public:
     }
     int bytesTotal() const override
     {
-        // The whole movie is in memory: what is loaded is all there is.
-        return m_clip ? 1 : 0;
+        // The whole movie is in memory, so what is loaded is all there is: the movie's length
+        // (uncompressed, as its header gives it) for the root, its tags' bytes for a sprite.
+        return m_clip && m_clip->timeline() ? int(m_clip->timeline()->byteLength) : 0;
     }
 
     DisplayNode *duplicate(const QString &name, int depth) override
@@ -301,6 +306,21 @@ public:
         if (auto *o = object())
             o->player().stopDrag();
     }
+    bool setMask(DisplayNode *mask) override
+    {
+        auto *o = object();
+        if (!o)
+            return false;
+        DisplayObject *m = nullptr;
+        if (mask) {
+            auto *adapter = dynamic_cast<NodeAdapter *>(mask);
+            m = adapter ? adapter->object() : nullptr;
+            if (!m)
+                return false;
+        }
+        o->setScriptMask(m);
+        return true;
+    }
 
 private:
     // Whether a point (twips, in o's own space) is on a filled or stroked part of o or of
@@ -343,6 +363,34 @@ public:
     int lastKeyCode() const override { return m_player.lastKeyCode(); }
     int lastKeyAscii() const override { return m_player.lastKeyAscii(); }
     void setMouseVisible(bool v) override { m_player.setMouseVisible(v); }
+    QSize screenSize() const override
+    {
+        const QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
+        return screen ? screen->size() : QSize();
+    }
+    bool movieUsesNetwork() const override
+    {
+        if (const Movie *m = m_player.movie())
+            for (const Tag &t : m->file().tags)
+                if (const auto *fa = t.as<FileAttributes>())
+                    return fa->flags & 1;
+        return false;
+    }
+    void setClipboardText(const QString &text) override
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            if (QClipboard *c = QGuiApplication::clipboard())
+                c->setText(text);
+    }
+    bool readLocalFile(const QString &url, QByteArray *out) override
+    {
+        const QString path = localFileFor(m_player.movieFile(), url);
+        QFile f(path);
+        if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+            return false;
+        *out = f.readAll();
+        return true;
+    }
 
     double soundDurationMs(const QString &name) const override
     {
@@ -532,6 +580,7 @@ void Avm1Engine::tickStarted(Player &p)
 {
     frameCheck(p);
     m_vm->runTimers(p.scriptClockMs());
+    lib::deliverLoads(*m_vm);
 }
 
 void Avm1Engine::soundFinished(Player &p, uint64_t instance)

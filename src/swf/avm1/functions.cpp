@@ -18,6 +18,8 @@ bool Vm::swf4Mode() const { return current && current->version < 5 && !current->
 
 Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args, Object *callee)
 {
+    Object *const home = nextHome;
+    nextHome = nullptr;
     if (callDepth >= 255)
         throw ScriptAbort{QStringLiteral("256 levels of recursion were exceeded."), false};
     Activation act;
@@ -77,15 +79,21 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
         Value superVal;
         if ((f & PreloadSuper) || !(f & SuppressSuper)) {
             Object *thisObj = thisVal.asObject();
-            Object *proto = thisObj ? thisObj->proto() : nullptr;
-            superVal = proto ? makeSuper(thisObj, proto) : Value();
+            Object *h = home ? home : thisObj ? thisObj->proto() : nullptr;
+            superVal = h ? makeSuper(thisObj, h) : Value();
         }
+        // Preloading takes a register even when the same flag word also suppresses the
+        // value: the register then stays undefined (for `arguments`, preloading wins). A
+        // function whose `this` is preloaded or suppressed has no `this` variable: the name
+        // reads as the timeline the function runs on.
         if (f & PreloadThis)
-            preload(thisVal);
+            preload((f & SuppressThis) ? Value() : thisVal);
+        if (f & (PreloadThis | SuppressThis))
+            act.thisIsTimeline = true;
         if (f & PreloadArguments)
             preload(Value(static_cast<Object *>(arguments)));
         if (f & PreloadSuper)
-            preload(superVal);
+            preload((f & SuppressSuper) ? Value() : superVal);
         if (f & PreloadRoot)
             preload(clipValue(m_root));
         // A timeline without a parent takes no register for it: the next preload moves up.
@@ -109,8 +117,8 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
     if (!fn->isFunction2 || !(fn->flags & SuppressSuper)) {
         if (!fn->isFunction2) {
             Object *thisObj = thisVal.asObject();
-            if (thisObj && thisObj->proto())
-                act.locals->defineOwn(*this, QStringLiteral("super"), makeSuper(thisObj, thisObj->proto()));
+            if (Object *h = home ? home : thisObj ? thisObj->proto() : nullptr)
+                act.locals->defineOwn(*this, QStringLiteral("super"), makeSuper(thisObj, h));
         }
     }
 
@@ -120,25 +128,56 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
     return act.result;
 }
 
-// `super` inside a method: reads go to the prototype above the one the method came from,
-// calls run that prototype's constructor on the same `this`.
-Value Vm::makeSuper(Object *thisObj, Object *proto)
+Value Vm::makeSuper(Object *thisObj, Object *home)
 {
-    Object *above = proto->proto();
-    Value ctor = proto->get(*this, QStringLiteral("__constructor__"));
-    auto *sup = make<NativeFunction>(above, NativeFunction::Fn());
-    sup->superThis = thisObj;
-    sup->superCtor = ctor.asObject();
-    sup->fn = [sup](Vm &vm, Value, const Args &args) {
-        return vm.callValue(Value(sup->superCtor), Value(sup->superThis), args);
-    };
-    return Value(static_cast<Object *>(sup));
+    // A display object as the home leads nowhere: super reads nothing and calls nothing.
+    if (home->kind() == Object::Kind::Clip)
+        return Value(static_cast<Object *>(make<SuperObject>(nullptr, thisObj, nullptr)));
+    return Value(static_cast<Object *>(make<SuperObject>(home->proto(), thisObj, home)));
+}
+
+Value SuperObject::get(Vm &vm, const QString &name)
+{
+    if (vm.sameName(name, QStringLiteral("__proto__")))
+        return proto() && proto()->proto() ? Value(proto()->proto()) : Value();
+    return Object::get(vm, name);
+}
+
+Object *Vm::holderOf(Object *o, const QString &name)
+{
+    for (int guard = 0; o && guard < 256; ++guard, o = o->proto())
+        if (Property *p = o->findOwn(*this, name); p && !hiddenFromVersion(p->flags, m_version))
+            return o;
+    return nullptr;
+}
+
+Value Vm::callSuper(const Value &superVal, const Args &args)
+{
+    auto *sup = dynamic_cast<SuperObject *>(superVal.asObject());
+    if (!sup || !sup->home)
+        return Value();
+    Value ctor = sup->home->get(*this, QStringLiteral("__constructor__"));
+    if (!ctor.asObject() || !ctor.asObject()->isCallable())
+        return Value();
+    // The constructor above runs with the prototype above as its home.
+    nextHome = sup->home->proto();
+    Value r = callValue(ctor, Value(sup->thisObj), args);
+    nextHome = nullptr;
+    return r;
 }
 
 Value Vm::callMethodOn(const Value &obj, const QString &name, const Args &args)
 {
-    if (auto *nf = dynamic_cast<NativeFunction *>(obj.asObject()); nf && nf->superThis)
-        return callValue(getMember(obj, name), Value(nf->superThis), args);
+    if (auto *sup = dynamic_cast<SuperObject *>(obj.asObject())) {
+        Object *above = sup->proto();
+        Value fn = above ? above->get(*this, name) : Value();
+        nextHome = above ? holderOf(above, name) : nullptr;
+        Value r = callValue(fn, Value(sup->thisObj), args);
+        nextHome = nullptr;
+        return r;
+    }
+    // A method called on an object runs with that object's prototype as its home, wherever
+    // on the chain the method was found.
     return callMethod(obj, name, args);
 }
 
@@ -155,12 +194,29 @@ bool Vm::instanceOf(const Value &objVal, const Value &ctorVal)
     for (int guard = 0; p && guard < 256; ++guard, p = p->proto()) {
         if (p == proto)
             return true;
-        // Interfaces declared with `implements`.
-        Value ifs = p->get(*this, QStringLiteral("__interfaces__"));
-        if (auto *arr = dynamic_cast<ArrayObject *>(ifs.asObject()))
-            for (const Value &i : arr->items())
-                if (i.asObject() == ctor)
-                    return true;
+        // Interfaces declared with `implements`, and the interfaces those extend.
+        if (implementsInterface(p, ctor, 0))
+            return true;
+    }
+    return false;
+}
+
+bool Vm::implementsInterface(Object *proto, Object *iface, int depth)
+{
+    if (!proto || depth > 32)
+        return false;
+    Property *p = proto->findOwn(*this, QStringLiteral("__interfaces__"));
+    auto *arr = p ? dynamic_cast<ArrayObject *>(p->value.asObject()) : nullptr;
+    if (!arr)
+        return false;
+    for (const Value &i : arr->items()) {
+        Object *io = i.asObject();
+        if (!io)
+            continue;
+        if (io == iface)
+            return true;
+        if (implementsInterface(io->get(*this, QStringLiteral("prototype")).asObject(), iface, depth + 1))
+            return true;
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -29,6 +30,13 @@ public:
     // The bytes of a file next to the movie (a relative path or a file: URL); false for
     // anything on the network or outside reach.
     virtual bool readLocalFile(const QString &url, QByteArray *out) { (void)url; (void)out; return false; }
+    // The screen the movie plays on, in pixels (System.capabilities); empty when unknown.
+    virtual QSize screenSize() const { return {}; }
+    // Whether the movie asked to reach the network rather than local files (its file
+    // attributes): it decides the security sandbox it plays in.
+    virtual bool movieUsesNetwork() const { return false; }
+    // Puts text on the computer's clipboard (System.setClipboard).
+    virtual void setClipboardText(const QString &) {}
     // The object the keyboard types into (an input text field), or null.
     virtual DisplayNode *focus() const { return nullptr; }
     virtual bool setFocus(DisplayNode *) { return false; }
@@ -54,6 +62,11 @@ public:
     virtual void setSoundTransform(quint64 group, double volume, const double gains[4])
     { (void)group; (void)volume; (void)gains; }
 };
+
+// The local file a movie at `movieFile` means by `url` (a relative path, with either kind of
+// slash, or a file: URL), or an empty string when the url names something on the network or
+// a file outside the movie's own folder and the folders below it.
+QString localFileFor(const QString &movieFile, const QString &url);
 
 // One command of the drawing API, in the clip's own coordinates (pixels).
 struct DrawOp {

@@ -178,6 +178,13 @@ Value Vm::readVariable(DisplayNode *scope, const QString &name)
     }
 }
 
+Value Vm::readVariableHere(const QString &name)
+{
+    if (!current)
+        return Value();
+    return Interpreter(*this, *current).getVariablePublic(name);
+}
+
 void Vm::callHandler(Object *obj, const QString &name, const Args &args)
 {
     if (!obj || m_budgetHit)
@@ -566,6 +573,8 @@ Value Interpreter::getVariable(const QString &name, Object **foundIn)
         Object *own = a.locals ? a.locals : (a.scope.size() > 1 ? a.scope[1] : nullptr);
         if (own && own->findOwn(vm, name))
             return own->get(vm, name);
+        if (a.thisIsTimeline)
+            return vm.clipValue(a.target ? a.target : vm.root());
         return a.thisVal;
     }
     if (vm.sameName(name, QStringLiteral("_root")))
@@ -829,7 +838,8 @@ ScriptFunction *Interpreter::defineFunction(Reader &r, bool v2, int *bodyStart, 
     f->pool = a.pool;
     Object *proto = vm.newObject();
     proto->defineOwn(vm, QStringLiteral("constructor"), Value(static_cast<Object *>(f)), DontEnum);
-    f->defineOwn(vm, QStringLiteral("prototype"), Value(proto), DontEnum);
+    // A function's prototype cannot be deleted.
+    f->defineOwn(vm, QStringLiteral("prototype"), Value(proto), DontEnum | DontDelete);
     return f;
 }
 
@@ -1079,6 +1089,18 @@ void Interpreter::doStep(int op, Reader &r, int next)
     }
     case 0x3B: {
         const QString name = vm.toString(pop());
+        // A path ("o.a", "o:b", "_root.y") deletes the variable of the object it leads to.
+        // The variable is what follows the last dot or colon. When the path leads to a
+        // primitive the player logs that it no longer boxes it, and deletes nothing.
+        if (const qsizetype sep = std::max(name.lastIndexOf(u'.'), name.lastIndexOf(u':')); !vm.swf4Mode() && sep > 0) {
+            const QString target = name.left(sep), var = name.mid(sep + 1);
+            Value where = getVariable(target);
+            if (where.isPrimitive() && !where.isNullish() && vm.onTrace)
+                vm.onTrace(QStringLiteral("Parameters of primitive types are no longer coerced into the required type - Object."));
+            Object *o = var.isEmpty() ? nullptr : where.asObject();
+            push(Value(o && o->deleteProperty(vm, var)));
+            break;
+        }
         bool done = false;
         for (size_t i = a.scope.size(); i-- > 0 && !done;) {
             Object *s = a.scope[i];
@@ -1248,7 +1270,10 @@ void Interpreter::doStep(int op, Reader &r, int next)
         Value thisVal = vm.clipValue(a.target ? a.target : vm.root());
         if (holder && holder != vm.global)
             thisVal = Value(holder);
-        push(vm.callValue(fn, thisVal, args));
+        if (dynamic_cast<SuperObject *>(fn.asObject()))
+            push(vm.callSuper(fn, args)); // super(...) written as a call by name
+        else
+            push(vm.callValue(fn, thisVal, args));
         break;
     }
     case 0x52: {
@@ -1256,7 +1281,9 @@ void Interpreter::doStep(int op, Reader &r, int next)
         const Value obj = pop();
         Args args = popArgs();
         const QString name = vm.toString(nameV);
-        if (nameV.isUndefined() || name.isEmpty()) {
+        if ((nameV.isUndefined() || name.isEmpty()) && dynamic_cast<SuperObject *>(obj.asObject())) {
+            push(vm.callSuper(obj, args));
+        } else if (nameV.isUndefined() || name.isEmpty()) {
             push(vm.callValue(obj, Value(), args));
         } else {
             push(vm.callMethodOn(obj, name, args));

@@ -16,7 +16,25 @@ namespace swf::avm1 {
 class Vm;
 class DisplayNode;
 
-enum PropFlag { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+enum PropFlag {
+    DontEnum = 1, DontDelete = 2, ReadOnly = 4,
+    // Version bits ASSetPropFlags can set: the property is invisible to movies of the
+    // versions named. Reading it gives undefined, writing it makes a fresh plain property in
+    // its place; it is still enumerated, owned and deletable.
+    HideBelow6 = 0x80, HideIn6 = 0x100, HideBelow7 = 0x400, HideBelow8 = 0x1000,
+    HideBelow9 = 0x2000, HideBelow10 = 0x4000,
+};
+// Whether a property with these flags is hidden from a movie of this SWF version.
+bool hiddenFromVersion(int flags, int swfVersion);
+
+// State a built-in class keeps for one of its objects (an XML node's place in its tree, a
+// bitmap's pixels). The class's constructor attaches it to `this`, so an object made by a
+// script's subclass gets it too when its constructor calls super().
+struct HostData {
+    virtual ~HostData() = default;
+    // Collector hook: report every script object the state references.
+    virtual void trace(const std::function<void(Object *)> &) {}
+};
 
 struct Property {
     QString name;
@@ -59,6 +77,8 @@ public:
 
     // Primitive value of wrapper objects (String, Number, Boolean); undefined otherwise.
     Value primitive;
+    std::unique_ptr<HostData> hostData;
+    template <class T> T *data() const { return dynamic_cast<T *>(hostData.get()); }
 
     virtual bool isCallable() const { return false; }
     virtual Value call(Vm &vm, const Value &thisVal, const Args &args);
@@ -102,15 +122,28 @@ public:
     Value call(Vm &vm, const Value &thisVal, const Args &args) override;
     Fn fn;
     Fn construct; // what `new` runs when it differs from a plain call
-    Object *superThis = nullptr; // set on the `super` stand-in of a method call
-    Object *superCtor = nullptr;
+};
+
+// `super` inside a function: the function's `this`, and its home: the prototype of `this`
+// for a function called as a method or constructor, and for one called through super the
+// prototype it was found on. super.x reads from the prototype above the home; super(...)
+// runs the home's __constructor__ on the same `this`, with the prototype above as its home;
+// super.m(...) runs m, found above the home, on the same `this`, with the prototype m was
+// found on as its home.
+class SuperObject : public Object {
+public:
+    SuperObject(Object *above, Object *thisObj, Object *home) : Object(above), thisObj(thisObj), home(home) {}
+    // super stands for the prototype above: its __proto__ is that one's prototype.
+    Value get(Vm &vm, const QString &name) override;
+    Object *thisObj;
+    Object *home;
     void trace(const std::function<void(Object *)> &mark) override
     {
         Object::trace(mark);
-        if (superThis)
-            mark(superThis);
-        if (superCtor)
-            mark(superCtor);
+        if (thisObj)
+            mark(thisObj);
+        if (home)
+            mark(home);
     }
 };
 

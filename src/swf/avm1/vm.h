@@ -28,7 +28,7 @@ struct ScriptAbort {
 };
 
 struct Budget {
-    qint64 maxActions = 200000;  // per frame of the movie
+    qint64 maxActions = 1000000; // per frame of the movie: a loop over a few thousand items fits
     qint64 maxMillis = 2000;     // per frame of the movie
 };
 
@@ -95,7 +95,16 @@ public:
     Value construct(const Value &ctor, const Args &args);
     Value callMethodOn(const Value &obj, const QString &name, const Args &args);
     bool instanceOf(const Value &obj, const Value &ctor);
-    Value makeSuper(Object *thisObj, Object *proto);
+    // Whether the interfaces listed on `proto` (and the ones they extend) include `iface`.
+    bool implementsInterface(Object *proto, Object *iface, int depth);
+    Value makeSuper(Object *thisObj, Object *home);
+    // The object on `o`'s prototype chain that holds `name` itself, or null.
+    Object *holderOf(Object *o, const QString &name);
+    // The home the next script function called runs with (see SuperObject); taken by that
+    // call, cleared by any native one. Null: the prototype of its `this`.
+    Object *nextHome = nullptr;
+    // super(...) of a SuperObject.
+    Value callSuper(const Value &super, const Args &args);
     qint64 msSinceStart() const { return m_started.elapsed(); }
     void duplicateClip(DisplayNode *from, const QString &source, const QString &name, double depth);
     void removeClip(DisplayNode *from, const Value &target);
@@ -127,6 +136,9 @@ public:
     Value callFromHost(const Value &fn, const Value &thisVal, const Args &args);
     // A variable or path as a frame script on `scope` would read it.
     Value readVariable(DisplayNode *scope, const QString &name);
+    // The same from a built-in function: as the script that called it reads it (nothing
+    // when no script runs).
+    Value readVariableHere(const QString &name);
     void nodeRemoved(DisplayNode *node);
     DisplayNode *resolveTarget(DisplayNode *from, const QString &path);
     QString targetPath(DisplayNode *node, bool slash) const;
@@ -210,6 +222,7 @@ struct Vm::Activation {
     }
     std::vector<Object *> scope; // [0] = _global, [1] = the timeline, then with-objects/locals
     Value thisVal;
+    bool thisIsTimeline = false; // `this` was preloaded or suppressed (DefineFunction2)
     DisplayNode *target = nullptr;     // what SetTarget points at
     DisplayNode *baseTarget = nullptr; // the timeline the code belongs to
     std::shared_ptr<ConstantPool> pool;

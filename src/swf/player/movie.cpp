@@ -243,6 +243,7 @@ void Movie::build()
             m_jpegTables = j;
     buildTimeline(m_file.tags, m_root, true);
     m_root.complete = m_file.ended;
+    m_root.byteLength = m_file.header.fileLength;
     if (m_root.frames.empty())
         m_root.frames.emplace_back();
 }
@@ -308,6 +309,7 @@ void Movie::define(const Tag& t)
         auto sc = std::make_unique<SpriteCharacter>();
         buildTimeline(sp->tags, sc->timeline, false);
         sc->timeline.complete = sp->ended;
+        sc->timeline.byteLength = sp->byteLength;
         id = sp->id;
         c = std::move(sc);
     } else if (const auto* b = t.as<DefineButton>()) {

@@ -39,6 +39,9 @@ struct Timeline {
     // False when the tags stopped without an End tag: the player treats such a timeline as
     // still loading, so its playhead waits on the last frame instead of looping.
     bool complete = true;
+    // What a script's getBytesTotal answers: the size of the movie for the root, the size
+    // of its tags for a sprite.
+    uint32_t byteLength = 0;
     int frameCount() const { return int(frames.size()); }
     // The stream sound, when the timeline has one: its format, and its blocks decoded
     // together the first time it plays.

@@ -314,6 +314,8 @@ void MovieClip::applyPlacement(DisplayObject& obj, const PlaceObject& p, bool fr
         obj.setBlendMode(*p.blendMode);
     if (p.bitmapCache)
         obj.setCacheAsBitmap(*p.bitmapCache != 0);
+    if (p.backgroundColor)
+        obj.setOpaqueBackground(*p.backgroundColor);
     if (fresh && p.clipActions && obj.kind() == Kind::MovieClip) {
         std::vector<ClipActionBlock> blocks;
         for (const ClipAction& a : *p.clipActions)
@@ -372,6 +374,7 @@ void MovieClip::place(const PlaceObject& p)
         std::vector<Filter> filters = existing->filters();
         const uint8_t blendMode = existing->blendMode();
         const bool cached = existing->cacheAsBitmap();
+        const std::optional<Rgba> background = existing->opaqueBackground();
         const bool scripted = existing->isScriptTransformed();
         const bool byTimeline = existing->placedByTimeline();
         std::unique_ptr<DisplayObject> obj = m_player->instantiate(*p.characterId);
@@ -383,6 +386,7 @@ void MovieClip::place(const PlaceObject& p)
         obj->setClipDepth(clipDepth);
         obj->setRatio(ratio);
         obj->setFilters(std::move(filters));
+        obj->setOpaqueBackground(background);
         obj->setBlendMode(blendMode);
         obj->setCacheAsBitmap(cached);
         obj->setScriptTransformed(scripted);

@@ -63,7 +63,10 @@ bool Player::loadFile(const QString& path, QString* error)
     if (!f.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("the file cannot be read (%1)").arg(f.errorString()),
                       QStringLiteral("Cannot read the movie file \"%1\": %2").arg(path, f.errorString()));
-    return loadBytes(f.readAll(), error);
+    if (!loadBytes(f.readAll(), error))
+        return false;
+    m_movieFile = info.absoluteFilePath();
+    return true;
 }
 
 bool Player::loadBytes(const QByteArray& bytes, QString* error)
@@ -85,6 +88,7 @@ bool Player::loadBytes(const QByteArray& bytes, QString* error)
         return false;
     }
     m_movie = std::move(movie);
+    m_movieBytes = bytes.size();
     m_root = std::make_unique<MovieClip>(*this, nullptr, &m_movie->rootTimeline());
     m_objects[m_root->id()] = m_root.get();
     m_script = createScriptEngine();
@@ -112,6 +116,8 @@ void Player::unload()
     m_mixer->takeFinished();
     m_mixer->resetTransforms();
     m_streams.clear();
+    m_movieFile.clear();
+    m_movieBytes = 0;
     m_ticks = 0;
     m_hover = m_pressed = 0;
     m_dirty = true;

@@ -38,6 +38,11 @@ public:
     // Flash movie"); empty after a load that worked.
     QString loadFailure() const { return m_loadFailure; }
     const Movie* movie() const { return m_movie.get(); }
+    // The file the movie came from; empty for a movie loaded from bytes. Scripts read the
+    // files beside it (XML.load, LoadVars.load).
+    QString movieFile() const { return m_movieFile; }
+    // The size of the movie file as it was read (getBytesTotal of the root).
+    qint64 movieBytes() const { return m_movieBytes; }
 
     // Movie facts (defaults when nothing is loaded).
     int swfVersion() const;
@@ -243,6 +248,8 @@ private:
     void queueKeyPress(int key);
     QElapsedTimer m_clock;
     QString m_loadFailure;
+    QString m_movieFile;
+    qint64 m_movieBytes = 0;
     double m_zoom = 1;
     QPointF m_zoomFocus;
 };
