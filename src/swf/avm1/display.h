@@ -7,6 +7,10 @@
 #include <QTransform>
 #include <QVector>
 
+namespace swf {
+class TextField;
+}
+
 namespace swf::avm1 {
 
 struct DrawOp;
@@ -90,6 +94,15 @@ public:
     // pixels (null: anywhere).
     virtual void startDrag(bool lockCenter, const QRectF &limits) { (void)lockCenter; (void)limits; }
     virtual void stopDrag() {}
+
+    // ---- text fields (lib_text.cpp) ----
+    // The player's edit text behind this node, or null for anything else.
+    virtual swf::TextField *textField() const { return nullptr; }
+    // createTextField: a new empty field in this timeline, box in pixels.
+    virtual DisplayNode *createTextField(const QString &name, int depth, const QRectF &box)
+    { (void)name; (void)depth; (void)box; return nullptr; }
+    // Removes a field at a script depth, as removeMovieClip does for clips.
+    virtual bool removeTextField() { return false; }
 
     virtual DisplayNode *childAtDepth(int depth) const
     {

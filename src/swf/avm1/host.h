@@ -29,9 +29,12 @@ public:
     // The bytes of a file next to the movie (a relative path or a file: URL); false for
     // anything on the network or outside reach.
     virtual bool readLocalFile(const QString &url, QByteArray *out) { (void)url; (void)out; return false; }
-    // The object the keyboard types into (an input text field), or null.
+    // The object that has the keyboard focus (a text field, or a button or clip a script
+    // gave it to), or null. setFocus(null) takes it away. The player tells the engine of
+    // every change (ScriptEngine::focusChanged), whoever made it, and the engine calls
+    // onKillFocus/onSetFocus and the Selection listeners from there.
     virtual DisplayNode *focus() const { return nullptr; }
-    virtual bool setFocus(DisplayNode *) { return false; }
+    virtual void setFocus(DisplayNode *) {}
 };
 
 // One command of the drawing API, in the clip's own coordinates (pixels).

@@ -4,6 +4,7 @@
 #include "swf/avm1/object.h"
 #include "swf/avm1/vm.h"
 
+#include <QHash>
 #include <functional>
 #include <vector>
 
@@ -41,6 +42,18 @@ struct LibState {
     Object *dateProto = nullptr;
     Object *xmlNodeProto = nullptr;
     Object *xmlProto = nullptr;
+    // Text: the TextField and TextFormat prototypes, and what scripts set on a field that
+    // the player does not keep (by the field's node, which lives as long as the engine).
+    Object *textFieldProto = nullptr;
+    Object *textFormatProto = nullptr;
+    struct FieldExtras {
+        QString gridFitType = QStringLiteral("pixel");
+        QString antiAliasType = QStringLiteral("normal");
+        double thickness = 0, sharpness = 0;
+        bool mouseWheelEnabled = true;
+        Value tabIndex, styleSheet;
+    };
+    QHash<DisplayNode *, FieldExtras> fieldExtras;
     QString stageAlign;
     QString stageScaleMode = QStringLiteral("showAll");
 
@@ -54,7 +67,11 @@ struct LibState {
                 if (Object *o = v.asObject())
                     mark(o);
         }
-        for (Object *o : {key, mouse, stage, selection, broadcasterInit, pointProto, rectangleProto, matrixProto,
+        for (const FieldExtras &x : fieldExtras)
+            for (const Value *v : {&x.tabIndex, &x.styleSheet})
+                if (Object *o = v->asObject())
+                    mark(o);
+        for (Object *o : {key, mouse, stage, selection, textFieldProto, textFormatProto, broadcasterInit, pointProto, rectangleProto, matrixProto,
                           colorTransformProto, transformProto, dateProto, xmlNodeProto, xmlProto})
             if (o)
                 mark(o);
@@ -93,6 +110,10 @@ void installDate(Vm &vm);
 void installArray(Vm &vm);
 void installClip(Vm &vm);
 void installXml(Vm &vm);
+void installText(Vm &vm);
+// The player's focus and typing events (lib_text.cpp).
+void focusChanged(Vm &vm, DisplayNode *from, DisplayNode *to);
+void textInput(Vm &vm, DisplayNode *field);
 
 } // namespace lib
 

@@ -323,6 +323,7 @@ void Vm::initLibrary()
     lib::installArray(*this);
     lib::installClip(*this);
     lib::installXml(*this);
+    lib::installText(*this);
 }
 
 void Vm::runTimers(double nowMs)

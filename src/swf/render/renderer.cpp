@@ -774,21 +774,23 @@ void Renderer::drawStaticText(const DisplayObject& o, const QTransform& world, c
 
 void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
 {
-    const auto* ec = static_cast<const EditTextCharacter*>(o.character());
-    if (!ec)
-        return;
-    const DefineEditText& d = *ec->def;
+    // The field's own settings: scripts change them, and fields they make have no character.
     const auto& field = static_cast<const TextField&>(o);
-    const QString text = shownText(m_player, o);
+    const DefineEditText& d = field.settings();
+    QString text = shownText(m_player, o);
     // Work in stage pixels: twips / 20.
     m_p.setTransform(QTransform::fromScale(20, 20) * world);
     const QRectF box(QPointF(d.bounds.xMin / 20.0, d.bounds.yMin / 20.0), QPointF(d.bounds.xMax / 20.0, d.bounds.yMax / 20.0));
-    if (d.border) {
-        m_p.setPen(QPen(applyColorTransform(Rgba{0, 0, 0, 255}, cx), 0));
-        m_p.setBrush(applyColorTransform(Rgba{255, 255, 255, 255}, cx));
+    if (d.border || field.background) {
+        auto rgb = [](quint32 c) { return Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255}; };
+        m_p.setPen(d.border ? QPen(applyColorTransform(rgb(field.borderColor), cx), 0) : QPen(Qt::NoPen));
+        m_p.setBrush(field.background ? QBrush(applyColorTransform(rgb(field.backgroundColor), cx)) : QBrush(Qt::NoBrush));
         m_p.drawRect(box);
     }
-    if (text.isEmpty() || d.password)
+    // A password field shows one star for every character.
+    if (d.password)
+        text = QString(field.text().size(), QLatin1Char('*'));
+    if (text.isEmpty())
         return;
     // Text set in the movie's own outlines when the field asks for them and they exist.
     if (d.useOutlines && d.fontId && m_player.movie()) {
@@ -819,7 +821,7 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
                         : d.align == 3 ? Qt::AlignJustify : Qt::AlignLeft;
     m_p.save();
     m_p.setClipRect(box, Qt::IntersectClip);
-    if (d.html) {
+    if (d.html && !d.password) {
         QTextDocument doc;
         doc.setDefaultFont(font);
         doc.setDocumentMargin(0);
@@ -845,12 +847,11 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
 QString Renderer::shownText(Player& player, const DisplayObject& o)
 {
     const auto& field = static_cast<const TextField&>(o);
-    const auto* ec = static_cast<const EditTextCharacter*>(o.character());
-    if (ec && !ec->def->variableName.empty() && player.scriptEngine() && o.parent()) {
+    if (!field.variableName().isEmpty() && player.scriptEngine() && o.parent()) {
         if (auto v = player.scriptEngine()->variableValue(player, *o.parent(), field.variableName()))
             return *v;
     }
-    return field.text();
+    return field.isHtml() ? field.htmlText() : field.text();
 }
 
 void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText& d, const QString& source,
