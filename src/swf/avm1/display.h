@@ -104,6 +104,10 @@ public:
     // Removes a field at a script depth, as removeMovieClip does for clips.
     virtual bool removeTextField() { return false; }
 
+    // The characters of the static text this timeline shows directly, in depth order; "\n"
+    // stands where a text starts a new line.
+    virtual QString staticText() const { return QString(); }
+
     virtual DisplayNode *childAtDepth(int depth) const
     {
         for (DisplayNode *c : children())

@@ -182,6 +182,34 @@ public:
         return c ? m_engine.adapterFor(c) : nullptr;
     }
     bool removeByScript() override { return m_clip && m_clip->removeMovieClip(); }
+    QString staticText() const override
+    {
+        QString out;
+        if (!object() || !m_clip || !m_clip->player().movie())
+            return out;
+        const Movie &movie = *m_clip->player().movie();
+        for (DisplayObject *c : m_clip->children()) {
+            if (c->kind() != DisplayObject::Kind::StaticText || !c->character())
+                continue;
+            const DefineText *def = static_cast<const StaticTextCharacter *>(c->character())->def;
+            const FontCharacter *font = nullptr;
+            // Each text starts on a line of its own, and so does a record that moves down.
+            bool startOfText = true;
+            for (const TextRecord &r : def->records) {
+                if (r.fontId)
+                    font = movie.characterAs<FontCharacter>(*r.fontId);
+                if (r.glyphs.empty())
+                    continue;
+                if ((startOfText || r.yOffset) && !out.isEmpty() && !out.endsWith(QLatin1Char('\n')))
+                    out += QLatin1Char('\n');
+                startOfText = false;
+                for (const TextRecord::Glyph &g : r.glyphs)
+                    if (font && g.index < font->codes.size())
+                        out += QChar(char16_t(font->codes[g.index]));
+            }
+        }
+        return out;
+    }
     swf::TextField *textField() const override { return dynamic_cast<swf::TextField *>(object()); }
     DisplayNode *createTextField(const QString &name, int depth, const QRectF &box) override
     {
@@ -538,7 +566,13 @@ void Avm1Engine::inputEvent(Player &p, ClipEvent e)
 void Avm1Engine::focusChanged(Player &p, DisplayObject *from, DisplayObject *to)
 {
     frameCheck(p);
+    // An object that loses the focus because it is leaving the stage is still itself for
+    // the handlers that hear of it.
+    const int wasUnloading = m_unloading;
+    if (from && from->isRemoved())
+        ++m_unloading;
     lib::focusChanged(*m_vm, adapterFor(from), adapterFor(to));
+    m_unloading = wasUnloading;
 }
 
 void Avm1Engine::textInput(Player &p, DisplayObject &field)

@@ -111,6 +111,7 @@ void installArray(Vm &vm);
 void installClip(Vm &vm);
 void installXml(Vm &vm);
 void installText(Vm &vm);
+void installTextSnapshot(Vm &vm);
 // The player's focus and typing events (lib_text.cpp).
 void focusChanged(Vm &vm, DisplayNode *from, DisplayNode *to);
 void textInput(Vm &vm, DisplayNode *field);

@@ -145,16 +145,16 @@ void writeFormat(Vm &vm, TextFormatObject *o, const FormatField &field, const Va
         auto *s = stringSlot(f, n);
         if (unset)
             s->reset();
+        else if (n == QLatin1String("font"))
+            *s = vm.toString(v).left(64); // font names are cut to 64 characters
         else
             *s = vm.toString(v);
         return;
     }
     case FieldKind::Align: {
-        // Only the four alignments the player knows change it.
-        if (unset) {
-            f.align.reset();
+        // Only the four alignments the player knows change it; null leaves it too.
+        if (unset)
             return;
-        }
         const QString a = vm.toString(v).toLower();
         if (a == QLatin1String("left") || a == QLatin1String("right") || a == QLatin1String("center")
             || a == QLatin1String("justify"))
@@ -168,11 +168,22 @@ void writeFormat(Vm &vm, TextFormatObject *o, const FormatField &field, const Va
             s->reset();
             return;
         }
-        const double d = vm.toNumber(v);
-        if (field.kind == FieldKind::Number)
-            *s = std::isfinite(d) ? d : 0.0;
-        else
-            *s = fromConstructor ? truncatedInt(d) : roundedInt(d);
+        double d = vm.toNumber(v);
+        if (field.kind == FieldKind::Number) {
+            *s = d; // letter spacing keeps any number, fractions and NaN included
+            return;
+        }
+        // Margins cannot be negative (NaN counts as 0 there); the clamp comes before the
+        // conversion to an integer, so what overflows still turns into the lowest integer.
+        // Movies before SWF 8 keep indents and leading at 0 or above too, and cut values
+        // to integers where later ones round them.
+        const bool old = vm.swfVersion() < 8;
+        if (!fromConstructor
+            && (n == QLatin1String("leftMargin") || n == QLatin1String("rightMargin")
+                || (old && (n == QLatin1String("indent") || n == QLatin1String("leading")
+                            || n == QLatin1String("blockIndent")))))
+            d = std::isnan(d) ? 0.0 : std::max(0.0, d);
+        *s = fromConstructor || old ? truncatedInt(d) : roundedInt(d);
         return;
     }
     case FieldKind::Color:
@@ -202,10 +213,11 @@ void writeFormat(Vm &vm, TextFormatObject *o, const FormatField &field, const Va
         f.tabStops = stops;
         return;
     }
-    case FieldKind::Display: {
-        const QString d = vm.toString(v).toLower();
-        if (d == QLatin1String("block") || d == QLatin1String("inline") || d == QLatin1String("none"))
-            o->display = d;
+    case FieldKind::Display:
+    {
+        // "inline" or "none" exactly; anything else, null and undefined included, is "block".
+        const QString d = unset ? QString() : vm.toString(v);
+        o->display = d == QLatin1String("inline") || d == QLatin1String("none") ? d : QStringLiteral("block");
         return;
     }
     }
@@ -717,6 +729,26 @@ void installTextFormat(Vm &vm)
     });
 }
 
+// What a script may give the focus to: buttons, text fields that can be selected or typed
+// into, and clips that ask for it with focusEnabled or act as buttons (a press, release or
+// roll handler).
+bool focusable(Vm &vm, DisplayNode *n)
+{
+    if (swf::TextField *f = n->textField())
+        return f->isInput() || !f->settings().noSelect;
+    if (!n->isTimeline())
+        return true;
+    ClipObject *c = vm.clipObject(n);
+    if (vm.toBool(c->get(vm, QStringLiteral("focusEnabled"))))
+        return true;
+    for (const char *h : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"}) {
+        const Value v = c->get(vm, QString::fromLatin1(h));
+        if (v.isObject() && v.asObject()->isCallable())
+            return true;
+    }
+    return false;
+}
+
 // Selection: the keyboard focus and the selection in the focused field. Indices are -1
 // when no text field has the focus.
 void installSelection(Vm &vm)
@@ -754,7 +786,7 @@ void installSelection(Vm &vm)
                 return Value(true);
             }
         }
-        if (!target || !target->isScriptable())
+        if (!target || !target->isScriptable() || !focusable(vm, target))
             return Value(false);
         vm.host->setFocus(target);
         return Value(true);
@@ -792,6 +824,7 @@ void installText(Vm &vm)
     installTextFormat(vm);
     installTextField(vm);
     installSelection(vm);
+    installTextSnapshot(vm);
 }
 
 // The focus moved: the field or clip that lost it hears onKillFocus(new), the one that got

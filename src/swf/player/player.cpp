@@ -733,13 +733,14 @@ DisplayObject* Player::focus() const
 
 void Player::setFocus(DisplayObject* object)
 {
-    DisplayObject* old = focus();
+    // The object that had the focus may be leaving the stage right now.
+    DisplayObject* old = objectById(m_focus);
     if (old == object)
         return;
     m_focus = object ? object->id() : 0;
     if (auto* field = dynamic_cast<TextField*>(object)) {
-        // A field that takes the focus selects nothing; the caret stands at its start.
-        field->setSelection(0, 0);
+        // A field that takes the focus has all its text selected.
+        field->setSelection(0, int(field->text().size()));
     }
     m_dirty = true;
     if (m_script && m_root)
@@ -748,7 +749,7 @@ void Player::setFocus(DisplayObject* object)
 
 void Player::focusLost(const DisplayObject& object)
 {
-    for (const DisplayObject* o = focus(); o; o = o->parent())
+    for (const DisplayObject* o = objectById(m_focus); o; o = o->parent())
         if (o == &object) {
             setFocus(nullptr);
             return;
@@ -814,8 +815,6 @@ bool Player::focusNextField(bool backwards)
     const int n = int(fields.size());
     const int next = at < 0 ? (backwards ? n - 1 : 0) : (at + (backwards ? n - 1 : 1)) % n;
     setFocus(fields[size_t(next)].o);
-    if (auto* f = dynamic_cast<TextField*>(fields[size_t(next)].o))
-        f->setSelection(0, int(f->text().size())); // Tab selects the whole text of the field
     return true;
 }
 

@@ -230,12 +230,6 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             putChar(c);
         }
     };
-    auto endParagraph = [&]() {
-        if (multiline) {
-            text->append(u'\r');
-            formats->append(cur);
-        }
-    };
     int pos = 0;
     while (pos < html.size()) {
         const int lt = html.indexOf(u'<', pos);
@@ -267,17 +261,15 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             for (int i = int(stack.size()) - 1; i >= 0; --i) {
                 if (stack[size_t(i)].tag != name)
                     continue;
+                const TextFormat inside = cur;
                 cur = stack[size_t(i)].before;
-                // Paragraph formats outlive the paragraph's characters: the mark that ends it
-                // belongs to it.
                 stack.resize(size_t(i));
-                if (name == QLatin1String("P") || name == QLatin1String("LI")) {
-                    TextFormat para = formats->isEmpty() ? cur : formats->back();
-                    const TextFormat keep = cur;
-                    cur.align = para.align;
-                    cur.bullet = para.bullet;
-                    endParagraph();
-                    cur = keep;
+                if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
+                    // The mark takes the format of the paragraph's last character, or the
+                    // paragraph's own when it is empty.
+                    const bool empty = text->isEmpty() || text->back() == u'\r';
+                    text->append(u'\r');
+                    formats->append(empty ? inside : formats->back());
                 }
                 break;
             }
@@ -508,8 +500,12 @@ void TextField::init()
     const Movie* movie = m_player->movie();
     if (m_def.fontId && movie) {
         if (const auto* font = movie->characterAs<FontCharacter>(*m_def.fontId)) {
-            if (!font->name.isEmpty())
-                f.font = font->name;
+            // Names are stored with their terminating zero in some movies.
+            QString name = font->name;
+            while (!name.isEmpty() && (name.back() == QChar(0) || name.back().isSpace()))
+                name.chop(1);
+            if (!name.isEmpty())
+                f.font = name;
             f.bold = font->bold;
             f.italic = font->italic;
         }
@@ -522,7 +518,8 @@ void TextField::init()
         f.color = quint32(m_def.color->r) << 16 | quint32(m_def.color->g) << 8 | m_def.color->b;
     if (m_def.hasLayout) {
         static const char* const aligns[] = {"left", "right", "center", "justify"};
-        f.align = QString::fromLatin1(aligns[m_def.align & 3]);
+        // An HTML field takes its alignment from the markup's paragraphs only.
+        f.align = QString::fromLatin1(m_def.html ? "left" : aligns[m_def.align & 3]);
         f.leftMargin = m_def.leftMargin / 20.0;
         f.rightMargin = m_def.rightMargin / 20.0;
         f.indent = m_def.indent / 20.0;
@@ -534,7 +531,7 @@ void TextField::init()
     if (m_def.initialText && movie) {
         const QString initial = movie->decode(*m_def.initialText);
         if (m_def.html)
-            parseFlashHtml(initial, m_newFormat, m_def.multiline, false, &m_text, &m_formats);
+            parseFlashHtml(initial, m_newFormat, breaksParagraphs(), false, &m_text, &m_formats);
         else {
             m_text = normaliseBreaks(initial);
             m_formats = QVector<TextFormat>(m_text.size(), m_newFormat);
@@ -542,7 +539,13 @@ void TextField::init()
     }
     if (m_def.autoSize)
         m_autoSize = AutoSize::Left;
-    selectionBegin = selectionEnd = int(m_text.size());
+    selectionBegin = selectionEnd = 0;
+}
+
+// Paragraphs of HTML end in a mark only in multiline fields.
+bool TextField::breaksParagraphs() const
+{
+    return m_def.multiline;
 }
 
 void TextField::textChanged()
@@ -574,7 +577,7 @@ QString TextField::htmlText() const
 
 void TextField::setHtmlText(const QString& html)
 {
-    parseFlashHtml(html, m_newFormat, m_def.multiline, condenseWhite, &m_text, &m_formats);
+    parseFlashHtml(html, m_newFormat, breaksParagraphs(), condenseWhite, &m_text, &m_formats);
     textChanged();
 }
 

@@ -111,6 +111,7 @@ public:
 private:
     void init();
     void textChanged();
+    bool breaksParagraphs() const;
     void applyAutoSize();
     struct Line {
         int begin, end;
