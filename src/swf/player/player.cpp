@@ -783,6 +783,14 @@ void Player::insertText(const QString& text)
     }
 }
 
+void Player::selectAllInField()
+{
+    if (auto* field = dynamic_cast<TextField*>(focus())) {
+        field->setSelection(0, int(field->text().size()));
+        m_dirty = true;
+    }
+}
+
 bool Player::focusNextField(bool backwards)
 {
     if (!m_root)

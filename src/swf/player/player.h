@@ -112,6 +112,7 @@ public:
     // into it over its selection.
     QString selectedText() const;
     void insertText(const QString& text);
+    void selectAllInField();
     // Moves the focus to the next (or previous) input text field on stage, in the order
     // the fields stand on the stage: top to bottom, then left to right.
     bool focusNextField(bool backwards);

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
@@ -790,10 +791,12 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
     // A password field shows one star for every character.
     if (d.password)
         text = QString(field.text().size(), QLatin1Char('*'));
-    if (text.isEmpty())
+    // The input field the keyboard types into shows its caret and selection.
+    const bool editing = m_player.focus() == &o && field.isInput();
+    if (text.isEmpty() && !editing)
         return;
     // Text set in the movie's own outlines when the field asks for them and they exist.
-    if (d.useOutlines && d.fontId && m_player.movie()) {
+    if (d.useOutlines && d.fontId && m_player.movie() && !editing) {
         const auto* f = m_player.movie()->characterAs<FontCharacter>(*d.fontId);
         if (f && !f->glyphs.empty()) {
             drawOutlinedText(*f, d, text, field.textColor(), world, cx);
@@ -821,7 +824,7 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
                         : d.align == 3 ? Qt::AlignJustify : Qt::AlignLeft;
     m_p.save();
     m_p.setClipRect(box, Qt::IntersectClip);
-    if (d.html && !d.password) {
+    if (d.html && !d.password && !editing) {
         QTextDocument doc;
         doc.setDefaultFont(font);
         doc.setDocumentMargin(0);
@@ -835,11 +838,45 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
         m_p.setPen(color);
         QTextOption opt(align | Qt::AlignTop);
         opt.setWrapMode(d.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-        QString shown = text;
+        QString shown = editing && !d.password ? field.text() : text;
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (!d.multiline)
             shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        m_p.drawText(inner, shown, opt);
+        if (!editing) {
+            m_p.drawText(inner, shown, opt);
+        } else {
+            // Laid out by hand so the selection and the caret fall between the right
+            // characters; line breaks count as one character each, as in the field.
+            shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            QTextLayout layout(shown, font);
+            layout.setTextOption(opt);
+            layout.setCacheEnabled(true);
+            layout.beginLayout();
+            double y = 0;
+            while (true) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(inner.width());
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+            }
+            layout.endLayout();
+            const int b = std::min(field.selectionBegin, field.selectionEnd);
+            const int e = std::max(field.selectionBegin, field.selectionEnd);
+            QVector<QTextLayout::FormatRange> selections;
+            if (e > b) {
+                QTextLayout::FormatRange r;
+                r.start = b;
+                r.length = e - b;
+                r.format.setBackground(QColor(0, 0, 0));
+                r.format.setForeground(QColor(255, 255, 255));
+                selections.append(r);
+            }
+            layout.draw(&m_p, inner.topLeft(), selections);
+            if (e == b)
+                layout.drawCursor(&m_p, inner.topLeft(), field.selectionEnd, 1);
+        }
     }
     m_p.restore();
 }
