@@ -30,6 +30,7 @@ public:
     void inputEvent(Player &, ClipEvent) override;
     void focusChanged(Player &, DisplayObject *from, DisplayObject *to) override;
     void textInput(Player &, DisplayObject &field) override;
+    void soundFinished(Player &, uint64_t instance) override;
 
     // Told once per movie when a script ran past its budget and was stopped.
     std::function<void(const QString &)> onScriptStopped;

@@ -10,6 +10,13 @@
 
 namespace swf::avm1 {
 
+// How far a load of a file beside the movie has come, kept by the objects that load one
+// (XML, LoadVars); -1 while unknown.
+struct LoadProgress : HostData {
+    double bytesLoaded = -1;
+    double bytesTotal = -1;
+};
+
 struct LibState {
     // setInterval/setTimeout: each runs `fn` (or obj[method]) with `args` every `interval`
     // milliseconds of the player's clock, a timeout only once.
@@ -41,6 +48,7 @@ struct LibState {
     Object *transformProto = nullptr;
     Object *dateProto = nullptr;
     Object *xmlNodeProto = nullptr;
+    Object *xmlNodeCtor = nullptr;
     Object *xmlProto = nullptr;
     // Text: the TextField and TextFormat prototypes, and what scripts set on a field that
     // the player does not keep (by the field's node, which lives as long as the engine).
@@ -54,6 +62,14 @@ struct LibState {
         Value tabIndex, styleSheet;
     };
     QHash<DisplayNode *, FieldExtras> fieldExtras;
+    // Loads asked for during a frame; the player answers them when the next frame begins,
+    // as it would once the file had arrived.
+    struct PendingLoad {
+        Object *target = nullptr;
+        QString url;
+    };
+    std::vector<PendingLoad> loads;
+    Object *system = nullptr; // System (useCodepage decides how loaded text is read)
     QString stageAlign;
     QString stageScaleMode = QStringLiteral("showAll");
 
@@ -71,8 +87,11 @@ struct LibState {
             for (const Value *v : {&x.tabIndex, &x.styleSheet})
                 if (Object *o = v->asObject())
                     mark(o);
-        for (Object *o : {key, mouse, stage, selection, textFieldProto, textFormatProto, broadcasterInit, pointProto, rectangleProto, matrixProto,
-                          colorTransformProto, transformProto, dateProto, xmlNodeProto, xmlProto})
+        for (const PendingLoad &l : loads)
+            mark(l.target);
+        for (Object *o : {key, mouse, stage, selection, textFieldProto, textFormatProto, broadcasterInit, pointProto,
+                          rectangleProto, matrixProto, colorTransformProto, transformProto, dateProto, xmlNodeProto,
+                          xmlNodeCtor, xmlProto, system})
             if (o)
                 mark(o);
     }
@@ -115,6 +134,20 @@ void installTextSnapshot(Vm &vm);
 // The player's focus and typing events (lib_text.cpp).
 void focusChanged(Vm &vm, DisplayNode *from, DisplayNode *to);
 void textInput(Vm &vm, DisplayNode *field);
+void installSound(Vm &vm);
+// A sound a Sound object started played to its end: its onSoundComplete runs.
+void soundFinished(Vm &vm, quint64 instance);
+void installLoad(Vm &vm);
+void installSystem(Vm &vm);
+void installBitmap(Vm &vm);
+
+// Asks the player for the file at `url` beside the movie; when it has been read, or could
+// not be, target.onData(text or undefined) runs. Answers whether the request was taken.
+bool requestLoad(Vm &vm, Object *target, const QString &url);
+// Answers the loads asked for so far; the engine calls it as each frame begins.
+void deliverLoads(Vm &vm);
+// Fills _global with the classes and objects no other part defines; runs last.
+void installGlobalsTable(Vm &vm);
 
 } // namespace lib
 

@@ -87,6 +87,8 @@ public:
     // Input the player received, for the Key and Mouse listeners: KeyDown, KeyUp,
     // MouseDown, MouseUp or MouseMove.
     virtual void inputEvent(Player&, ClipEvent) {}
+    // A sound the mixer played to its end (an id Player::startSound returned).
+    virtual void soundFinished(Player&, uint64_t instance) { (void)instance; }
 
     // The keyboard focus moved (either may be null): by a click, by Tab or by a script.
     virtual void focusChanged(Player&, DisplayObject* from, DisplayObject* to) { (void)from; (void)to; }
