@@ -7,6 +7,10 @@
 #include <QTransform>
 #include <QVector>
 
+namespace swf {
+class TextField;
+}
+
 namespace swf::avm1 {
 
 struct DrawOp;
@@ -93,6 +97,19 @@ public:
     // has left the stage.
     virtual bool setMask(DisplayNode *mask) { (void)mask; return false; }
     virtual void stopDrag() {}
+
+    // ---- text fields (lib_text.cpp) ----
+    // The player's edit text behind this node, or null for anything else.
+    virtual swf::TextField *textField() const { return nullptr; }
+    // createTextField: a new empty field in this timeline, box in pixels.
+    virtual DisplayNode *createTextField(const QString &name, int depth, const QRectF &box)
+    { (void)name; (void)depth; (void)box; return nullptr; }
+    // Removes a field at a script depth, as removeMovieClip does for clips.
+    virtual bool removeTextField() { return false; }
+
+    // The characters of the static text this timeline shows directly, in depth order; "\n"
+    // stands where a text starts a new line.
+    virtual QString staticText() const { return QString(); }
 
     virtual DisplayNode *childAtDepth(int depth) const
     {

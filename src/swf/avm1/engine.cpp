@@ -6,6 +6,7 @@
 #include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
+#include "swf/player/text_field.h"
 #include "swf/render/shape_geometry.h"
 
 #include <QClipboard>
@@ -186,6 +187,58 @@ public:
         return c ? m_engine.adapterFor(c) : nullptr;
     }
     bool removeByScript() override { return m_clip && m_clip->removeMovieClip(); }
+    QString staticText() const override
+    {
+        QString out;
+        if (!object() || !m_clip || !m_clip->player().movie())
+            return out;
+        const Movie &movie = *m_clip->player().movie();
+        for (DisplayObject *c : m_clip->children()) {
+            if (c->kind() != DisplayObject::Kind::StaticText || !c->character())
+                continue;
+            const DefineText *def = static_cast<const StaticTextCharacter *>(c->character())->def;
+            const FontCharacter *font = nullptr;
+            // Each text starts on a line of its own, and so does a record that moves down.
+            bool startOfText = true;
+            for (const TextRecord &r : def->records) {
+                if (r.fontId)
+                    font = movie.characterAs<FontCharacter>(*r.fontId);
+                if (r.glyphs.empty())
+                    continue;
+                if ((startOfText || r.yOffset) && !out.isEmpty() && !out.endsWith(QLatin1Char('\n')))
+                    out += QLatin1Char('\n');
+                startOfText = false;
+                for (const TextRecord::Glyph &g : r.glyphs)
+                    if (font && g.index < font->codes.size())
+                        out += QChar(char16_t(font->codes[g.index]));
+            }
+        }
+        return out;
+    }
+    swf::TextField *textField() const override { return dynamic_cast<swf::TextField *>(object()); }
+    DisplayNode *createTextField(const QString &name, int depth, const QRectF &box) override
+    {
+        if (!object() || !m_clip)
+            return nullptr;
+        // The field stands at (x, y) in its parent; its box starts at its own origin.
+        auto field = std::make_unique<swf::TextField>(m_clip->player(), QRectF(0, 0, box.width() * 20.0, box.height() * 20.0));
+        field->setName(name);
+        swf::TextField *raw = field.get();
+        m_clip->insertChild(depth, std::move(field));
+        raw->setX(box.x());
+        raw->setY(box.y());
+        return m_engine.adapterFor(raw);
+    }
+    bool removeTextField() override
+    {
+        // Like removeMovieClip: only what stands at a depth scripts use can go.
+        auto *o = object();
+        constexpr int firstScriptDepth = 16384, firstReservedDepth = 2130706416;
+        if (!o || !o->parent() || o->depth() < firstScriptDepth || o->depth() >= firstReservedDepth)
+            return false;
+        o->parent()->removeChildAt(o->depth());
+        return true;
+    }
     bool swapDepths(int depth) override { return m_clip && m_clip->swapDepths(depth); }
     DisplayNode *childAtDepth(int depth) const override
     {
@@ -363,6 +416,11 @@ public:
     int lastKeyCode() const override { return m_player.lastKeyCode(); }
     int lastKeyAscii() const override { return m_player.lastKeyAscii(); }
     void setMouseVisible(bool v) override { m_player.setMouseVisible(v); }
+    DisplayNode *focus() const override { return m_engine.adapterFor(m_player.focus()); }
+    void setFocus(DisplayNode *n) override
+    {
+        m_player.setFocus(n ? static_cast<NodeAdapter *>(n)->object() : nullptr);
+    }
     QSize screenSize() const override
     {
         const QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
@@ -601,6 +659,24 @@ void Avm1Engine::inputEvent(Player &p, ClipEvent e)
     case ClipEvent::MouseMove: lib::broadcast(*m_vm, st.mouse, QStringLiteral("onMouseMove")); break;
     default: break;
     }
+}
+
+void Avm1Engine::focusChanged(Player &p, DisplayObject *from, DisplayObject *to)
+{
+    frameCheck(p);
+    // An object that loses the focus because it is leaving the stage is still itself for
+    // the handlers that hear of it.
+    const int wasUnloading = m_unloading;
+    if (from && from->isRemoved())
+        ++m_unloading;
+    lib::focusChanged(*m_vm, adapterFor(from), adapterFor(to));
+    m_unloading = wasUnloading;
+}
+
+void Avm1Engine::textInput(Player &p, DisplayObject &field)
+{
+    frameCheck(p);
+    lib::textInput(*m_vm, adapterFor(&field));
 }
 
 std::optional<QString> Avm1Engine::variableValue(Player &p, MovieClip &scope, const QString &name)

@@ -28,6 +28,8 @@ public:
     std::optional<QString> variableValue(Player &, MovieClip &scope, const QString &name) override;
     void tickStarted(Player &) override;
     void inputEvent(Player &, ClipEvent) override;
+    void focusChanged(Player &, DisplayObject *from, DisplayObject *to) override;
+    void textInput(Player &, DisplayObject &field) override;
     void soundFinished(Player &, uint64_t instance) override;
 
     // Told once per movie when a script ran past its budget and was stopped.

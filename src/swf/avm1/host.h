@@ -37,9 +37,12 @@ public:
     virtual bool movieUsesNetwork() const { return false; }
     // Puts text on the computer's clipboard (System.setClipboard).
     virtual void setClipboardText(const QString &) {}
-    // The object the keyboard types into (an input text field), or null.
+    // The object that has the keyboard focus (a text field, or a button or clip a script
+    // gave it to), or null. setFocus(null) takes it away. The player tells the engine of
+    // every change (ScriptEngine::focusChanged), whoever made it, and the engine calls
+    // onKillFocus/onSetFocus and the Selection listeners from there.
     virtual DisplayNode *focus() const { return nullptr; }
-    virtual bool setFocus(DisplayNode *) { return false; }
+    virtual void setFocus(DisplayNode *) {}
 
     // Sound, for the Sound objects. Sounds are named by their export name; `group` is the
     // owner whose volume and balance they play through (0: the movie as a whole). Times in

@@ -4,6 +4,7 @@
 #include "swf/avm1/object.h"
 #include "swf/avm1/vm.h"
 
+#include <QHash>
 #include <functional>
 #include <vector>
 
@@ -49,6 +50,18 @@ struct LibState {
     Object *xmlNodeProto = nullptr;
     Object *xmlNodeCtor = nullptr;
     Object *xmlProto = nullptr;
+    // Text: the TextField and TextFormat prototypes, and what scripts set on a field that
+    // the player does not keep (by the field's node, which lives as long as the engine).
+    Object *textFieldProto = nullptr;
+    Object *textFormatProto = nullptr;
+    struct FieldExtras {
+        QString gridFitType = QStringLiteral("pixel");
+        QString antiAliasType = QStringLiteral("normal");
+        double thickness = 0, sharpness = 0;
+        bool mouseWheelEnabled = true;
+        Value tabIndex, styleSheet;
+    };
+    QHash<DisplayNode *, FieldExtras> fieldExtras;
     // Loads asked for during a frame; the player answers them when the next frame begins,
     // as it would once the file had arrived.
     struct PendingLoad {
@@ -70,10 +83,15 @@ struct LibState {
                 if (Object *o = v.asObject())
                     mark(o);
         }
+        for (const FieldExtras &x : fieldExtras)
+            for (const Value *v : {&x.tabIndex, &x.styleSheet})
+                if (Object *o = v->asObject())
+                    mark(o);
         for (const PendingLoad &l : loads)
             mark(l.target);
-        for (Object *o : {key, mouse, stage, selection, broadcasterInit, pointProto, rectangleProto, matrixProto,
-                          colorTransformProto, transformProto, dateProto, xmlNodeProto, xmlNodeCtor, xmlProto, system})
+        for (Object *o : {key, mouse, stage, selection, textFieldProto, textFormatProto, broadcasterInit, pointProto,
+                          rectangleProto, matrixProto, colorTransformProto, transformProto, dateProto, xmlNodeProto,
+                          xmlNodeCtor, xmlProto, system})
             if (o)
                 mark(o);
     }
@@ -111,6 +129,11 @@ void installDate(Vm &vm);
 void installArray(Vm &vm);
 void installClip(Vm &vm);
 void installXml(Vm &vm);
+void installText(Vm &vm);
+void installTextSnapshot(Vm &vm);
+// The player's focus and typing events (lib_text.cpp).
+void focusChanged(Vm &vm, DisplayNode *from, DisplayNode *to);
+void textInput(Vm &vm, DisplayNode *field);
 void installSound(Vm &vm);
 // A sound a Sound object started played to its end: its onSoundComplete runs.
 void soundFinished(Vm &vm, quint64 instance);

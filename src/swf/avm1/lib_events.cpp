@@ -327,6 +327,7 @@ void Vm::initLibrary()
     lib::installLoad(*this);
     lib::installSystem(*this);
     lib::installBitmap(*this);
+    lib::installText(*this);
     lib::installGlobalsTable(*this); // keep last: it only fills in what the others left out
 }
 

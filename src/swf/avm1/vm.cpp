@@ -489,7 +489,9 @@ ClipObject *Vm::clipObject(DisplayNode *node)
     auto it = m_clips.constFind(node);
     if (it != m_clips.constEnd())
         return it.value();
-    auto *c = make<ClipObject>(*this, clipProto, node);
+    // Text fields are TextField objects; everything else on the display list a MovieClip.
+    Object *proto = node->textField() && lib && lib->textFieldProto ? lib->textFieldProto : clipProto;
+    auto *c = make<ClipObject>(*this, proto, node);
     if (node->alive())
         c->lastPath = targetPath(node, false);
     m_clips.insert(node, c);

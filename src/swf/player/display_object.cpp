@@ -289,6 +289,9 @@ void DisplayObject::setVisible(bool v)
         return;
     m_visible = v;
     markDirty();
+    // What cannot be seen cannot keep the keyboard focus.
+    if (!v)
+        m_player->focusLost(*this);
 }
 
 void DisplayObject::setWidth(double v) { setBoundsSize(v, true); }

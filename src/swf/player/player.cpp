@@ -119,7 +119,7 @@ void Player::unload()
     m_movieFile.clear();
     m_movieBytes = 0;
     m_ticks = 0;
-    m_hover = m_pressed = 0;
+    m_hover = m_pressed = m_focus = 0;
     m_dirty = true;
 }
 
@@ -227,6 +227,7 @@ void Player::objectRemoved(std::unique_ptr<DisplayObject> object)
         clips.push_back(&clip);
     };
     visit(*object);
+    focusLost(*object);
     if (m_script) {
         for (MovieClip* c : clips)
             queueClipEvent(*c, ClipEvent::Unload);
@@ -808,7 +809,40 @@ void Player::mouseDown(const QPointF& p)
     queueForAllClips(ClipEvent::MouseDown);
     if (m_script && m_root)
         m_script->inputEvent(*this, ClipEvent::MouseDown);
+    // A click in an input field gives it the focus with the caret at the end of its text; a
+    // click anywhere else takes the focus from a field.
+    if (TextField* field = inputFieldAt(p * 20.0)) {
+        if (focus() != field)
+            setFocus(field);
+        field->setSelection(int(field->text().size()), int(field->text().size()));
+    } else if (dynamic_cast<TextField*>(focus())) {
+        setFocus(nullptr);
+    }
     updateHover(true, false);
+}
+
+TextField* Player::inputFieldAt(const QPointF& stageTwips) const
+{
+    std::function<TextField*(const MovieClip&, const QTransform&)> search =
+        [&](const MovieClip& clip, const QTransform& world) -> TextField* {
+        const auto& list = clip.displayList();
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            DisplayObject& o = *it->second;
+            if (!o.isVisible() || o.clipDepth() > 0)
+                continue;
+            const QTransform w = o.matrix() * world;
+            if (o.kind() == DisplayObject::Kind::MovieClip) {
+                if (TextField* f = search(static_cast<const MovieClip&>(o), w))
+                    return f;
+            } else if (auto* f = dynamic_cast<TextField*>(&o); f && f->isInput()) {
+                bool ok = false;
+                if (f->box().contains(w.inverted(&ok).map(stageTwips)) && ok)
+                    return f;
+            }
+        }
+        return nullptr;
+    };
+    return m_root ? search(*m_root, m_root->matrix()) : nullptr;
 }
 
 void Player::mouseUp(const QPointF& p)
@@ -867,12 +901,132 @@ void Player::queueKeyPress(int key)
     visit(*m_root);
 }
 
+DisplayObject* Player::focus() const
+{
+    DisplayObject* o = objectById(m_focus);
+    return o && !o->isRemoved() ? o : nullptr;
+}
+
+void Player::setFocus(DisplayObject* object)
+{
+    // The object that had the focus may be leaving the stage right now.
+    DisplayObject* old = objectById(m_focus);
+    if (old == object)
+        return;
+    m_focus = object ? object->id() : 0;
+    if (auto* field = dynamic_cast<TextField*>(object)) {
+        // A field that takes the focus has all its text selected.
+        field->setSelection(0, int(field->text().size()));
+    }
+    m_dirty = true;
+    if (m_script && m_root)
+        m_script->focusChanged(*this, old, object);
+}
+
+void Player::focusLost(const DisplayObject& object)
+{
+    for (const DisplayObject* o = objectById(m_focus); o; o = o->parent())
+        if (o == &object) {
+            setFocus(nullptr);
+            return;
+        }
+}
+
+bool Player::typingInField() const
+{
+    const auto* field = dynamic_cast<const TextField*>(focus());
+    return field && field->isInput();
+}
+
+QString Player::selectedText() const
+{
+    const auto* field = dynamic_cast<const TextField*>(focus());
+    return field && !field->settings().password ? field->selectedText() : QString();
+}
+
+void Player::insertText(const QString& text)
+{
+    auto* field = dynamic_cast<TextField*>(focus());
+    if (!field || !field->isInput())
+        return;
+    const QString before = field->text();
+    field->typeText(text);
+    m_dirty = true;
+    if (field->text() != before && m_script && m_root) {
+        m_script->textInput(*this, *field);
+        if (!inScripts())
+            runQueuedActions();
+    }
+}
+
+void Player::selectAllInField()
+{
+    if (auto* field = dynamic_cast<TextField*>(focus())) {
+        field->setSelection(0, int(field->text().size()));
+        m_dirty = true;
+    }
+}
+
+bool Player::focusNextField(bool backwards)
+{
+    if (!m_root)
+        return false;
+    // Input fields that can be seen, in reading order of their top left corners.
+    struct Entry { QPointF at; DisplayObject* o; };
+    std::vector<Entry> fields;
+    std::function<void(MovieClip&, const QTransform&)> visit = [&](MovieClip& clip, const QTransform& world) {
+        for (auto& [depth, child] : clip.displayList()) {
+            if (!child->isVisible())
+                continue;
+            const QTransform w = child->matrix() * world;
+            if (child->kind() == DisplayObject::Kind::MovieClip)
+                visit(static_cast<MovieClip&>(*child), w);
+            else if (auto* f = dynamic_cast<TextField*>(child.get()); f && f->isInput())
+                fields.push_back({w.map(f->box().topLeft()), f});
+        }
+    };
+    visit(*m_root, m_root->matrix());
+    if (fields.empty())
+        return false;
+    std::stable_sort(fields.begin(), fields.end(), [](const Entry& a, const Entry& b) {
+        return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
+    });
+    DisplayObject* now = focus();
+    int at = -1;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].o == now)
+            at = int(i);
+    const int n = int(fields.size());
+    const int next = at < 0 ? (backwards ? n - 1 : 0) : (at + (backwards ? n - 1 : 1)) % n;
+    setFocus(fields[size_t(next)].o);
+    return true;
+}
+
+// Keys go to scripts first (Key listeners, keyDown events), then to the focused input
+// field: Tab moves between fields, editing keys edit, and a typed character is typed.
 void Player::keyDown(int keyCode, int ascii)
 {
     if (std::find(m_keysDown.begin(), m_keysDown.end(), keyCode) == m_keysDown.end())
         m_keysDown.push_back(keyCode);
     m_lastKeyCode = keyCode;
     m_lastKeyAscii = ascii;
+    if (auto* field = dynamic_cast<TextField*>(focus()); field && field->isInput()) {
+        const bool shift = isKeyDown(16);
+        if (keyCode == 9) {
+            focusNextField(shift);
+        } else if (field->editKey(keyCode, shift)) {
+            m_dirty = true;
+            if (keyCode == 8 || keyCode == 46)
+                if (m_script && m_root)
+                    m_script->textInput(*this, *field);
+        } else if (keyCode == 13 && field->settings().multiline) {
+            insertText(QStringLiteral("\r"));
+        } else if (ascii >= 32 && ascii != 127) {
+            insertText(QString(QChar(char16_t(ascii))));
+        }
+    } else if (keyCode == 9) {
+        focusNextField(isKeyDown(16));
+    }
     queueForAllClips(ClipEvent::KeyDown);
     queueKeyPress(buttonKeyOf(keyCode, ascii));
     if (m_script && m_root) {

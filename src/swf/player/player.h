@@ -20,6 +20,7 @@ namespace swf {
 
 class Movie;       // the parsed file: header, dictionary, root timeline
 class Button;
+class TextField;
 struct Frame;
 
 class Player {
@@ -109,6 +110,24 @@ public:
     bool isKeyDown(int keyCode) const;
     int lastKeyCode() const { return m_lastKeyCode; }
     int lastKeyAscii() const { return m_lastKeyAscii; }
+    // Keyboard focus: the object keys go to first (an input text field types them). Null
+    // when nothing has it. Every change is told to the script engine.
+    DisplayObject* focus() const;
+    void setFocus(DisplayObject* object);
+    // Whether the focus is in a text field that takes typing: the widget then keeps keys
+    // such as Tab and the letters to itself.
+    bool typingInField() const;
+    // The selected text of the focused field (empty when none), and typing or pasting text
+    // into it over its selection.
+    QString selectedText() const;
+    void insertText(const QString& text);
+    void selectAllInField();
+    // Moves the focus to the next (or previous) input text field on stage, in the order
+    // the fields stand on the stage: top to bottom, then left to right.
+    bool focusNextField(bool backwards);
+    // The object (or one of its ancestors) was hidden or removed: a focus inside it ends.
+    void focusLost(const DisplayObject& object);
+
     // Mouse.hide()/show(): whether the widget should show its pointer over the movie.
     bool mouseVisible() const { return m_mouseVisible; }
     void setMouseVisible(bool v) { m_mouseVisible = v; }
@@ -200,6 +219,7 @@ private:
     };
     void updateHover(bool pressed, bool released);
     Button* buttonAt(const QPointF& stageTwips) const;
+    TextField* inputFieldAt(const QPointF& stageTwips) const;
     bool onStage(const DisplayObject& object) const;
     // Live clips in the order the player visits them each frame: the newest first.
     std::vector<uint64_t> clipsInRunOrder() const;
@@ -229,6 +249,7 @@ private:
     uint64_t m_pressed = 0; // button pressed and not yet released
     std::vector<int> m_keysDown;
     int m_lastKeyCode = 0;
+    uint64_t m_focus = 0; // the object with the keyboard focus
     int m_lastKeyAscii = 0;
     bool m_mouseVisible = true;
     uint64_t m_dragged = 0;

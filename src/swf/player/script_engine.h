@@ -90,6 +90,11 @@ public:
     // A sound the mixer played to its end (an id Player::startSound returned).
     virtual void soundFinished(Player&, uint64_t instance) { (void)instance; }
 
+    // The keyboard focus moved (either may be null): by a click, by Tab or by a script.
+    virtual void focusChanged(Player&, DisplayObject* from, DisplayObject* to) { (void)from; (void)to; }
+    // The user changed the text of an input field by typing, deleting or pasting.
+    virtual void textInput(Player&, DisplayObject& field) { (void)field; }
+
     // The value of a text field's bound variable (its variable name as stored, resolved
     // from `scope`, the field's parent timeline); nothing when the variable is undefined.
     virtual std::optional<QString> variableValue(Player&, MovieClip& scope, const QString& name)

@@ -2,57 +2,1020 @@
 #include "swf/player/movie.h"
 #include "swf/player/player.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
 namespace swf {
+
+// ------------------------------------------------------------------ formats
+
+void TextFormat::merge(const TextFormat& o)
+{
+    auto take = [](auto& mine, const auto& theirs) {
+        if (theirs)
+            mine = theirs;
+    };
+    take(font, o.font);
+    take(url, o.url);
+    take(target, o.target);
+    take(align, o.align);
+    take(size, o.size);
+    take(leftMargin, o.leftMargin);
+    take(rightMargin, o.rightMargin);
+    take(indent, o.indent);
+    take(blockIndent, o.blockIndent);
+    take(leading, o.leading);
+    take(letterSpacing, o.letterSpacing);
+    take(color, o.color);
+    take(bold, o.bold);
+    take(italic, o.italic);
+    take(underline, o.underline);
+    take(bullet, o.bullet);
+    take(kerning, o.kerning);
+    take(tabStops, o.tabStops);
+}
+
+TextFormat TextFormat::common(const TextFormat& o) const
+{
+    TextFormat r = *this;
+    auto keep = [](auto& mine, const auto& theirs) {
+        if (mine != theirs)
+            mine.reset();
+    };
+    keep(r.font, o.font);
+    keep(r.url, o.url);
+    keep(r.target, o.target);
+    keep(r.align, o.align);
+    keep(r.size, o.size);
+    keep(r.leftMargin, o.leftMargin);
+    keep(r.rightMargin, o.rightMargin);
+    keep(r.indent, o.indent);
+    keep(r.blockIndent, o.blockIndent);
+    keep(r.leading, o.leading);
+    keep(r.letterSpacing, o.letterSpacing);
+    keep(r.color, o.color);
+    keep(r.bold, o.bold);
+    keep(r.italic, o.italic);
+    keep(r.underline, o.underline);
+    keep(r.bullet, o.bullet);
+    keep(r.kerning, o.kerning);
+    keep(r.tabStops, o.tabStops);
+    return r;
+}
+
+TextFormat TextFormat::defaults()
+{
+    TextFormat f;
+    f.font = QStringLiteral("Times New Roman");
+    f.size = 12;
+    f.color = 0;
+    f.bold = f.italic = f.underline = f.bullet = f.kerning = false;
+    f.url = f.target = QString();
+    f.align = QStringLiteral("left");
+    f.leftMargin = f.rightMargin = f.indent = f.blockIndent = f.leading = f.letterSpacing = 0;
+    f.tabStops = QVector<double>();
+    return f;
+}
+
+// ------------------------------------------------------------------ HTML
+
+namespace {
+
+QString decodeEntities(const QString& s)
+{
+    if (!s.contains(QLatin1Char('&')))
+        return s;
+    static const QHash<QString, QChar> named = {
+        {QStringLiteral("lt"), u'<'},   {QStringLiteral("gt"), u'>'},    {QStringLiteral("amp"), u'&'},
+        {QStringLiteral("quot"), u'"'}, {QStringLiteral("apos"), u'\''}, {QStringLiteral("nbsp"), QChar(0xA0)},
+    };
+    QString out;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&') {
+            const int semi = s.indexOf(u';', i + 1);
+            if (semi > i && semi - i <= 10) {
+                const QString name = s.mid(i + 1, semi - i - 1);
+                bool ok = false;
+                uint code = 0;
+                if (name.startsWith(u'#'))
+                    code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive) ? name.mid(2).toUInt(&ok, 16)
+                                                                                       : name.mid(1).toUInt(&ok, 10);
+                if (ok && code > 0 && code < 0x10000) {
+                    out += QChar(char16_t(code));
+                    i = semi;
+                    continue;
+                }
+                auto it = named.constFind(name.toLower());
+                if (it != named.constEnd()) {
+                    out += *it;
+                    i = semi;
+                    continue;
+                }
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+QString escapeHtml(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '&': out += QLatin1String("&amp;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\'': out += QLatin1String("&apos;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The attributes of a tag, names in upper case.
+QHash<QString, QString> attributesOf(const QString& tag)
+{
+    QHash<QString, QString> out;
+    int i = 0;
+    while (i < tag.size() && !tag[i].isSpace())
+        ++i;
+    while (i < tag.size()) {
+        while (i < tag.size() && tag[i].isSpace())
+            ++i;
+        const int nameStart = i;
+        while (i < tag.size() && tag[i] != u'=' && !tag[i].isSpace())
+            ++i;
+        const QString name = tag.mid(nameStart, i - nameStart).toUpper();
+        while (i < tag.size() && tag[i].isSpace())
+            ++i;
+        if (i >= tag.size() || tag[i] != u'=') {
+            if (!name.isEmpty())
+                out.insert(name, QString());
+            continue;
+        }
+        ++i;
+        while (i < tag.size() && tag[i].isSpace())
+            ++i;
+        QString value;
+        if (i < tag.size() && (tag[i] == u'"' || tag[i] == u'\'')) {
+            const QChar q = tag[i++];
+            const int end = tag.indexOf(q, i);
+            value = tag.mid(i, end < 0 ? -1 : end - i);
+            i = end < 0 ? int(tag.size()) : end + 1;
+        } else {
+            const int start = i;
+            while (i < tag.size() && !tag[i].isSpace())
+                ++i;
+            value = tag.mid(start, i - start);
+        }
+        if (!name.isEmpty())
+            out.insert(name, decodeEntities(value));
+    }
+    return out;
+}
+
+QString number(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+} // namespace
+
+// The player reads its HTML leniently: unknown tags are skipped, unclosed tags close with
+// the text, and a closing tag ends the innermost tag of that name. A paragraph (<P>, <LI>)
+// ends in a paragraph mark only in a multiline field; a line break in the source always
+// makes one.
+void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline, bool condenseWhite, QString* text,
+                    QVector<TextFormat>* formats)
+{
+    text->clear();
+    formats->clear();
+    // Nothing but white space leaves the field empty.
+    if (html.trimmed().isEmpty())
+        return;
+    struct Open {
+        QString tag;
+        TextFormat before;
+    };
+    std::vector<Open> stack;
+    TextFormat cur = base;
+    auto putChar = [&](QChar c) {
+        if (condenseWhite && c.isSpace() && c != u'\r') {
+            if (!text->isEmpty() && (text->back() == u' ' || text->back() == u'\r'))
+                return;
+            c = u' ';
+        }
+        text->append(c);
+        formats->append(cur);
+    };
+    auto emitText = [&](const QString& raw) {
+        const QString s = decodeEntities(raw);
+        for (int i = 0; i < s.size(); ++i) {
+            QChar c = s[i];
+            if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
+                continue;
+            if (c == u'\n' || c == u'\r') {
+                if (condenseWhite) {
+                    putChar(u' ');
+                    continue;
+                }
+                c = u'\r';
+            }
+            putChar(c);
+        }
+    };
+    int pos = 0;
+    while (pos < html.size()) {
+        const int lt = html.indexOf(u'<', pos);
+        if (lt < 0) {
+            emitText(html.mid(pos));
+            break;
+        }
+        emitText(html.mid(pos, lt - pos));
+        const int gt = html.indexOf(u'>', lt + 1);
+        if (gt < 0)
+            break; // an unfinished tag ends the text
+        QString tag = html.mid(lt + 1, gt - lt - 1).trimmed();
+        pos = gt + 1;
+        if (tag.startsWith(QLatin1String("!--"))) {
+            const int end = html.indexOf(QLatin1String("-->"), lt + 4);
+            pos = end < 0 ? int(html.size()) : end + 3;
+            continue;
+        }
+        const bool closing = tag.startsWith(u'/');
+        if (closing)
+            tag = tag.mid(1).trimmed();
+        if (tag.endsWith(u'/'))
+            tag.chop(1);
+        int nameEnd = 0;
+        while (nameEnd < tag.size() && !tag[nameEnd].isSpace())
+            ++nameEnd;
+        const QString name = tag.left(nameEnd).toUpper();
+        if (closing) {
+            for (int i = int(stack.size()) - 1; i >= 0; --i) {
+                if (stack[size_t(i)].tag != name)
+                    continue;
+                const TextFormat inside = cur;
+                cur = stack[size_t(i)].before;
+                stack.resize(size_t(i));
+                if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
+                    // The mark takes the format of the paragraph's last character, or the
+                    // paragraph's own when it is empty.
+                    const bool empty = text->isEmpty() || text->back() == u'\r';
+                    text->append(u'\r');
+                    formats->append(empty ? inside : formats->back());
+                }
+                break;
+            }
+            continue;
+        }
+        if (name == QLatin1String("BR") || name == QLatin1String("SBR")) {
+            text->append(u'\r');
+            formats->append(cur);
+            continue;
+        }
+        const auto attrs = attributesOf(tag);
+        Open open{name, cur};
+        if (name == QLatin1String("P")) {
+            if (attrs.contains(QStringLiteral("ALIGN"))) {
+                const QString a = attrs.value(QStringLiteral("ALIGN")).toLower();
+                if (a == QLatin1String("left") || a == QLatin1String("right") || a == QLatin1String("center")
+                    || a == QLatin1String("justify"))
+                    cur.align = a;
+            }
+        } else if (name == QLatin1String("LI")) {
+            cur.bullet = true;
+        } else if (name == QLatin1String("B")) {
+            cur.bold = true;
+        } else if (name == QLatin1String("I")) {
+            cur.italic = true;
+        } else if (name == QLatin1String("U")) {
+            cur.underline = true;
+        } else if (name == QLatin1String("A")) {
+            if (attrs.contains(QStringLiteral("HREF")))
+                cur.url = attrs.value(QStringLiteral("HREF"));
+            if (attrs.contains(QStringLiteral("TARGET")))
+                cur.target = attrs.value(QStringLiteral("TARGET"));
+        } else if (name == QLatin1String("FONT")) {
+            if (attrs.contains(QStringLiteral("FACE")))
+                cur.font = attrs.value(QStringLiteral("FACE"));
+            if (attrs.contains(QStringLiteral("SIZE"))) {
+                // "+2" and "-2" change the size in effect; a plain number sets it.
+                const QString s = attrs.value(QStringLiteral("SIZE")).trimmed();
+                bool ok = false;
+                const double v = s.toDouble(&ok);
+                if (ok)
+                    cur.size = (s.startsWith(u'+') || s.startsWith(u'-')) ? cur.size.value_or(12) + v : v;
+            }
+            if (attrs.contains(QStringLiteral("COLOR"))) {
+                QString c = attrs.value(QStringLiteral("COLOR")).trimmed();
+                if (c.startsWith(u'#'))
+                    c = c.mid(1);
+                bool ok = false;
+                const quint32 v = c.toUInt(&ok, 16);
+                if (ok)
+                    cur.color = v & 0xFFFFFF;
+            }
+            if (attrs.contains(QStringLiteral("LETTERSPACING")))
+                cur.letterSpacing = attrs.value(QStringLiteral("LETTERSPACING")).toDouble();
+            if (attrs.contains(QStringLiteral("KERNING")))
+                cur.kerning = attrs.value(QStringLiteral("KERNING")).toInt() != 0;
+        } else if (name == QLatin1String("TEXTFORMAT")) {
+            auto num = [&](const char* key, std::optional<double>& into) {
+                const QString k = QString::fromLatin1(key);
+                if (attrs.contains(k))
+                    into = attrs.value(k).toDouble();
+            };
+            num("LEFTMARGIN", cur.leftMargin);
+            num("RIGHTMARGIN", cur.rightMargin);
+            num("INDENT", cur.indent);
+            num("BLOCKINDENT", cur.blockIndent);
+            num("LEADING", cur.leading);
+            if (attrs.contains(QStringLiteral("TABSTOPS"))) {
+                QVector<double> stops;
+                for (const QString& p : attrs.value(QStringLiteral("TABSTOPS")).split(u',', Qt::SkipEmptyParts))
+                    stops.append(p.trimmed().toDouble());
+                cur.tabStops = stops;
+            }
+        } else if (name != QLatin1String("SPAN") && name != QLatin1String("IMG")) {
+            continue; // a tag the player does not know
+        }
+        stack.push_back(open);
+    }
+}
+
+// Each paragraph is written as <P ALIGN> (or <LI> for a bullet) around a <FONT> with the
+// format of its first character, wrapped in <TEXTFORMAT> when it has margins, indents,
+// leading or tab stops. Runs that differ inside it get a nested <FONT> with just the
+// differences, then <A>, <B>, <I>, <U>. A last empty paragraph after a paragraph mark is
+// left out.
+QString writeFlashHtml(const QString& text, const QVector<TextFormat>& formats, const TextFormat& empty)
+{
+    if (text.isEmpty())
+        return QString();
+    QString out;
+    auto fmtAt = [&](int i) -> const TextFormat& { return i >= 0 && i < formats.size() ? formats[i] : empty; };
+    auto color = [](const TextFormat& f) {
+        return QStringLiteral("#%1").arg(f.color.value_or(0) & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+    };
+    auto fontAttrs = [&](const TextFormat& f, const TextFormat* outer) {
+        QString a;
+        if (!outer || outer->font != f.font)
+            a += QStringLiteral(" FACE=\"%1\"").arg(escapeHtml(f.font.value_or(QString())));
+        if (!outer || outer->size != f.size)
+            a += QStringLiteral(" SIZE=\"%1\"").arg(number(f.size.value_or(12)));
+        if (!outer || outer->color != f.color)
+            a += QStringLiteral(" COLOR=\"%1\"").arg(color(f));
+        if (!outer || outer->letterSpacing != f.letterSpacing)
+            a += QStringLiteral(" LETTERSPACING=\"%1\"").arg(number(f.letterSpacing.value_or(0)));
+        if (!outer || outer->kerning != f.kerning)
+            a += QStringLiteral(" KERNING=\"%1\"").arg(f.kerning.value_or(false) ? 1 : 0);
+        return a;
+    };
+    auto sameRun = [](const TextFormat& a, const TextFormat& b) {
+        return a.font == b.font && a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing
+               && a.kerning == b.kerning && a.url == b.url && a.target == b.target && a.bold == b.bold
+               && a.italic == b.italic && a.underline == b.underline;
+    };
+    int start = 0;
+    while (start <= text.size()) {
+        int end = text.indexOf(u'\r', start);
+        if (end < 0)
+            end = int(text.size());
+        if (start == text.size() && start > 0)
+            break; // the empty paragraph after the last mark
+        const TextFormat& para = start < end ? fmtAt(start) : (end < text.size() ? fmtAt(end) : fmtAt(start - 1));
+        QString tf;
+        auto tfNum = [&](const char* key, const std::optional<double>& v) {
+            if (v && *v != 0)
+                tf += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(key), number(*v));
+        };
+        tfNum("LEFTMARGIN", para.leftMargin);
+        tfNum("RIGHTMARGIN", para.rightMargin);
+        tfNum("INDENT", para.indent);
+        tfNum("BLOCKINDENT", para.blockIndent);
+        tfNum("LEADING", para.leading);
+        if (para.tabStops && !para.tabStops->isEmpty()) {
+            QStringList stops;
+            for (double s : *para.tabStops)
+                stops << number(s);
+            tf += QStringLiteral(" TABSTOPS=\"%1\"").arg(stops.join(u','));
+        }
+        if (!tf.isEmpty())
+            out += QStringLiteral("<TEXTFORMAT") + tf + u'>';
+        const bool bullet = para.bullet.value_or(false);
+        if (bullet)
+            out += QStringLiteral("<LI>");
+        else
+            out += QStringLiteral("<P ALIGN=\"%1\">").arg(para.align.value_or(QStringLiteral("left")).toUpper());
+        out += QStringLiteral("<FONT") + fontAttrs(para, nullptr) + u'>';
+        int i = start;
+        while (i < end) {
+            const TextFormat& f = fmtAt(i);
+            int j = i + 1;
+            while (j < end && sameRun(fmtAt(j), f))
+                ++j;
+            QString open, close;
+            const QString inner = fontAttrs(f, &para);
+            if (!inner.isEmpty()) {
+                open += QStringLiteral("<FONT") + inner + u'>';
+                close.prepend(QStringLiteral("</FONT>"));
+            }
+            if (f.url && !f.url->isEmpty()) {
+                open += QStringLiteral("<A HREF=\"%1\" TARGET=\"%2\">")
+                            .arg(escapeHtml(*f.url), escapeHtml(f.target.value_or(QString())));
+                close.prepend(QStringLiteral("</A>"));
+            }
+            if (f.bold.value_or(false)) {
+                open += QStringLiteral("<B>");
+                close.prepend(QStringLiteral("</B>"));
+            }
+            if (f.italic.value_or(false)) {
+                open += QStringLiteral("<I>");
+                close.prepend(QStringLiteral("</I>"));
+            }
+            if (f.underline.value_or(false)) {
+                open += QStringLiteral("<U>");
+                close.prepend(QStringLiteral("</U>"));
+            }
+            out += open + escapeHtml(text.mid(i, j - i)) + close;
+            i = j;
+        }
+        out += QStringLiteral("</FONT>");
+        out += bullet ? QStringLiteral("</LI>") : QStringLiteral("</P>");
+        if (!tf.isEmpty())
+            out += QStringLiteral("</TEXTFORMAT>");
+        start = end + 1;
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------ the field
 
 namespace {
 const DefineEditText* editDef(const Character* c)
 {
     return c && c->type == Character::Type::EditText ? static_cast<const EditTextCharacter*>(c)->def : nullptr;
 }
+
+QString normaliseBreaks(QString t)
+{
+    t.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    t.replace(u'\n', u'\r');
+    return t;
+}
 } // namespace
 
 TextField::TextField(Player& player, const Character* character)
     : DisplayObject(Kind::EditText, player, character)
 {
-    if (const DefineEditText* d = editDef(character)) {
-        if (d->initialText)
-            m_text = player.movie()->decode(*d->initialText);
-        if (d->color)
-            m_color = *d->color;
-    }
+    if (const DefineEditText* d = editDef(character))
+        m_def = *d;
+    init();
+}
+
+TextField::TextField(Player& player, const QRectF& boxTwips)
+    : DisplayObject(Kind::EditText, player, nullptr)
+{
+    // A field a script makes: a dynamic one-line field with the player's default format.
+    m_def.readOnly = true;
+    m_def.bounds = Rect{int32_t(std::lround(boxTwips.left())), int32_t(std::lround(boxTwips.right())),
+                        int32_t(std::lround(boxTwips.top())), int32_t(std::lround(boxTwips.bottom()))};
+    init();
 }
 
 TextField::~TextField() = default;
 
-void TextField::setText(const QString& t)
+void TextField::init()
 {
-    if (t == m_text)
-        return;
-    m_text = t;
+    // The field's first format comes from its definition: its font, size, colour and
+    // layout; whatever the definition leaves out is the player's default.
+    TextFormat f = TextFormat::defaults();
+    const Movie* movie = m_player->movie();
+    if (m_def.fontId && movie) {
+        if (const auto* font = movie->characterAs<FontCharacter>(*m_def.fontId)) {
+            // Names are stored with their terminating zero in some movies.
+            QString name = font->name;
+            while (!name.isEmpty() && (name.back() == QChar(0) || name.back().isSpace()))
+                name.chop(1);
+            if (!name.isEmpty())
+                f.font = name;
+            f.bold = font->bold;
+            f.italic = font->italic;
+        }
+    }
+    if (m_def.fontClass && movie)
+        f.font = movie->decode(*m_def.fontClass);
+    if (m_def.fontId || m_def.fontClass)
+        f.size = m_def.fontHeight / 20.0;
+    if (m_def.color)
+        f.color = quint32(m_def.color->r) << 16 | quint32(m_def.color->g) << 8 | m_def.color->b;
+    if (m_def.hasLayout) {
+        static const char* const aligns[] = {"left", "right", "center", "justify"};
+        // An HTML field takes its alignment from the markup's paragraphs only.
+        f.align = QString::fromLatin1(m_def.html ? "left" : aligns[m_def.align & 3]);
+        f.leftMargin = m_def.leftMargin / 20.0;
+        f.rightMargin = m_def.rightMargin / 20.0;
+        f.indent = m_def.indent / 20.0;
+        f.leading = m_def.leading / 20.0;
+    }
+    m_newFormat = f;
+    if (movie)
+        m_variable = movie->decode(m_def.variableName);
+    if (m_def.initialText && movie) {
+        const QString initial = movie->decode(*m_def.initialText);
+        if (m_def.html)
+            parseFlashHtml(initial, m_newFormat, breaksParagraphs(), false, &m_text, &m_formats);
+        else {
+            m_text = normaliseBreaks(initial);
+            m_formats = QVector<TextFormat>(m_text.size(), m_newFormat);
+        }
+    }
+    if (m_def.autoSize)
+        m_autoSize = AutoSize::Left;
+    selectionBegin = selectionEnd = 0;
+}
+
+// Paragraphs of HTML end in a mark only in multiline fields.
+bool TextField::breaksParagraphs() const
+{
+    return m_def.multiline;
+}
+
+void TextField::textChanged()
+{
+    selectionBegin = std::min(selectionBegin, int(m_text.size()));
+    selectionEnd = std::min(selectionEnd, int(m_text.size()));
+    scroll = std::clamp(scroll, 1, maxScroll());
+    applyAutoSize();
     markDirty();
 }
 
-bool TextField::isHtml() const
+void TextField::setText(const QString& t)
 {
-    const DefineEditText* d = editDef(m_character);
-    return d && d->html;
+    const QString n = normaliseBreaks(t);
+    if (n == m_text && m_formats.size() == n.size())
+        return;
+    // New text takes the format of the field's first character, as set last by a script
+    // or the definition.
+    const TextFormat f = m_formats.isEmpty() ? m_newFormat : m_formats.front();
+    m_text = n;
+    m_formats = QVector<TextFormat>(m_text.size(), f);
+    textChanged();
 }
 
-QString TextField::variableName() const
+QString TextField::htmlText() const
 {
-    const DefineEditText* d = editDef(m_character);
-    return d ? m_player->movie()->decode(d->variableName) : QString();
+    return writeFlashHtml(m_text, m_formats, m_newFormat);
+}
+
+void TextField::setHtmlText(const QString& html)
+{
+    parseFlashHtml(html, m_newFormat, breaksParagraphs(), condenseWhite, &m_text, &m_formats);
+    textChanged();
+}
+
+void TextField::replaceText(int begin, int end, const QString& t, const TextFormat* format)
+{
+    begin = std::clamp(begin, 0, int(m_text.size()));
+    end = std::clamp(end, begin, int(m_text.size()));
+    const QString n = normaliseBreaks(t);
+    TextFormat f = format ? *format : begin < m_formats.size() ? m_formats[begin] : m_newFormat;
+    m_text.replace(begin, end - begin, n);
+    m_formats.remove(begin, end - begin);
+    m_formats.insert(begin, n.size(), f);
+    textChanged();
+}
+
+TextFormat TextField::format(int begin, int end) const
+{
+    begin = std::clamp(begin, 0, int(m_text.size()));
+    end = std::clamp(end, begin, int(m_text.size()));
+    if (begin >= end)
+        return TextFormat();
+    TextFormat f = m_formats[begin];
+    for (int i = begin + 1; i < end; ++i)
+        f = f.common(m_formats[i]);
+    return f;
+}
+
+void TextField::setFormat(int begin, int end, const TextFormat& f)
+{
+    begin = std::clamp(begin, 0, int(m_text.size()));
+    end = std::clamp(end, begin, int(m_text.size()));
+    if (begin >= end)
+        return;
+    // Paragraph values (alignment, margins, indents, leading, tab stops, bullets) belong to
+    // whole paragraphs: they reach every paragraph the range touches.
+    TextFormat para;
+    para.align = f.align;
+    para.leftMargin = f.leftMargin;
+    para.rightMargin = f.rightMargin;
+    para.indent = f.indent;
+    para.blockIndent = f.blockIndent;
+    para.leading = f.leading;
+    para.tabStops = f.tabStops;
+    para.bullet = f.bullet;
+    TextFormat chars = f;
+    chars.align.reset();
+    chars.leftMargin.reset();
+    chars.rightMargin.reset();
+    chars.indent.reset();
+    chars.blockIndent.reset();
+    chars.leading.reset();
+    chars.tabStops.reset();
+    chars.bullet.reset();
+    for (int i = begin; i < end; ++i)
+        m_formats[i].merge(chars);
+    int pb = begin;
+    while (pb > 0 && m_text[pb - 1] != u'\r')
+        --pb;
+    int pe = end;
+    while (pe < m_text.size() && m_text[pe - 1 < pb ? pb : pe - 1] != u'\r' && m_text[pe] != u'\r')
+        ++pe;
+    if (pe < m_text.size() && m_text[pe] == u'\r')
+        ++pe;
+    for (int i = pb; i < pe; ++i)
+        m_formats[i].merge(para);
+    textChanged();
+}
+
+Rgba TextField::textColor() const
+{
+    const quint32 c = m_formats.isEmpty() ? m_newFormat.color.value_or(0) : m_formats.front().color.value_or(0);
+    return Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
 }
 
 void TextField::setTextColor(const Rgba& c)
 {
-    m_color = c;
+    // The colour of the whole field: every character and what is typed next.
+    TextFormat f;
+    f.color = quint32(c.r) << 16 | quint32(c.g) << 8 | c.b;
+    m_newFormat.merge(f);
+    for (TextFormat& each : m_formats)
+        each.merge(f);
+    markDirty();
+}
+
+void TextField::setAutoSize(AutoSize a)
+{
+    m_autoSize = a;
+    applyAutoSize();
+}
+
+QRectF TextField::box() const
+{
+    return QRectF(QPointF(m_def.bounds.xMin, m_def.bounds.yMin), QPointF(m_def.bounds.xMax, m_def.bounds.yMax));
+}
+
+void TextField::setBox(const QRectF& r)
+{
+    m_def.bounds = Rect{int32_t(std::lround(r.left())), int32_t(std::lround(r.right())), int32_t(std::lround(r.top())),
+                        int32_t(std::lround(r.bottom()))};
     markDirty();
 }
 
 QRectF TextField::localBounds() const
 {
-    return DisplayObject::localBounds();
+    return box();
+}
+
+// An auto-sized field fits its box to the text: the box keeps its left edge, centre or
+// right edge as asked, and grows or shrinks to the text's width plus the two-pixel gutter on
+// each side (a wrapping field keeps its width) and to its height.
+void TextField::applyAutoSize()
+{
+    if (m_autoSize == AutoSize::None)
+        return;
+    QRectF b = box();
+    const double h = (textHeight() + 4) * 20.0;
+    if (!m_def.wordWrap) {
+        const double w = (textWidth() + 4) * 20.0;
+        double left = b.left();
+        if (m_autoSize == AutoSize::Center)
+            left = b.center().x() - w / 2;
+        else if (m_autoSize == AutoSize::Right)
+            left = b.right() - w;
+        b = QRectF(left, b.top(), w, h);
+    } else {
+        b.setHeight(h);
+    }
+    setBox(b);
+}
+
+// ------------------------------------------------------------------ layout
+
+namespace {
+QFont fontFor(const TextFormat& f)
+{
+    QString family = f.font.value_or(QStringLiteral("Times New Roman"));
+    if (family.startsWith(QLatin1String("_sans")))
+        family = QStringLiteral("Sans Serif");
+    else if (family.startsWith(QLatin1String("_serif")))
+        family = QStringLiteral("Serif");
+    else if (family.startsWith(QLatin1String("_typewriter")))
+        family = QStringLiteral("Monospace");
+    QFont font(family);
+    font.setPixelSize(std::max(1, int(std::lround(f.size.value_or(12)))));
+    font.setBold(f.bold.value_or(false));
+    font.setItalic(f.italic.value_or(false));
+    return font;
+}
+} // namespace
+
+// Lines as the player breaks them: at paragraph marks, and in a wrapping field before the
+// word that would cross the right edge (a word longer than the line breaks where it must).
+QVector<TextField::Line> TextField::layout() const
+{
+    QVector<Line> lines;
+    const double boxWidth = (m_def.bounds.xMax - m_def.bounds.xMin) / 20.0 - 4;
+    const bool wrap = m_def.wordWrap;
+    int start = 0;
+    const int n = int(m_text.size());
+    auto widthOf = [&](int b, int e) {
+        double w = 0;
+        for (int i = b; i < e; ++i) {
+            if (m_text[i] == u'\r')
+                continue;
+            const TextFormat& f = m_formats[i];
+            QFontMetricsF fm(fontFor(f));
+            w += fm.horizontalAdvance(m_text[i]) + f.letterSpacing.value_or(0);
+        }
+        return w;
+    };
+    auto finish = [&](int b, int e) {
+        Line l{b, e, 0, 0, 0, 0};
+        const TextFormat& pf = b < n ? m_formats[b] : (n > 0 ? m_formats[n - 1] : m_newFormat);
+        l.width = widthOf(b, e);
+        QFontMetricsF fm(fontFor(pf));
+        l.ascent = fm.ascent();
+        l.descent = fm.descent();
+        for (int i = b; i < e; ++i) {
+            QFontMetricsF m(fontFor(m_formats[i]));
+            l.ascent = std::max(l.ascent, m.ascent());
+            l.descent = std::max(l.descent, m.descent());
+        }
+        l.leading = pf.leading.value_or(0);
+        lines.append(l);
+    };
+    while (true) {
+        int end = m_text.indexOf(u'\r', start);
+        const bool last = end < 0;
+        if (last)
+            end = n;
+        if (wrap && boxWidth > 0) {
+            int b = start;
+            while (b < end) {
+                const TextFormat& pf = m_formats[b];
+                const double avail = boxWidth - pf.leftMargin.value_or(0) - pf.rightMargin.value_or(0)
+                                     - pf.blockIndent.value_or(0) - (b == start ? pf.indent.value_or(0) : 0);
+                double w = 0;
+                int i = b, lastSpace = -1;
+                for (; i < end; ++i) {
+                    QFontMetricsF fm(fontFor(m_formats[i]));
+                    w += fm.horizontalAdvance(m_text[i]) + m_formats[i].letterSpacing.value_or(0);
+                    if (m_text[i] == u' ')
+                        lastSpace = i;
+                    else if (w > avail && i > b)
+                        break;
+                }
+                if (i >= end) {
+                    finish(b, end);
+                    b = end;
+                    break;
+                }
+                const int cut = lastSpace >= b ? lastSpace + 1 : i;
+                finish(b, cut);
+                b = cut;
+            }
+            if (start == end)
+                finish(start, end);
+        } else {
+            finish(start, end);
+        }
+        if (last)
+            break;
+        start = end + 1;
+        if (start >= n) {
+            // A paragraph mark at the end opens one more, empty, line.
+            finish(n, n);
+            break;
+        }
+    }
+    return lines;
+}
+
+double TextField::textWidth() const
+{
+    if (m_text.isEmpty())
+        return 0;
+    double w = 0;
+    for (const Line& l : layout())
+        w = std::max(w, l.width);
+    return std::round(w);
+}
+
+double TextField::textHeight() const
+{
+    if (m_text.isEmpty())
+        return 0;
+    const QVector<Line> lines = layout();
+    double h = 0;
+    for (int i = 0; i < lines.size(); ++i)
+        h += lines[i].ascent + lines[i].descent + (i + 1 < lines.size() ? lines[i].leading : 0);
+    return std::round(h);
+}
+
+int TextField::lineCount() const
+{
+    return int(layout().size());
+}
+
+// How many lines fit the box from a given first line, at least one.
+int TextField::maxScroll() const
+{
+    const QVector<Line> lines = layout();
+    const double avail = (m_def.bounds.yMax - m_def.bounds.yMin) / 20.0 - 4;
+    // The last lines that fit the box decide the furthest first line.
+    double h = 0;
+    int fit = 0;
+    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+        h += lines[i].ascent + lines[i].descent;
+        if (h > avail && fit > 0)
+            break;
+        ++fit;
+        h += lines[i].leading;
+    }
+    return std::max(1, int(lines.size()) - fit + 1);
+}
+
+int TextField::bottomScroll() const
+{
+    const QVector<Line> lines = layout();
+    const double avail = (m_def.bounds.yMax - m_def.bounds.yMin) / 20.0 - 4;
+    double h = 0;
+    int last = scroll;
+    for (int i = scroll - 1; i < lines.size(); ++i) {
+        h += lines[i].ascent + lines[i].descent;
+        if (h > avail && i > scroll - 1)
+            break;
+        last = i + 1;
+        h += lines[i].leading;
+    }
+    return last;
+}
+
+TextField::Extent TextField::measure(const QString& text, const TextFormat& format, double wrapWidth)
+{
+    // Lines break as in a field of that width (at spaces), or only at paragraph marks.
+    QFontMetricsF fm(fontFor(format));
+    Extent e{0, 0, std::round(fm.ascent()), std::round(fm.descent())};
+    QStringList lines;
+    for (const QString& para : normaliseBreaks(text).split(u'\r')) {
+        if (!std::isfinite(wrapWidth)) {
+            lines << para;
+            continue;
+        }
+        QString line;
+        for (const QString& word : para.split(u' ')) {
+            const QString next = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && fm.horizontalAdvance(next) > wrapWidth - 4) {
+                lines << line;
+                line = word;
+            } else {
+                line = next;
+            }
+        }
+        lines << line;
+    }
+    for (const QString& l : lines)
+        e.width = std::max(e.width, fm.horizontalAdvance(l) + format.letterSpacing.value_or(0) * l.size());
+    e.width = std::round(e.width);
+    e.height = std::round(lines.size() * (fm.ascent() + fm.descent()) + (lines.size() - 1) * format.leading.value_or(0));
+    return e;
+}
+
+int TextField::maxHScroll() const
+{
+    const double boxWidth = (m_def.bounds.xMax - m_def.bounds.xMin) / 20.0 - 4;
+    return std::max(0, int(std::ceil(textWidth() - boxWidth)));
+}
+
+// ------------------------------------------------------------------ typing
+
+void TextField::setSelection(int begin, int end)
+{
+    const int n = int(m_text.size());
+    selectionBegin = std::clamp(begin, 0, n);
+    selectionEnd = std::clamp(end, 0, n);
+    markDirty();
+}
+
+QString TextField::selectedText() const
+{
+    const int b = std::min(selectionBegin, selectionEnd), e = std::max(selectionBegin, selectionEnd);
+    return m_text.mid(b, e - b);
+}
+
+// The restrict rule: characters and ranges ("A-Z") that may be typed; "^" switches to
+// ranges that may not be, "\" makes the next character literal.
+bool TextField::allows(QChar c) const
+{
+    if (!hasRestrict)
+        return true;
+    if (restrict.isEmpty())
+        return false;
+    bool allowed = restrict.startsWith(u'^'); // a rule that opens with ^ allows the rest
+    bool including = true;
+    bool anyInclude = false;
+    for (int i = 0; i < restrict.size(); ++i) {
+        QChar a = restrict[i];
+        if (a == u'^') {
+            including = !including;
+            continue;
+        }
+        if (a == u'\\' && i + 1 < restrict.size())
+            a = restrict[++i];
+        QChar b = a;
+        if (i + 2 < restrict.size() && restrict[i + 1] == u'-') {
+            b = restrict[i + 2];
+            if (b == u'\\' && i + 3 < restrict.size()) {
+                b = restrict[i + 3];
+                ++i;
+            }
+            i += 2;
+        }
+        if (including)
+            anyInclude = true;
+        if (c >= a && c <= b)
+            allowed = including;
+    }
+    if (!anyInclude && !restrict.startsWith(u'^'))
+        return false;
+    return allowed;
+}
+
+void TextField::typeText(const QString& s)
+{
+    QString kept;
+    for (QChar c : normaliseBreaks(s)) {
+        if (c == u'\r' && !m_def.multiline)
+            continue;
+        if (allows(c))
+            kept += c;
+    }
+    const int b = std::min(selectionBegin, selectionEnd), e = std::max(selectionBegin, selectionEnd);
+    if (m_def.maxLength && *m_def.maxLength > 0) {
+        const int room = int(*m_def.maxLength) - (int(m_text.size()) - (e - b));
+        kept = kept.left(std::max(0, room));
+    }
+    if (kept.isEmpty() && b == e)
+        return;
+    replaceText(b, e, kept, b < m_formats.size() || b == 0 ? nullptr : &m_formats[b - 1]);
+    selectionBegin = selectionEnd = b + int(kept.size());
+}
+
+bool TextField::editKey(int keyCode, bool shift)
+{
+    const int n = int(m_text.size());
+    int b = std::min(selectionBegin, selectionEnd), e = std::max(selectionBegin, selectionEnd);
+    auto moveTo = [&](int pos) {
+        pos = std::clamp(pos, 0, n);
+        if (shift)
+            selectionEnd = pos;
+        else
+            selectionBegin = selectionEnd = pos;
+        markDirty();
+    };
+    switch (keyCode) {
+    case 8: // backspace
+        if (b == e && b > 0)
+            --b;
+        if (b < e) {
+            replaceText(b, e, QString());
+            selectionBegin = selectionEnd = b;
+        }
+        return true;
+    case 46: // delete
+        if (b == e && e < n)
+            ++e;
+        if (b < e) {
+            replaceText(b, e, QString());
+            selectionBegin = selectionEnd = b;
+        }
+        return true;
+    case 37: moveTo(shift || selectionBegin == selectionEnd ? selectionEnd - 1 : b); return true;
+    case 39: moveTo(shift || selectionBegin == selectionEnd ? selectionEnd + 1 : e); return true;
+    case 36: moveTo(0); return true;
+    case 35: moveTo(n); return true;
+    default: return false;
+    }
 }
 
 } // namespace swf

@@ -165,6 +165,14 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
             h.add(Renderer::shownText(player, o));
             const Rgba c = field.textColor();
             h.add(uint64_t(c.r) << 24 | uint64_t(c.g) << 16 | uint64_t(c.b) << 8 | c.a);
+            // Scripts change the box, its colours and the selection too.
+            const DefineEditText& d = field.settings();
+            h.add(uint64_t(uint32_t(d.bounds.xMin)) << 32 | uint32_t(d.bounds.xMax));
+            h.add(uint64_t(uint32_t(d.bounds.yMin)) << 32 | uint32_t(d.bounds.yMax));
+            h.add(uint64_t(field.borderColor) << 32 | field.backgroundColor);
+            h.add(uint64_t(d.border) | uint64_t(field.background) << 1 | uint64_t(d.password) << 2 | uint64_t(d.html) << 3
+                  | uint64_t(d.wordWrap) << 4 | uint64_t(d.multiline) << 5);
+            h.add(uint64_t(uint32_t(field.selectionBegin)) << 32 | uint32_t(field.selectionEnd));
         }
         sink[o.id()] = Item{b, h.h};
         break;

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
@@ -819,24 +820,28 @@ void Renderer::drawStaticText(const DisplayObject& o, const QTransform& world, c
 
 void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
 {
-    const auto* ec = static_cast<const EditTextCharacter*>(o.character());
-    if (!ec)
-        return;
-    const DefineEditText& d = *ec->def;
+    // The field's own settings: scripts change them, and fields they make have no character.
     const auto& field = static_cast<const TextField&>(o);
-    const QString text = shownText(m_player, o);
+    const DefineEditText& d = field.settings();
+    QString text = shownText(m_player, o);
     // Work in stage pixels: twips / 20.
     m_p.setTransform(QTransform::fromScale(20, 20) * world);
     const QRectF box(QPointF(d.bounds.xMin / 20.0, d.bounds.yMin / 20.0), QPointF(d.bounds.xMax / 20.0, d.bounds.yMax / 20.0));
-    if (d.border) {
-        m_p.setPen(QPen(applyColorTransform(Rgba{0, 0, 0, 255}, cx), 0));
-        m_p.setBrush(applyColorTransform(Rgba{255, 255, 255, 255}, cx));
+    if (d.border || field.background) {
+        auto rgb = [](quint32 c) { return Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255}; };
+        m_p.setPen(d.border ? QPen(applyColorTransform(rgb(field.borderColor), cx), 0) : QPen(Qt::NoPen));
+        m_p.setBrush(field.background ? QBrush(applyColorTransform(rgb(field.backgroundColor), cx)) : QBrush(Qt::NoBrush));
         m_p.drawRect(box);
     }
-    if (text.isEmpty() || d.password)
+    // A password field shows one star for every character.
+    if (d.password)
+        text = QString(field.text().size(), QLatin1Char('*'));
+    // The input field the keyboard types into shows its caret and selection.
+    const bool editing = m_player.focus() == &o && field.isInput();
+    if (text.isEmpty() && !editing)
         return;
     // Text set in the movie's own outlines when the field asks for them and they exist.
-    if (d.useOutlines && d.fontId && m_player.movie()) {
+    if (d.useOutlines && d.fontId && m_player.movie() && !editing) {
         const auto* f = m_player.movie()->characterAs<FontCharacter>(*d.fontId);
         if (f && !f->glyphs.empty()) {
             drawOutlinedText(*f, d, text, field.textColor(), world, cx);
@@ -864,7 +869,7 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
                         : d.align == 3 ? Qt::AlignJustify : Qt::AlignLeft;
     m_p.save();
     m_p.setClipRect(box, Qt::IntersectClip);
-    if (d.html) {
+    if (d.html && !d.password && !editing) {
         QTextDocument doc;
         doc.setDefaultFont(font);
         doc.setDocumentMargin(0);
@@ -878,11 +883,45 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
         m_p.setPen(color);
         QTextOption opt(align | Qt::AlignTop);
         opt.setWrapMode(d.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-        QString shown = text;
+        QString shown = editing && !d.password ? field.text() : text;
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (!d.multiline)
             shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        m_p.drawText(inner, shown, opt);
+        if (!editing) {
+            m_p.drawText(inner, shown, opt);
+        } else {
+            // Laid out by hand so the selection and the caret fall between the right
+            // characters; line breaks count as one character each, as in the field.
+            shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            QTextLayout layout(shown, font);
+            layout.setTextOption(opt);
+            layout.setCacheEnabled(true);
+            layout.beginLayout();
+            double y = 0;
+            while (true) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(inner.width());
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+            }
+            layout.endLayout();
+            const int b = std::min(field.selectionBegin, field.selectionEnd);
+            const int e = std::max(field.selectionBegin, field.selectionEnd);
+            QVector<QTextLayout::FormatRange> selections;
+            if (e > b) {
+                QTextLayout::FormatRange r;
+                r.start = b;
+                r.length = e - b;
+                r.format.setBackground(QColor(0, 0, 0));
+                r.format.setForeground(QColor(255, 255, 255));
+                selections.append(r);
+            }
+            layout.draw(&m_p, inner.topLeft(), selections);
+            if (e == b)
+                layout.drawCursor(&m_p, inner.topLeft(), field.selectionEnd, 1);
+        }
     }
     m_p.restore();
 }
@@ -890,12 +929,11 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
 QString Renderer::shownText(Player& player, const DisplayObject& o)
 {
     const auto& field = static_cast<const TextField&>(o);
-    const auto* ec = static_cast<const EditTextCharacter*>(o.character());
-    if (ec && !ec->def->variableName.empty() && player.scriptEngine() && o.parent()) {
+    if (!field.variableName().isEmpty() && player.scriptEngine() && o.parent()) {
         if (auto v = player.scriptEngine()->variableValue(player, *o.parent(), field.variableName()))
             return *v;
     }
-    return field.text();
+    return field.isHtml() ? field.htmlText() : field.text();
 }
 
 void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText& d, const QString& source,

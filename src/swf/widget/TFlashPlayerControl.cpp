@@ -2,6 +2,8 @@
 #include "audio_output.h"
 
 #include <QActionGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -278,7 +280,7 @@ int movieKeyCode(int qtKey)
         return 112 + (qtKey - Qt::Key_F1);
     switch (qtKey) {
     case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
     case Qt::Key_Return: case Qt::Key_Enter: return 13;
     case Qt::Key_Shift: return 16;
     case Qt::Key_Control: return 17;
@@ -302,8 +304,66 @@ int movieKeyCode(int qtKey)
 
 } // namespace
 
+bool TFlashPlayerControl::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride && m_player.typingInField()) {
+        // Typing and the editing keys go to the field instead of the window's shortcuts;
+        // keys with Ctrl other than the editing ones still reach the shortcuts.
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool command = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command || k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Cut)
+            || k->matches(QKeySequence::Paste) || k->matches(QKeySequence::SelectAll)) {
+            e->accept();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::KeyPress && m_player.typingInField()) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        // Tab moves between the movie's fields, not to the next widget.
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+bool TFlashPlayerControl::focusNextPrevChild(bool next)
+{
+    if (m_player.typingInField())
+        return false;
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool TFlashPlayerControl::editFieldShortcut(QKeyEvent* e)
+{
+    if (!m_player.typingInField())
+        return false;
+    if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Cut)) {
+        const QString selected = m_player.selectedText();
+        if (!selected.isEmpty())
+            QGuiApplication::clipboard()->setText(QString(selected).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        if (e->matches(QKeySequence::Cut) && !selected.isEmpty())
+            m_player.insertText(QString());
+        return true;
+    }
+    if (e->matches(QKeySequence::Paste)) {
+        m_player.insertText(QGuiApplication::clipboard()->text());
+        return true;
+    }
+    if (e->matches(QKeySequence::SelectAll)) {
+        m_player.selectAllInField();
+        return true;
+    }
+    return false;
+}
+
 void TFlashPlayerControl::keyPressEvent(QKeyEvent* e)
 {
+    if (editFieldShortcut(e)) {
+        afterInput();
+        return;
+    }
     const int code = movieKeyCode(e->key());
     const QString text = e->text();
     const int ascii = text.isEmpty() ? 0 : text.at(0).unicode();

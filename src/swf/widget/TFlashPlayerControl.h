@@ -98,11 +98,18 @@ protected:
     void keyReleaseEvent(QKeyEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // While an input field of the movie has the focus, the keys that type, edit and move
+    // between fields (Tab included) belong to the movie, not to shortcuts or to Qt's focus
+    // chain; at any other time they keep their usual meaning.
+    bool event(QEvent*) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QPointF toStage(const QPointF& widgetPos) const;
     QMenu* buildMenu(const QPoint& at);
     void afterInput();
+    // Copy, cut, paste and select all in the focused input field; false for other keys.
+    bool editFieldShortcut(QKeyEvent* e);
     void viewChanged();
     // Asks for a repaint of what changed on screen since the last time.
     void repaintChanged();

@@ -1,0 +1,455 @@
+// Text in scripts and at the keyboard: TextField properties and formats, HTML text, the
+// TextFormat value rules, Selection and the focus events, TextSnapshot, typing into input
+// fields through the player, and the player widget keeping typing keys from the window's
+// shortcuts while a field has the focus.
+#include "../swf/fixtures.h"
+#include "bytecode.h"
+#include "swf/player/player.h"
+#include "swf/player/text_field.h"
+#include "swf/widget/TFlashPlayerControl.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using avm1test::Asm;
+using namespace fixture;
+
+namespace {
+
+DoAction code(const Asm &a)
+{
+    Asm done = a;
+    done.op(0);
+    return DoAction{std::vector<uint8_t>(done.bytes().begin(), done.bytes().end())};
+}
+
+// obj.name
+Asm member(const QString &obj, const QString &name) { return Asm().getVar(obj).str(name).op(0x4E); }
+// obj.name = value
+Asm setMember(const QString &obj, const QString &name, const Asm &value)
+{
+    return Asm().getVar(obj).str(name).append(value).op(0x4F);
+}
+// obj.method(args...), the result left on the stack
+Asm call(const QString &obj, const QString &method, const QList<Asm> &args = {})
+{
+    Asm a;
+    for (auto it = args.crbegin(); it != args.crend(); ++it)
+        a.append(*it);
+    return a.integer(int(args.size())).getVar(obj).str(method).op(0x52);
+}
+// obj.method(args...) as a statement
+Asm run(const QString &obj, const QString &method, const QList<Asm> &args = {})
+{
+    return call(obj, method, args).op(0x17);
+}
+Asm newObject(const QString &cls, const QList<Asm> &args = {})
+{
+    Asm a;
+    for (auto it = args.crbegin(); it != args.crend(); ++it)
+        a.append(*it);
+    return a.integer(int(args.size())).str(cls).op(0x40);
+}
+Asm let(const QString &name, const Asm &value) { return Asm().str(name).append(value).op(0x1D); }
+Asm trace(const Asm &value) { Asm a = value; return a.trace(); }
+Asm s(const QString &v) { return Asm().str(v); }
+Asm n(double v) { return Asm().num(v); }
+Asm fromBytes(const QByteArray &b)
+{
+    Asm a;
+    for (char c : b)
+        a.op(uchar(c));
+    return a;
+}
+
+// An edit text field of 100 x 20 pixels at (10, 10) of the stage.
+DefineEditText field(uint16_t id, bool input, bool html = false)
+{
+    DefineEditText e;
+    e.id = id;
+    e.bounds = {0, 2000, 0, 400};
+    e.readOnly = !input;
+    e.html = html;
+    e.multiline = true;
+    return e;
+}
+
+QByteArray textMovie(const Asm &script, int version = 8, bool html = false)
+{
+    return movie({field(1, false, html), named(place(1, 1, 10, 10), "tf"), code(script), ShowFrame{}}, 200, 200, version);
+}
+
+QStringList play(const QByteArray &bytes)
+{
+    swf::Player p;
+    QStringList out;
+    p.traceSink = [&](const QString &s) { out << s; };
+    QString error;
+    if (!p.loadBytes(bytes, &error))
+        qFatal("the test movie does not load: %s", qPrintable(error));
+    p.advance();
+    return out;
+}
+
+} // namespace
+
+class TestAvm1Text : public QObject {
+    Q_OBJECT
+private slots:
+    void fieldScripts_data();
+    void fieldScripts();
+    void textFormatValues_data();
+    void textFormatValues();
+    void htmlReadAndWritten_data();
+    void htmlReadAndWritten();
+    void restrictRule_data();
+    void restrictRule();
+    void focusEvents();
+    void textSnapshot();
+    void typingIntoInputFields();
+    void widgetKeepsTypingFromShortcuts();
+};
+
+void TestAvm1Text::fieldScripts_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("traces");
+
+    QTest::newRow("text and length")
+        << (setMember("tf", "text", s("line1\nline2")).append(let("t", member("tf", "text")))
+                .append(trace(call("t", "charCodeAt", {n(5)}))).append(trace(member("tf", "length")))).bytes()
+        << 8 << QStringList{"13", "11"};
+    QTest::newRow("colours wrap to 24 bits")
+        << (trace(member("tf", "borderColor")).append(setMember("tf", "borderColor", n(-1))).append(trace(member("tf", "borderColor")))
+               .append(trace(member("tf", "backgroundColor")))).bytes()
+        << 8 << QStringList{"0", "16777215", "16777215"};
+    QTest::newRow("unset values read null")
+        << (trace(member("tf", "maxChars")).append(trace(member("tf", "restrict"))).append(trace(member("tf", "variable")))).bytes()
+        << 8 << QStringList{"null", "null", "null"};
+    QTest::newRow("autoSize names and booleans")
+        << (setMember("tf", "autoSize", Asm().boolean(true)).append(trace(member("tf", "autoSize")))
+               .append(setMember("tf", "autoSize", s("CENTER"))).append(trace(member("tf", "autoSize")))
+               .append(setMember("tf", "autoSize", s("middle"))).append(trace(member("tf", "autoSize")))).bytes()
+        << 8 << QStringList{"left", "center", "none"};
+    QTest::newRow("type takes only input and dynamic")
+        << (trace(member("tf", "type")).append(setMember("tf", "type", s("input"))).append(trace(member("tf", "type")))
+               .append(setMember("tf", "type", s("static"))).append(trace(member("tf", "type")))).bytes()
+        << 8 << QStringList{"dynamic", "input", "input"};
+    QTest::newRow("a format set on a range mixes")
+        << (setMember("tf", "text", s("abcd")).append(let("f", newObject("TextFormat")))
+               .append(setMember("f", "bold", Asm().boolean(true))).append(run("tf", "setTextFormat", {n(1), n(3), Asm().getVar("f")}))
+               .append(let("g", call("tf", "getTextFormat"))).append(trace(member("g", "bold")))
+               .append(let("g", call("tf", "getTextFormat", {n(1), n(3)}))).append(trace(member("g", "bold")))
+               .append(let("g", call("tf", "getTextFormat", {n(0)}))).append(trace(member("g", "bold")))).bytes()
+        << 8 << QStringList{"null", "true", "false"};
+    QTest::newRow("paragraph formats reach the whole paragraph")
+        << (setMember("tf", "text", s("ab\ncd")).append(let("f", newObject("TextFormat")))
+               .append(setMember("f", "align", s("right"))).append(run("tf", "setTextFormat", {n(0), n(1), Asm().getVar("f")}))
+               .append(let("g", call("tf", "getTextFormat", {n(1)}))).append(trace(member("g", "align")))
+               .append(let("g", call("tf", "getTextFormat", {n(4)}))).append(trace(member("g", "align")))).bytes()
+        << 8 << QStringList{"right", "left"};
+    QTest::newRow("replaceSel types at the caret")
+        << (setMember("tf", "text", s("abcd")).append(run("tf", "replaceSel", {s("|")})).append(trace(member("tf", "text")))).bytes()
+        << 8 << QStringList{"|abcd"};
+    QTest::newRow("replaceText keeps the rest")
+        << (setMember("tf", "text", s("abcdef")).append(run("tf", "replaceText", {n(1), n(3), s("XY")}))
+               .append(trace(member("tf", "text")))).bytes()
+        << 8 << QStringList{"aXYdef"};
+    QTest::newRow("createTextField answers the field from SWF 8")
+        << (let("t", call("_root", "createTextField", {s("made"), n(5), n(30), n(40), n(100), n(20)}))
+               .append(trace(member("t", "_x"))).append(trace(call("t", "getDepth"))).append(trace(member("made", "type")))
+               .append(trace(member("made", "text")))).bytes()
+        << 8 << QStringList{"30", "5", "dynamic", ""};
+    QTest::newRow("createTextField answers nothing before")
+        << (trace(call("_root", "createTextField", {s("made"), n(5), n(30), n(40), n(100), n(20)})).append(trace(member("made", "_y")))).bytes()
+        << 7 << QStringList{"undefined", "40"};
+    QTest::newRow("removeTextField only at script depths")
+        << (run("_root", "createTextField", {s("made"), n(5), n(0), n(0), n(10), n(10)}).append(run("made", "removeTextField"))
+               .append(trace(member("made", "_x"))).append(run("tf", "removeTextField")).append(trace(member("tf", "_x")))).bytes()
+        << 8 << QStringList{"undefined", "10"};
+    QTest::newRow("SWF 8 properties are plain slots before")
+        << (setMember("tf", "sharpness", s("x")).append(trace(member("tf", "sharpness")))).bytes()
+        << 7 << QStringList{"x"};
+    QTest::newRow("sharpness is clamped from SWF 8")
+        << (setMember("tf", "sharpness", n(1000)).append(trace(member("tf", "sharpness")))).bytes()
+        << 8 << QStringList{"400"};
+}
+
+void TestAvm1Text::fieldScripts()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, version);
+    QFETCH(QStringList, traces);
+    QCOMPARE(play(textMovie(fromBytes(script), version)), traces);
+}
+
+void TestAvm1Text::textFormatValues_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("read");
+
+    const QString longName(80, QLatin1Char('x'));
+    QTest::newRow("size rounds half to even") << "size" << (n(2.5)).bytes() << "2";
+    QTest::newRow("size rounds up past half") << "size" << (n(3.5)).bytes() << "4";
+    QTest::newRow("size out of range") << "size" << (n(4294967295.0)).bytes() << "-2147483648";
+    QTest::newRow("size NaN") << "size" << (n(std::nan(""))).bytes() << "-2147483648";
+    QTest::newRow("size null") << "size" << (Asm().null()).bytes() << "null";
+    QTest::newRow("colour cut and unsigned") << "color" << (n(-3.5)).bytes() << "4294967293";
+    QTest::newRow("colour NaN") << "color" << (n(std::nan(""))).bytes() << "0";
+    QTest::newRow("margin not negative") << "leftMargin" << (n(-3)).bytes() << "0";
+    QTest::newRow("indent may be negative") << "indent" << (n(-3)).bytes() << "-3";
+    QTest::newRow("letter spacing keeps fractions") << "letterSpacing" << (n(-2.5)).bytes() << "-2.5";
+    QTest::newRow("display inline") << "display" << (s("inline")).bytes() << "inline";
+    QTest::newRow("display unknown") << "display" << (s("INLINE")).bytes() << "block";
+    QTest::newRow("align lower case") << "align" << (s("CENTER")).bytes() << "center";
+    QTest::newRow("align unknown keeps") << "align" << (s("middle")).bytes() << "left";
+    QTest::newRow("font cut to 64") << "font" << (s(longName)).bytes() << QString(64, QLatin1Char('x'));
+    QTest::newRow("bold from a number") << "bold" << (n(0)).bytes() << "false";
+}
+
+void TestAvm1Text::textFormatValues()
+{
+    QFETCH(QString, property);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, read);
+    const Asm script = let("f", newObject("TextFormat"))
+                           .append(setMember("f", "align", s("left")))
+                           .append(setMember("f", property, fromBytes(value)))
+                           .append(trace(member("f", property)));
+    QCOMPARE(play(textMovie(script)), QStringList{read});
+}
+
+void TestAvm1Text::htmlReadAndWritten_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("multiline");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+
+    const QString font = QStringLiteral("<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">");
+    QTest::newRow("styles nest inside the font")
+        << "<b><i>x</i></b>y" << true << "xy" << "<P ALIGN=\"LEFT\">" + font + "<B><I>x</I></B>y</FONT></P>";
+    QTest::newRow("paragraphs end in a mark when multiline")
+        << "<p align=\"center\">a</p><p>b</p>" << true << "a\rb\r"
+        << "<P ALIGN=\"CENTER\">" + font + "a</FONT></P><P ALIGN=\"LEFT\">" + font + "b</FONT></P>";
+    QTest::newRow("paragraphs run together on one line")
+        << "<p>a</p><p>b</p>" << false << "ab" << "<P ALIGN=\"LEFT\">" + font + "ab</FONT></P>";
+    QTest::newRow("a differing run gets its own font")
+        << "a<font color=\"#ff0000\" size=\"+2\">b</font>" << true << "ab"
+        << "<P ALIGN=\"LEFT\">" + font + "a<FONT SIZE=\"14\" COLOR=\"#FF0000\">b</FONT></FONT></P>";
+    QTest::newRow("links and entities")
+        << "<a href=\"u\" target=\"_blank\">&lt;x&amp;</a>" << true << "<x&"
+        << "<P ALIGN=\"LEFT\">" + font + "<A HREF=\"u\" TARGET=\"_blank\">&lt;x&amp;</A></FONT></P>";
+    QTest::newRow("paragraph values in a textformat")
+        << "<textformat leftmargin=\"5\" leading=\"2\">a</textformat>" << true << "a"
+        << "<TEXTFORMAT LEFTMARGIN=\"5\" LEADING=\"2\"><P ALIGN=\"LEFT\">" + font + "a</FONT></P></TEXTFORMAT>";
+    QTest::newRow("bullets") << "<li>a</li>" << true << "a\r" << "<LI>" + font + "a</FONT></LI>";
+    QTest::newRow("white space only is nothing") << " \n " << true << "" << "";
+    QTest::newRow("unknown tags and an unfinished one")
+        << "a<blink>b</blink><font" << true << "ab" << "<P ALIGN=\"LEFT\">" + font + "ab</FONT></P>";
+}
+
+void TestAvm1Text::htmlReadAndWritten()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, multiline);
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QString parsed;
+    QVector<swf::TextFormat> formats;
+    const swf::TextFormat base = swf::TextFormat::defaults();
+    swf::parseFlashHtml(html, base, multiline, false, &parsed, &formats);
+    QCOMPARE(parsed, text);
+    QCOMPARE(formats.size(), parsed.size());
+    QCOMPARE(swf::writeFlashHtml(parsed, formats, base), written);
+}
+
+void TestAvm1Text::restrictRule_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("digits") << "0-9" << "a1b2" << "12";
+    QTest::newRow("all but digits") << "^0-9" << "a1b2" << "ab";
+    QTest::newRow("letters but not x") << "a-z^x" << "axbx1" << "ab";
+    QTest::newRow("escaped dash and caret") << "\\-\\^" << "a-^" << "-^";
+    QTest::newRow("empty rule lets all through") << "" << "a1" << "a1";
+}
+
+void TestAvm1Text::restrictRule()
+{
+    QFETCH(QString, rule);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    swf::Player p;
+    swf::TextField f(p, QRectF(0, 0, 2000, 400));
+    f.editSettings().readOnly = false;
+    f.hasRestrict = !rule.isEmpty();
+    f.restrict = rule;
+    f.typeText(typed);
+    QCOMPARE(f.text(), kept);
+}
+
+// Selection.setFocus moves the focus and the player tells the one that lost it, the one
+// that got it and the Selection listeners, in that order; clips take it only when asked.
+void TestAvm1Text::focusEvents()
+{
+    auto report = [](const QString &what) {
+        // function (other) { trace(what + " " + other); }
+        return Asm().str(what).str(" ").op(0x47).getVar("other").op(0x47).trace();
+    };
+    Asm script;
+    script.append(let("l", newObject("Object")));
+    script.str("l").op(0x1C).str("onSetFocus")
+        .function("", {"old", "now"}, Asm().str("selection ").getVar("old").op(0x47).str(" ").op(0x47).getVar("now").op(0x47).trace())
+        .op(0x4F);
+    script.append(run("Selection", "addListener", {Asm().getVar("l")}));
+    script.str("tf").op(0x1C).str("onSetFocus").function("", {"other"}, report("set")).op(0x4F);
+    script.str("tf").op(0x1C).str("onKillFocus").function("", {"other"}, report("kill")).op(0x4F);
+    script.append(trace(call("Selection", "setFocus", {s("tf")})));
+    script.append(trace(call("Selection", "getFocus")));
+    script.append(run("_root", "createEmptyMovieClip", {s("c"), n(3)}));
+    script.append(trace(call("Selection", "setFocus", {Asm().getVar("c")})));
+    script.append(setMember("c", "focusEnabled", Asm().boolean(true)));
+    script.append(trace(call("Selection", "setFocus", {Asm().getVar("c")})));
+    script.append(trace(call("Selection", "setFocus", {Asm().null()})));
+    script.append(trace(call("Selection", "getFocus")));
+    const QStringList expected{
+        "set null", "selection null _level0.tf", "true", "_level0.tf",
+        "false",
+        "kill _level0.c", "selection _level0.tf _level0.c", "true",
+        "selection _level0.c null", "true", "null",
+    };
+    QCOMPARE(play(textMovie(script)), expected);
+}
+
+// The static text of a clip read through getTextSnapshot: counted without line ends,
+// which getText puts back when asked; findText from a position, with or without case.
+void TestAvm1Text::textSnapshot()
+{
+    DefineFont font;
+    font.version = 2;
+    font.id = 5;
+    font.name = "Test";
+    for (char c : std::string("ABCD")) {
+        font.glyphs.emplace_back();
+        font.codes.push_back(uint16_t(c));
+    }
+    DefineText text;
+    text.version = 1;
+    text.id = 6;
+    text.bounds = {0, 2000, 0, 800};
+    TextRecord first;
+    first.fontId = 5;
+    first.height = 200;
+    first.yOffset = 200;
+    first.glyphs = {{0, 100}, {1, 100}};
+    TextRecord second;
+    second.yOffset = 400;
+    second.glyphs = {{2, 100}, {3, 100}};
+    text.records = {first, second};
+    const Asm script = let("t", call("_root", "getTextSnapshot"))
+                           .append(trace(call("t", "getCount")))
+                           .append(trace(call("t", "getText", {n(0), n(4), Asm().boolean(true)})))
+                           .append(trace(call("t", "getText", {n(3), n(1)})))
+                           .append(trace(call("t", "findText", {n(0), s("bc"), Asm().boolean(false)})))
+                           .append(trace(call("t", "findText", {n(0), s("bc"), Asm().boolean(true)})))
+                           .append(trace(call("t", "getText", {n(0)})));
+    const QByteArray bytes = movie({font, text, place(1, 6), code(script), ShowFrame{}}, 100, 100, 8);
+    QCOMPARE(play(bytes), (QStringList{"4", "AB\nCD", "D", "1", "-1", "undefined"}));
+}
+
+// Typing goes to the focused input field, kept to its rule and length; Tab moves to the
+// next field by position; onChanged hears each change; a password's text is not copied.
+void TestAvm1Text::typingIntoInputFields()
+{
+    DefineEditText a = field(1, true);
+    a.maxLength = 3;
+    DefineEditText b = field(2, true);
+    b.password = true;
+    Asm script;
+    script.str("first").op(0x1C).str("onChanged").function("", {}, Asm().str("changed").trace()).op(0x4F);
+    script.append(setMember("first", "restrict", s("0-9")));
+    const QByteArray bytes = movie({a, b, named(place(1, 1, 10, 10), "first"), named(place(2, 2, 10, 60), "second"),
+                                    code(script), ShowFrame{}},
+                                   200, 200, 8);
+    swf::Player p;
+    QStringList traces;
+    p.traceSink = [&](const QString &s) { traces << s; };
+    QVERIFY(p.loadBytes(bytes));
+    p.advance();
+    auto *first = dynamic_cast<swf::TextField *>(p.findTarget(QStringLiteral("_root.first")));
+    auto *second = dynamic_cast<swf::TextField *>(p.findTarget(QStringLiteral("_root.second")));
+    QVERIFY(first && second);
+    QVERIFY(!p.typingInField());
+    p.mouseDown(QPointF(20, 15)); // inside the first field
+    p.mouseUp(QPointF(20, 15));
+    QCOMPARE(p.focus(), first);
+    QVERIFY(p.typingInField());
+    for (const char c : std::string("1a2345"))
+        p.keyDown(c >= 'a' ? c - 32 : c, c);
+    QCOMPARE(first->text(), QStringLiteral("123"));
+    QCOMPARE(traces, (QStringList{"changed", "changed", "changed"}));
+    p.keyDown(8, 8); // backspace
+    QCOMPARE(first->text(), QStringLiteral("12"));
+    p.keyDown(9, 9); // Tab
+    QCOMPARE(p.focus(), second);
+    p.insertText(QStringLiteral("secret"));
+    QCOMPARE(second->text(), QStringLiteral("secret"));
+    p.selectAllInField();
+    QCOMPARE(p.selectedText(), QString());
+    p.keyDown(9, 9);
+    QCOMPARE(p.focus(), first);
+    QCOMPARE(p.selectedText(), QStringLiteral("12")); // a field reached by Tab has all selected
+    p.mouseDown(QPointF(150, 150)); // outside any field
+    QCOMPARE(p.focus(), nullptr);
+    QVERIFY(!p.typingInField());
+}
+
+void TestAvm1Text::widgetKeepsTypingFromShortcuts()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("input.swf"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(movie({field(1, true), named(place(1, 1, 10, 10), "entry"), ShowFrame{}}, 200, 200, 8));
+    }
+    QMainWindow window;
+    auto *flash = new TFlashPlayerControl;
+    window.setCentralWidget(flash);
+    QAction shortcut(QStringLiteral("Shortcut"));
+    shortcut.setShortcut(QKeySequence(Qt::Key_A));
+    window.addAction(&shortcut);
+    int fired = 0;
+    connect(&shortcut, &QAction::triggered, [&] { ++fired; });
+    window.resize(400, 400);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    flash->LoadMovie(0, path);
+    const QPointF field = flash->player().stageToDevice(flash->size()).map(QPointF(20 * 20, 15 * 20));
+    const QPointF outside = flash->player().stageToDevice(flash->size()).map(QPointF(150 * 20, 150 * 20));
+    QTest::mouseClick(flash, Qt::LeftButton, {}, field.toPoint());
+    QVERIFY(flash->hasFocus());
+    QVERIFY(flash->player().typingInField());
+    QTest::keyClick(flash, Qt::Key_A, Qt::NoModifier);
+    QTest::keyClick(flash, Qt::Key_B, Qt::NoModifier);
+    auto *entry = dynamic_cast<swf::TextField *>(flash->player().findTarget(QStringLiteral("_root.entry")));
+    QVERIFY(entry);
+    QCOMPARE(entry->text(), QStringLiteral("ab"));
+    QCOMPARE(fired, 0);
+    // Out of the field the key is the window's again.
+    QTest::mouseClick(flash, Qt::LeftButton, {}, outside.toPoint());
+    QVERIFY(!flash->player().typingInField());
+    QTest::keyClick(flash, Qt::Key_A, Qt::NoModifier);
+    QCOMPARE(fired, 1);
+    QCOMPARE(entry->text(), QStringLiteral("ab"));
+}
+
+QTEST_MAIN(TestAvm1Text)
+#include "tst_avm1text.moc"
