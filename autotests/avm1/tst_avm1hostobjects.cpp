@@ -29,8 +29,12 @@ public:
         *out = files.value(url);
         return true;
     }
+    bool movieUsesNetwork() const override { return network; }
+    bool setFullScreen(bool) override { return fullScreenAllowed; }
     QHash<QString, QByteArray> files;
     QStringList asked;
+    bool network = false;
+    bool fullScreenAllowed = false;
 };
 
 // function (ok) { trace(<what>); ... } as an onLoad handler
@@ -63,6 +67,8 @@ private slots:
     void bytesOfTheMovieAndItsSprites();
     void bitmapData_data();
     void bitmapData();
+    void playerObjects_data();
+    void playerObjects();
 };
 
 void TestAvm1HostObjects::xml_data()
@@ -394,6 +400,75 @@ void TestAvm1HostObjects::bitmapData()
     QFETCH(int, version);
     QFETCH(QStringList, expected);
     Movie m(version);
+    QCOMPARE(m.run(code), expected);
+}
+
+// Stage, System, context menus and what every clip answers about its movie.
+void TestAvm1HostObjects::playerObjects_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<bool>("hostAllows"); // full screen and the network
+    QTest::addColumn<QStringList>("expected");
+    auto row = [](const char *name, const Asm &a, bool allows, const QStringList &expected) {
+        QTest::newRow(name) << a.bytes() << allows << expected;
+    };
+    Asm heard;
+    heard.str("full ").getVar("f").op(Add2).trace();
+    const Asm listen = Asm()
+        .append(let("l", make("Object")))
+        .append(setMember(path("l"), "onFullScreen", Asm().function(QString(), {"f"}, heard)))
+        .append(discard(call(path("Stage"), "addListener", {path("l")})));
+    auto display = [](const char *state) {
+        return Asm().append(setMember(path("Stage"), "displayState", str(state))).append(traceOf(path("Stage.displayState")));
+    };
+    row("full screen when the host lets the movie",
+        Asm().append(listen).append(display("bogus")).append(display("FULLSCREEN")).append(display("fullScreen")).append(display("Normal")),
+        true, {"normal", "full true", "fullScreen", "fullScreen", "full false", "normal"});
+    row("no full screen when the host refuses",
+        Asm().append(listen).append(display("fullScreen")),
+        false, {"normal"});
+    row("the sandbox follows the movie's wish for the network",
+        Asm().append(traceOf(path("System.security.sandboxType"))).append(traceOf(path("System.useCodepage"))),
+        true, {"localWithNetwork", "false"});
+    row("a movie from disk without the network reads local files",
+        Asm().append(traceOf(path("System.security.sandboxType")))
+            .append(traceOf(path("System.capabilities.screenResolutionX")))
+            .append(traceOf(Asm().append(callFn("getVersion")).append(path("System.capabilities.version")).op(StrictEquals))),
+        false, {"localWithFile", "550", "true"});
+    row("clips report the movie's version and show the hand",
+        Asm().append(traceOf(call(path("_root"), "getSWFVersion"))).append(traceOf(path("_root.useHandCursor"))),
+        false, {"8", "true"});
+
+    // For-in lists properties newest first: the item's were made caption first.
+    Asm listItem;
+    listItem.str("").getVar("k").op(Add2).trace();
+    row("context menu items and copies",
+        Asm().append(let("item", make("ContextMenuItem", {str("Go"), Asm().function(QString(), {}, Asm())})))
+            .append(traceOf(path("item.visible")))
+            .append(traceOf(path("item.separatorBefore")))
+            .append(let("m", make("ContextMenu")))
+            .append(discard(call(path("m.customItems"), "push", {path("item")})))
+            .append(setMember(path("m.builtInItems"), "zoom", boolean(false)))
+            .append(let("c", call(path("m"), "copy")))
+            .append(setMember(path("item"), "caption", str("Changed")))
+            .append(traceOf(path("c.builtInItems.zoom")))
+            .append(traceOf(member(Asm().append(path("c.customItems")).num(0).op(GetMember), "caption")))
+            .append(discard(call(path("m"), "hideBuiltInItems")))
+            .append(traceOf(path("m.builtInItems.save")))
+            .append(traceOf(path("c.builtInItems.save"))),
+        false, {"true", "false", "false", "Go", "false", "true"});
+}
+
+void TestAvm1HostObjects::playerObjects()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(bool, hostAllows);
+    QFETCH(QStringList, expected);
+    FileHost host;
+    host.fullScreenAllowed = hostAllows;
+    host.network = hostAllows;
+    Movie m;
+    m.vm.host = &host;
     QCOMPARE(m.run(code), expected);
 }
 

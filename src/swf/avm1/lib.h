@@ -114,6 +114,8 @@ void installXml(Vm &vm);
 void installLoad(Vm &vm);
 void installSystem(Vm &vm);
 void installBitmap(Vm &vm);
+void installMenu(Vm &vm);
+void installStageExtras(Vm &vm);
 
 // Asks the player for the file at `url` beside the movie; when it has been read, or could
 // not be, target.onData(text or undefined) runs. Answers whether the request was taken.

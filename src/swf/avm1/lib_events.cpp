@@ -326,6 +326,8 @@ void Vm::initLibrary()
     lib::installLoad(*this);
     lib::installSystem(*this);
     lib::installBitmap(*this);
+    lib::installMenu(*this);
+    lib::installStageExtras(*this);
 }
 
 void Vm::runTimers(double nowMs)
