@@ -67,6 +67,8 @@ private slots:
     void spriteLoopsOnlyWhenComplete();
     void scriptRemovesOnlyClipsAtScriptDepths_data();
     void scriptRemovesOnlyClipsAtScriptDepths();
+    void setMaskShowsTheClipOnlyUnderTheMask_data();
+    void setMaskShowsTheClipOnlyUnderTheMask();
 
 private:
     QString write(const QByteArray &bytes);
@@ -268,9 +270,6 @@ void TestAvm1Host::spriteLoopsOnlyWhenComplete()
     QCOMPARE(m_traces, traces);
 }
 
-QTEST_MAIN(TestAvm1Host)
-#include "tst_avm1host.moc"
-
 void TestAvm1Host::scriptRemovesOnlyClipsAtScriptDepths_data()
 {
     QTest::addColumn<double>("depth");
@@ -299,3 +298,52 @@ void TestAvm1Host::scriptRemovesOnlyClipsAtScriptDepths()
     m_flash->LoadMovie(0, write(movie({clip, named(place(1, 2), "clip"), code(script), ShowFrame{}})));
     QCOMPARE(m_traces, (QStringList{after, "movieclip", "undefined"}));
 }
+
+void TestAvm1Host::setMaskShowsTheClipOnlyUnderTheMask_data()
+{
+    // What the script passes to sq.setMask (pushed by the script), what the calls answer,
+    // and whether the mask took effect.
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("masked");
+    QTest::newRow("clip") << QStringList{"clip"} << QStringList{"true"} << true;
+    QTest::newRow("path") << QStringList{"_root.m"} << QStringList{"true"} << true;
+    QTest::newRow("no such clip") << QStringList{"nothing"} << QStringList{"false"} << false;
+    QTest::newRow("taken away") << QStringList{"clip", "null"} << QStringList{"true", "true"} << false;
+    QTest::newRow("no argument") << QStringList{"none"} << QStringList{"undefined"} << false;
+}
+
+void TestAvm1Host::setMaskShowsTheClipOnlyUnderTheMask()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, masked);
+    // A red square (20..80 px) and a blue mask over the left half of the stage.
+    Asm script;
+    for (const QString &c : calls) {
+        if (c == QLatin1String("none"))
+            script.num(0);
+        else if (c == QLatin1String("clip"))
+            script.getVar("m").num(1);
+        else if (c == QLatin1String("null"))
+            script.null().num(1);
+        else
+            script.str(c).num(1);
+        script.getVar("sq").str("setMask").op(0x52).trace();
+    }
+    DefineSprite square = sprite(2, {place(1, 1), ShowFrame{}});
+    DefineSprite mask = sprite(4, {place(1, 3), ShowFrame{}});
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({rect(1, 20, 20, 80, 80, {255, 0, 0, 255}), rect(3, 0, 0, 50, 100, {0, 0, 255, 255}),
+                                       square, mask, named(place(1, 2), "sq"), named(place(2, 4), "m"), code(script),
+                                       ShowFrame{}})));
+    QCOMPARE(m_traces, answers);
+    const QImage img = m_flash->player().render(QSize(100, 100));
+    QCOMPARE(QColor(img.pixel(30, 50)), masked ? QColor(Qt::red) : QColor(Qt::blue));
+    QCOMPARE(QColor(img.pixel(70, 50)), masked ? QColor(Qt::white) : QColor(Qt::red));
+    // A mask in use is not drawn.
+    QCOMPARE(QColor(img.pixel(10, 50)), masked ? QColor(Qt::white) : QColor(Qt::blue));
+}
+
+QTEST_MAIN(TestAvm1Host)
+#include "tst_avm1host.moc"

@@ -126,6 +126,33 @@ private slots:
         QVERIFY(run({"render", m_dir.filePath("none.swf"), "--frames", "1", "--size", "10x10", "-o", out}).code != 0);
     }
 
+    // Pictures come out with hard edges unless high quality is asked for: a square whose
+    // edge falls in the middle of a pixel shows no blended colours at low quality.
+    void renderQuality_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("blended");
+        QTest::newRow("default") << QStringList{} << false;
+        QTest::newRow("low") << QStringList{"--quality", "low"} << false;
+        QTest::newRow("high") << QStringList{"--quality", "high"} << true;
+    }
+    void renderQuality()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, blended);
+        using namespace fixture;
+        const QString file = write("q.swf", movie({rect(1, 0, 0, 33, 33, {255, 0, 0, 255}), place(1, 1), ShowFrame{}}));
+        const QString out = m_dir.filePath("q.png");
+        QCOMPARE(run(QStringList{"render", file, "--frames", "1", "--size", "150x150", "-o", out} + options).code, 0);
+        const QImage img = QImage(out).convertToFormat(QImage::Format_RGB32);
+        bool mixed = false;
+        for (int x = 45; x < 55; ++x) {
+            const QColor c = img.pixelColor(x, 20);
+            mixed |= c != QColor(255, 0, 0) && c != QColor(255, 255, 255);
+        }
+        QCOMPARE(mixed, blended);
+    }
+
     // --call runs a command clip's labelled frame before the frame it names, several in the
     // order given; --events prints each FSCommand where it happens among the trace lines;
     // without the options the output is the trace alone.

@@ -196,7 +196,7 @@ private slots:
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
         const QString only = qEnvironmentVariable("KV_CORPUS_ONLY");
-        // The shared check renders at the tool's own quality; KV_CORPUS_QUALITY=low|high
+        // The shared check renders at the tool's default (low) quality; KV_CORPUS_QUALITY=low|high
         // tries another, to tell edge differences from others.
         QStringList extra;
         if (qEnvironmentVariableIsSet("KV_CORPUS_QUALITY"))

@@ -461,6 +461,43 @@ private slots:
         }
     }
 
+    // A placement whose filter list is damaged still places its object, with the filters
+    // read whole before the damage; what follows the list (here a blend mode) is lost.
+    void damagedFilterListKeepsThePlacement_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<int>("filters");
+        const QByteArray blur = QByteArray::fromHex("01" "00000500" "00000500" "08");
+        QTest::newRow("unknown kind") << QByteArray::fromHex("01" "09" "0000") << 0;
+        QTest::newRow("cut short") << QByteArray::fromHex("01") + blur.left(5) << 0;
+        QTest::newRow("second unknown") << QByteArray::fromHex("02") + blur + QByteArray::fromHex("0b00") << 1;
+        QTest::newRow("count past the end") << QByteArray::fromHex("03") + blur + blur << 2;
+    }
+    void damagedFilterListKeepsThePlacement()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(int, filters);
+        // Has a character and a name; has filters and a blend mode.
+        QByteArray body = QByteArray::fromHex("22" "03" "0700" "0500") + QByteArray("n\0", 2) + list + QByteArray::fromHex("03");
+        Tag tag;
+        try {
+            tag = readTag(TagCode::PlaceObject3, reinterpret_cast<const uint8_t*>(body.constData()), size_t(body.size()), 8);
+        } catch (const FormatError& e) {
+            QFAIL(e.what());
+        }
+        const auto* p = tag.as<PlaceObject>();
+        QVERIFY(p);
+        QCOMPARE(p->depth, uint16_t(7));
+        QCOMPARE(p->characterId, std::optional<uint16_t>(5));
+        QVERIFY(p->name.has_value());
+        QVERIFY(p->filters.has_value());
+        QCOMPARE(int(p->filters->size()), filters);
+        for (const Filter& f : *p->filters)
+            QCOMPARE(f.bytes.size(), size_t(9));
+        // A whole list is followed by the blend mode, which a damaged one hides.
+        QVERIFY(!p->blendMode.has_value());
+    }
+
     // A compressed body is inflated up to the limit and no further: a declared length past
     // it is refused at once, an inflated one the moment it passes, and the buffer never
     // grows beyond the limit, whatever the declared length says.

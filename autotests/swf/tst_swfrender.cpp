@@ -1,8 +1,15 @@
 // Pictures of small movies built in code, compared pixel by pixel with what the format's
 // rules give: blend modes, filters, gradients mixed channel by channel, line widths under a
 // squeezed matrix.
+#include "EffectsDemo.h"
 #include "fixtures.h"
+#include "swf/format/reader.h"
+#include "swf/format/writer.h"
+#include "swf/player/movie.h"
+#include "swf/player/text_field.h"
+#include "swf/player/drawing.h"
 #include "swf/player/player.h"
+#include "swf/render/shape_geometry.h"
 #include "swf/render/effects.h"
 
 #include <QtTest>
@@ -212,6 +219,90 @@ private slots:
         const auto huge = decodeFilter(Bytes().fixed(30000).fixed(-5).u8(0xff).as(FilterParams::Blur));
         QVERIFY(huge);
         QVERIFY(huge->blurX <= 255 && huge->blurY >= 0 && huge->passes <= 15);
+    }
+
+    // An opaque background fills the bounds of everything the clip holds, below it, in the
+    // colour given (its alpha ignored), whatever lies between the clip's children.
+    void opaqueBackgroundFillsTheBounds()
+    {
+        DefineSprite two = sprite(3, {place(1, 1), place(2, 2), ShowFrame{}});
+        PlaceObject p = place(1, 3);
+        p.version = 3;
+        p.backgroundColor = Rgba{0, 255, 0, 10};
+        auto player = load(movie({rect(1, 20, 20, 30, 30, kTop), rect(2, 70, 70, 80, 80, kTop), two, p, ShowFrame{}}));
+        const QImage img = player->render(QSize(100, 100));
+        QCOMPARE(at(img, 50, 50), qRgb(0, 255, 0));
+        QCOMPARE(at(img, 21, 78), qRgb(0, 255, 0));
+        QCOMPARE(at(img, 25, 25), qRgb(100, 150, 200));
+        QCOMPARE(at(img, 10, 50), qRgb(255, 255, 255));
+        QCOMPARE(at(img, 85, 50), qRgb(255, 255, 255));
+    }
+
+    // endFill closes the shape with an edge back to where the fill began, and that edge is
+    // drawn with the line in effect like the others: a right triangle of two 100 px legs
+    // has lines all round.
+    void drawnFillClosesWithItsLine()
+    {
+        Drawing d;
+        d.lineStyle(4, {0, 0, 0, 255});
+        FillStyle f;
+        f.color = {255, 0, 0, 255};
+        d.beginFill(f);
+        d.lineTo(100, 0);
+        d.lineTo(100, 100);
+        d.endFill();
+        double length = 0;
+        for (const auto& g : d.geometry()->groups)
+            for (const auto& l : g.lines)
+                length += l.path.length();
+        QVERIFY2(std::abs(length - 20 * (200 + 100 * std::sqrt(2.0))) < 1, QByteArray::number(length));
+    }
+
+    // The movie tool's effects demo, played through all its frames and drawn: the card's
+    // shadow, the disc multiplied onto the card, the blurred halo, the input field and a
+    // stream sound block for every frame.
+    void effectsDemoPlaysAndDraws()
+    {
+        using L = kvm::EffectsDemoLayout;
+        const std::vector<uint8_t> bytes = swf::writeSwf(kvm::buildEffectsDemo());
+        const ReadResult read = readSwf(bytes.data(), bytes.size());
+        QVERIFY(read.warnings.empty());
+        int heads = 0, blocks = 0;
+        for (const Tag& t : read.file.tags)
+            if (const auto* u = t.as<UnknownTag>()) {
+                heads += u->code == 45;
+                blocks += u->code == 19;
+            }
+        QCOMPARE(heads, 1);
+        QCOMPARE(blocks, L::frames);
+
+        auto p = load(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        QVERIFY(p);
+        const QImage first = p->render(QSize(550, 400)).convertToFormat(QImage::Format_RGB32);
+        // Multiply: orange (255, 160, 0) times light blue (100, 180, 255).
+        const QRgb mixed = first.pixel(L::discX - 30, L::discY);
+        QVERIFY2(near(mixed, qRgb(100, 113, 0)), describe(mixed));
+        // The disc alone over white keeps its colour.
+        QVERIFY2(near(first.pixel(L::discX + 30, L::discY), qRgb(100, 180, 255)), describe(first.pixel(L::discX + 30, L::discY)));
+        // The shadow falls below and right of the card, not above or left of it.
+        const QRgb below = first.pixel((L::cardLeft + L::cardRight) / 2 - 40, L::cardBottom + 6);
+        QVERIFY2(qRed(below) < 200 && qRed(below) == qGreen(below), describe(below));
+        QCOMPARE(first.pixel((L::cardLeft + L::cardRight) / 2 - 40, L::cardTop - 6), qRgb(255, 255, 255));
+        // The halo's blur spreads its violet past its 30 px radius, fading.
+        const QRgb edge = first.pixel(420 + 36, 110);
+        QVERIFY2(edge != qRgb(255, 255, 255) && qGreen(edge) > 60, describe(edge));
+        // The field takes typing and shows its border.
+        auto* field = dynamic_cast<TextField*>(p->findTarget(QStringLiteral("_root.answer_txt")));
+        QVERIFY(field);
+        QVERIFY(field->character());
+        QVERIFY(!static_cast<const EditTextCharacter*>(field->character())->def->readOnly);
+        QVERIFY(qRed(first.pixel(L::fieldLeft, (L::fieldTop + L::fieldBottom) / 2)) < 100);
+
+        // Played to its last frame the disc has moved right off the card.
+        for (int i = 1; i < L::frames; ++i)
+            p->advance();
+        const QImage last = p->render(QSize(550, 400)).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(near(last.pixel(L::discX - 30, L::discY), qRgb(255, 160, 0)), describe(last.pixel(L::discX - 30, L::discY)));
     }
 
     // From transparent black to opaque white, half way is grey at half opacity: over white

@@ -7,10 +7,13 @@
 //  - drawing the busiest picture cases of the shared movie corpus (the five slowest of all
 //    of them to draw) at 1920 x 1080 antialiased, at the frame their picture shows, as a
 //    multiple of real time at 24 fps and against clearing and copying a picture of that
-//    size in the same run (the least any frame costs).
+//    size in the same run (the least any frame costs);
+//  - drawing the corpus's filter cases at 1920 x 1080 antialiased, with their filters and
+//    again with the filters taken off in the same run: what the filters add.
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
 #include "swf/player/movie.h"
+#include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
 #include "swf/render/damage.h"
 
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <ctime>
 #include <algorithm>
+#include <functional>
 #include <vector>
 #include <zlib.h>
 
@@ -334,6 +338,46 @@ render:
             player.render(p, hd);
         });
         cases.emplace_back(ms, cols[0]);
+    }
+    // Filter cases: drawn as they are, then with every filter taken off.
+    {
+        std::printf("corpus filter cases at 1920x1080 antialiased, with filters and without them:\n");
+        std::function<void(DisplayObject&)> strip = [&](DisplayObject& o) {
+            o.setFilters({});
+            if (o.kind() == DisplayObject::Kind::MovieClip)
+                for (DisplayObject* c : static_cast<MovieClip&>(o).children())
+                    strip(*c);
+        };
+        double withAll = 0, withoutAll = 0;
+        manifest.seek(0);
+        for (const QString& line : QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'))) {
+            const QStringList cols = line.split(QLatin1Char('\t'));
+            if (cols.size() < 3 || cols[1] != QLatin1String("visual") || !cols[0].contains(QLatin1String("filters/")))
+                continue;
+            Player player;
+            if (!player.loadFile(corpus + QLatin1Char('/') + cols[0] + QStringLiteral("/test.swf")))
+                continue;
+            for (int i = 0, n = cols[2].toInt(); i < n; ++i)
+                player.advance();
+            QImage target(hd, QImage::Format_ARGB32_Premultiplied);
+            const double with = bestMs(3, [&] {
+                QPainter p(&target);
+                player.render(p, hd);
+            });
+            if (player.root())
+                strip(*player.root());
+            const double without = bestMs(3, [&] {
+                QPainter p(&target);
+                player.render(p, hd);
+            });
+            withAll += with;
+            withoutAll += without;
+            std::printf("  %-45s %7.2f ms per frame (%6.1fx real time at 24 fps); without filters %6.2f ms: "
+                        "filters cost %.1fx\n", qPrintable(cols[0]), with, budgetMs / with, without, with / without);
+        }
+        if (withoutAll > 0)
+            std::printf("  all filter cases: %.2f ms with filters, %.2f ms without, %.1fx\n", withAll, withoutAll,
+                        withAll / withoutAll);
     }
     std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::printf("corpus picture cases at 1920x1080 antialiased, the five slowest of %zu (floor: clear + copy %.2f ms):\n",

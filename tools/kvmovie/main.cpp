@@ -9,8 +9,10 @@
 //                                       frames on, drawn as the player shows it
 //   kvmovie --script-demo OUT.swf       the movie driven by its script alone (classes,
 //                                       drawing, keys, intervals)
+//   kvmovie --effects-demo OUT.swf      filters, a blend mode, stream sound and an input field
 #include "MovieSources.h"
 #include "Scene.h"
+#include "EffectsDemo.h"
 #include "ScriptDemo.h"
 #include "StandardOptions.h"
 
@@ -105,7 +107,7 @@ QImage sheet(Movie& m, int columns, double scale)
 } // namespace
 
 const char kUsage[] =
-    "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --check [FILE] | --play MOVIE.swf N OUT.png | --script-demo OUT.swf";
+    "usage: kvmovie OUTDIR | --only FILE OUTDIR | --sheet FILE OUT.png [COLUMNS] | --frame FILE N OUT.png | --check [FILE] | --play MOVIE.swf N OUT.png | --script-demo OUT.swf | --effects-demo OUT.swf";
 
 int main(int argc, char** argv)
 {
@@ -173,8 +175,9 @@ int main(int argc, char** argv)
             const int frame = number(args[2], 1, m->length(), "the frame");
             return m->preview(frame, 1.0).save(args[3]) ? 0 : 1;
         }
-        if (args.size() == 2 && args[0] == QLatin1String("--script-demo")) {
-            const std::vector<uint8_t> bytes = swf::writeSwf(buildScriptDemo());
+        if (args.size() == 2 && (args[0] == QLatin1String("--script-demo") || args[0] == QLatin1String("--effects-demo"))) {
+            const std::vector<uint8_t> bytes
+                = swf::writeSwf(args[0] == QLatin1String("--script-demo") ? buildScriptDemo() : buildEffectsDemo());
             QFile out(args[1]);
             if (!out.open(QIODevice::WriteOnly)
                 || out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))

@@ -246,8 +246,13 @@ int play(const QString& file, const QStringList& args, bool render)
     }
     swf::Player player;
     player.traceSink = [](const QString& line) { out() << line << '\n'; out().flush(); };
+    // Pictures are drawn at low quality unless asked otherwise: hard edges and unsmoothed
+    // bitmaps give the same pixels on every machine, which is what a rendered picture is
+    // compared by. The program's player keeps its own antialiased default.
+    bool high = false;
     if (option(args, QStringLiteral("--quality"), quality))
-        player.setAntialiasing(quality.compare(QLatin1String("low"), Qt::CaseInsensitive) != 0);
+        high = quality.compare(QLatin1String("low"), Qt::CaseInsensitive) != 0;
+    player.setAntialiasing(high);
     QString error;
     if (!regularFile(file))
         return 1;
@@ -298,7 +303,11 @@ int main(int argc, char** argv)
 {
     const int answered = kvtool::answerStandardOptions(argc, argv, "kvswf", kUsage,
         "Inspect and play SWF movies: print a movie's header or its tags, play it for a number\n"
-        "of frames printing its trace output, or render the last frame to a PNG picture.\n");
+        "of frames printing its trace output, or render the last frame to a PNG picture.\n"
+        "\n"
+        "render draws at low quality by default: edges are not antialiased and bitmaps are\n"
+        "not smoothed, so the same movie gives the same pixels everywhere. --quality high\n"
+        "antialiases edges and smooths scaled bitmaps, as the program's player does.\n");
     if (answered >= 0)
         return answered;
     if (argc < 3)

@@ -89,6 +89,9 @@ public:
     // Dragging follows the mouse from the player's side; the rectangle is in the parent's
     // pixels (null: anywhere).
     virtual void startDrag(bool lockCenter, const QRectF &limits) { (void)lockCenter; (void)limits; }
+    // Shows this object only where `mask` covers it (null: everywhere); false when either
+    // has left the stage.
+    virtual bool setMask(DisplayNode *mask) { (void)mask; return false; }
     virtual void stopDrag() {}
 
     virtual DisplayNode *childAtDepth(int depth) const

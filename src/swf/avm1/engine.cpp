@@ -306,6 +306,21 @@ public:
         if (auto *o = object())
             o->player().stopDrag();
     }
+    bool setMask(DisplayNode *mask) override
+    {
+        auto *o = object();
+        if (!o)
+            return false;
+        DisplayObject *m = nullptr;
+        if (mask) {
+            auto *adapter = dynamic_cast<NodeAdapter *>(mask);
+            m = adapter ? adapter->object() : nullptr;
+            if (!m)
+                return false;
+        }
+        o->setScriptMask(m);
+        return true;
+    }
 
 private:
     // Whether a point (twips, in o's own space) is on a filled or stroked part of o or of
@@ -376,6 +391,49 @@ public:
             return false;
         *out = f.readAll();
         return true;
+    }
+
+    double soundDurationMs(const QString &name) const override
+    {
+        const auto pcm = m_player.soundSamples(m_player.exportedCharacter(name));
+        return pcm ? pcm->durationMs() : -1;
+    }
+    quint64 startSound(const QString &name, double offsetMs, int loops, quint64 group) override
+    {
+        const uint16_t id = m_player.exportedCharacter(name);
+        const auto pcm = m_player.soundSamples(id);
+        if (!pcm)
+            return 0;
+        sound::SoundInfo info;
+        info.loops = uint16_t(std::clamp(loops, 1, 65535));
+        const double offset = std::isfinite(offsetMs) && offsetMs > 0 ? offsetMs : 0;
+        return m_player.startSound(id, info, group, size_t(offset / 1000.0 * pcm->rate));
+    }
+    void stopSounds(const QString &name, quint64 group) override
+    {
+        if (name.isEmpty())
+            m_player.mixer().stopGroup(group);
+        else if (const uint16_t id = m_player.exportedCharacter(name))
+            m_player.mixer().stopSound(id);
+    }
+    void stopAllSounds() override { m_player.mixer().stopAll(); }
+    double soundPositionMs(quint64 instance) const override
+    {
+        return m_player.mixer().positionMs(instance).value_or(-1);
+    }
+    void soundTransform(quint64 group, double *volume, double g[4]) const override
+    {
+        const sound::ChannelTransform t = group ? m_player.mixer().groupTransform(group) : m_player.mixer().globalTransform();
+        *volume = t.volume;
+        g[0] = t.ll, g[1] = t.lr, g[2] = t.rl, g[3] = t.rr;
+    }
+    void setSoundTransform(quint64 group, double volume, const double g[4]) override
+    {
+        const sound::ChannelTransform t{g[0], g[1], g[2], g[3], volume};
+        if (group == 0)
+            m_player.mixer().setGlobalTransform(t);
+        else
+            m_player.mixer().setGroupTransform(group, t);
     }
 
 private:
@@ -524,6 +582,12 @@ void Avm1Engine::tickStarted(Player &p)
     frameCheck(p);
     m_vm->runTimers(p.scriptClockMs());
     lib::deliverLoads(*m_vm);
+}
+
+void Avm1Engine::soundFinished(Player &p, uint64_t instance)
+{
+    frameCheck(p);
+    lib::soundFinished(*m_vm, instance);
 }
 
 void Avm1Engine::inputEvent(Player &p, ClipEvent e)

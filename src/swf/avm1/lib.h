@@ -111,6 +111,9 @@ void installDate(Vm &vm);
 void installArray(Vm &vm);
 void installClip(Vm &vm);
 void installXml(Vm &vm);
+void installSound(Vm &vm);
+// A sound a Sound object started played to its end: its onSoundComplete runs.
+void soundFinished(Vm &vm, quint64 instance);
 void installLoad(Vm &vm);
 void installSystem(Vm &vm);
 void installBitmap(Vm &vm);
@@ -122,6 +125,8 @@ void installStageExtras(Vm &vm);
 bool requestLoad(Vm &vm, Object *target, const QString &url);
 // Answers the loads asked for so far; the engine calls it as each frame begins.
 void deliverLoads(Vm &vm);
+// Fills _global with the classes and objects no other part defines; runs last.
+void installGlobalsTable(Vm &vm);
 
 } // namespace lib
 

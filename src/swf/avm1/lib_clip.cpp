@@ -238,6 +238,27 @@ void installClip(Vm &vm)
             n->stopDrag();
         return Value();
     });
+    // setMask(clip or its path); null or undefined takes the mask away. Answers whether
+    // the mask was set, nothing when called without one.
+    mc->defineNative(vm, QStringLiteral("setMask"), [](Vm &vm, Value t, const Args &a) {
+        DisplayNode *n = nodeOf(t);
+        if (!n || a.isEmpty())
+            return Value();
+        if (a[0].isNullish())
+            return Value(n->setMask(nullptr));
+        DisplayNode *mask = nodeOf(a[0]);
+        // A string or number names the mask as a variable or path would, read from the
+        // calling script's timeline; other objects are no mask.
+        if (!mask && !a[0].isObject()) {
+            const QString path = vm.toString(a[0]);
+            mask = nodeOf(vm.readVariableHere(path));
+            if (!mask)
+                mask = vm.resolveTarget(vm.current && vm.current->target ? vm.current->target : n, path);
+        }
+        if (!mask)
+            return Value(false);
+        return Value(n->setMask(mask));
+    });
     // Conversions rewrite the x and y of the object given, in place.
     auto convert = [](Vm &vm, const Value &t, const Args &a, bool toGlobal) {
         DisplayNode *n = nodeOf(t);
@@ -273,7 +294,7 @@ void installClip(Vm &vm)
                        return Value();
                    });
     for (const char *n : {"clear", "lineStyle", "beginFill", "beginGradientFill", "endFill", "moveTo", "lineTo", "curveTo",
-                          "getBounds", "hitTest", "startDrag", "stopDrag", "localToGlobal", "globalToLocal"})
+                          "getBounds", "hitTest", "startDrag", "stopDrag", "setMask", "localToGlobal", "globalToLocal"})
         mc->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
 }
 

@@ -28,7 +28,7 @@ struct ScriptAbort {
 };
 
 struct Budget {
-    qint64 maxActions = 200000;  // per frame of the movie
+    qint64 maxActions = 1000000; // per frame of the movie: a loop over a few thousand items fits
     qint64 maxMillis = 2000;     // per frame of the movie
 };
 
@@ -127,6 +127,9 @@ public:
     Value callFromHost(const Value &fn, const Value &thisVal, const Args &args);
     // A variable or path as a frame script on `scope` would read it.
     Value readVariable(DisplayNode *scope, const QString &name);
+    // The same from a built-in function: as the script that called it reads it (nothing
+    // when no script runs).
+    Value readVariableHere(const QString &name);
     void nodeRemoved(DisplayNode *node);
     DisplayNode *resolveTarget(DisplayNode *from, const QString &path);
     QString targetPath(DisplayNode *node, bool slash) const;

@@ -249,42 +249,49 @@ std::vector<ShapeRecord> readShapeRecords(BitReader& in, int shapeVersion, bool 
     return records;
 }
 
-std::vector<Filter> readFilters(BitReader& in)
+// Reads a filter list into `filters`. A list that names a filter of unknown kind or ends
+// before its last filter does is damaged: the filters read whole before the damage are
+// kept and false comes back, and the reader stands somewhere inside the list, so nothing
+// after it in the same record can be found.
+bool readFilters(BitReader& in, std::vector<Filter>& filters)
 {
-    std::vector<Filter> filters;
-    const int n = in.u8();
-    for (int i = 0; i < n; ++i) {
-        Filter f;
-        f.id = in.u8();
-        size_t len;
-        const size_t start = in.pos();
-        switch (f.id) {
-        case 0: len = 23; break;
-        case 1: len = 9; break;
-        case 2: len = 15; break;
-        case 3: len = 27; break;
-        case 4:
-        case 7: {
-            const size_t colors = in.u8();
-            len = 1 + colors * 5 + 19;
-            break;
+    try {
+        const int n = in.u8();
+        for (int i = 0; i < n; ++i) {
+            Filter f;
+            f.id = in.u8();
+            size_t len;
+            const size_t start = in.pos();
+            switch (f.id) {
+            case 0: len = 23; break;
+            case 1: len = 9; break;
+            case 2: len = 15; break;
+            case 3: len = 27; break;
+            case 4:
+            case 7: {
+                const size_t colors = in.u8();
+                len = 1 + colors * 5 + 19;
+                break;
+            }
+            case 5: {
+                const size_t x = in.u8(), y = in.u8();
+                len = 2 + 8 + 4 * x * y + 5;
+                break;
+            }
+            case 6: len = 80; break;
+            default: return false;
+            }
+            // Rewind to the filter's first byte so the stored bytes are complete.
+            BitReader copy(in.data(), in.size());
+            copy.skip(start);
+            f.bytes = copy.bytes(len);
+            in.skip(len - (in.pos() - start));
+            filters.push_back(std::move(f));
         }
-        case 5: {
-            const size_t x = in.u8(), y = in.u8();
-            len = 2 + 8 + 4 * x * y + 5;
-            break;
-        }
-        case 6: len = 80; break;
-        default: throw FormatError("unknown filter");
-        }
-        // Rewind to the filter's first byte so the stored bytes are complete.
-        BitReader copy(in.data(), in.size());
-        copy.skip(start);
-        f.bytes = copy.bytes(len);
-        in.skip(len - (in.pos() - start));
-        filters.push_back(std::move(f));
+    } catch (const FormatError&) {
+        return false;
     }
-    return filters;
+    return true;
 }
 
 std::vector<ClipAction> readClipActions(BitReader& in, int swfVersion, uint32_t& allFlags)
@@ -346,8 +353,13 @@ PlaceObject readPlaceObject(BitReader& in, int version, int swfVersion)
         p.name = in.string();
     if (f & 0x40)
         p.clipDepth = in.u16();
-    if (f2 & 0x01)
-        p.filters = readFilters(in);
+    // A damaged filter list loses only its own damaged part: the object is still placed,
+    // with the filters read whole, but the fields after the list cannot be found.
+    if (f2 & 0x01) {
+        p.filters.emplace();
+        if (!readFilters(in, *p.filters))
+            return p;
+    }
     if (f2 & 0x02)
         p.blendMode = in.u8();
     if (f2 & 0x04)
@@ -483,7 +495,7 @@ DefineMorphShape readMorphShape(BitReader& in, int version)
     return m;
 }
 
-std::vector<ButtonRecord> readButtonRecords(BitReader& in, int version)
+std::vector<ButtonRecord> readButtonRecords(BitReader& in, int version, bool* damaged = nullptr)
 {
     std::vector<ButtonRecord> out;
     for (;;) {
@@ -497,8 +509,14 @@ std::vector<ButtonRecord> readButtonRecords(BitReader& in, int version)
         r.matrix = readMatrix(in);
         if (version >= 2) {
             r.cxform = readCxForm(in, true);
-            if (f & 0x10)
-                r.filters = readFilters(in);
+            // Past a damaged list the next records cannot be found; those before it
+            // and this one (with the filters read whole) still show.
+            if ((f & 0x10) && !readFilters(in, r.filters)) {
+                out.push_back(std::move(r));
+                if (damaged)
+                    *damaged = true;
+                return out;
+            }
             if (f & 0x20)
                 r.blendMode = in.u8();
         }
@@ -518,10 +536,19 @@ DefineButton readButton(BitReader& in, int version)
         return b;
     }
     b.trackAsMenu = in.u8() & 1;
+    const size_t offsetAt = in.pos();
     const uint16_t actionOffset = in.u16();
-    b.records = readButtonRecords(in, 2);
+    bool damaged = false;
+    b.records = readButtonRecords(in, 2, &damaged);
     if (actionOffset == 0)
         return b;
+    // The actions are found by their offset when the records before them could not be
+    // read to their end.
+    if (damaged) {
+        if (offsetAt + actionOffset < in.pos() || offsetAt + actionOffset > in.size())
+            return b;
+        in.skip(offsetAt + actionOffset - in.pos());
+    }
     for (;;) {
         const size_t start = in.pos();
         const uint16_t size = in.u16();

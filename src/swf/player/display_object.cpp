@@ -62,6 +62,9 @@ DisplayObject::DisplayObject(Kind kind, Player& player, const Character* charact
 
 DisplayObject::~DisplayObject()
 {
+    setScriptMask(nullptr);
+    if (m_maskOf)
+        m_maskOf->setScriptMask(nullptr);
     m_player->objectDestroyed(m_id);
 }
 
@@ -131,6 +134,32 @@ void DisplayObject::setCacheAsBitmap(bool on)
     if (on == m_cacheAsBitmap)
         return;
     m_cacheAsBitmap = on;
+    markDirty();
+}
+
+void DisplayObject::setOpaqueBackground(std::optional<Rgba> c)
+{
+    if (c)
+        c->a = 255;
+    if (c == m_opaqueBackground)
+        return;
+    m_opaqueBackground = c;
+    markDirty();
+}
+
+void DisplayObject::setScriptMask(DisplayObject* mask)
+{
+    if (mask == this)
+        mask = nullptr;
+    if (mask == m_mask)
+        return;
+    if (m_mask)
+        m_mask->m_maskOf = nullptr;
+    if (mask && mask->m_maskOf)
+        mask->m_maskOf->m_mask = nullptr;
+    m_mask = mask;
+    if (mask)
+        mask->m_maskOf = this;
     markDirty();
 }
 

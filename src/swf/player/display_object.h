@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace swf {
@@ -71,6 +72,19 @@ public:
     void setBlendMode(uint8_t mode);
     bool cacheAsBitmap() const { return m_cacheAsBitmap; }
     void setCacheAsBitmap(bool on);
+    // A colour the object's bounds are filled with below it (its alpha is ignored: the
+    // background is opaque); none for a transparent one.
+    const std::optional<Rgba>& opaqueBackground() const { return m_opaqueBackground; }
+    void setOpaqueBackground(std::optional<Rgba> c);
+    // A mask a script set: only where `mask` covers does this object show, and the mask
+    // itself is not drawn. An object masks one other at a time; giving it to another
+    // takes it from the first. Null takes the mask away. The pairing ends when either
+    // object goes.
+    DisplayObject* scriptMask() const { return m_mask; }
+    // Whether the object serves as a script's mask and so is not drawn itself. A mask of
+    // the timeline's is never drawn, so one given to it has nothing to mask and shows.
+    bool isScriptMask() const { return m_maskOf && m_maskOf->clipDepth() == 0 && !m_maskOf->isRemoved(); }
+    void setScriptMask(DisplayObject* mask);
 
     // Properties in ActionScript's units: pixels, percent, degrees, 0..100 alpha.
     double x() const;
@@ -137,6 +151,9 @@ protected:
     std::vector<Filter> m_filters;
     uint8_t m_blendMode = 0;
     bool m_cacheAsBitmap = false;
+    std::optional<Rgba> m_opaqueBackground;
+    DisplayObject* m_mask = nullptr;
+    DisplayObject* m_maskOf = nullptr;
     bool m_scriptTransformed = false;
     bool m_placedByTimeline = false;
     bool m_removed = false;

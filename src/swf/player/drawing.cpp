@@ -42,16 +42,13 @@ void Drawing::closeFill()
 {
     if (!m_fillOpen)
         return;
-    // An open fill is closed with a straight edge back to where it began; that edge
-    // carries no line.
+    // An open fill is closed with a straight edge back to where it began, drawn with the
+    // line style in effect like any other edge.
     if (m_x != m_fillStartX || m_y != m_fillStartY) {
-        const uint32_t line = m_line;
-        m_line = 0;
-        styleChange(false);
         m_shape.records.push_back(ShapeRecord::straight(m_fillStartX - m_x, m_fillStartY - m_y));
         m_x = m_fillStartX;
         m_y = m_fillStartY;
-        m_line = line;
+        m_geometry.reset();
     }
     m_fillOpen = false;
 }

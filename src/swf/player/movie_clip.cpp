@@ -116,8 +116,10 @@ void MovieClip::gotoFrame(int frame, bool andPlay)
             applyFrame(f, scripts && f == frame);
     } else {
         rebuildTo(frame);
-        if (scripts)
+        if (scripts) {
             m_player->queueFrameActions(*this, frame);
+            m_player->frameEntered(*this, frame);
+        }
     }
     markDirty();
 }
@@ -251,6 +253,7 @@ void MovieClip::advancePlayhead()
         return;
     rebuildTo(1);
     m_player->queueFrameActions(*this, 1);
+    m_player->frameEntered(*this, 1);
 }
 
 void MovieClip::applyFrame(int frame, bool scripts)
@@ -261,8 +264,10 @@ void MovieClip::applyFrame(int frame, bool scripts)
     }
     m_currentFrame = frame;
     const Frame& f = m_timeline->frames[size_t(frame - 1)];
-    if (scripts)
+    if (scripts) {
         m_player->queueInitActions(f);
+        m_player->frameEntered(*this, frame);
+    }
     // Tags in file order: a block queued before a placement runs before the scripts of the
     // clip it places.
     size_t next = 0;
@@ -309,6 +314,8 @@ void MovieClip::applyPlacement(DisplayObject& obj, const PlaceObject& p, bool fr
         obj.setBlendMode(*p.blendMode);
     if (p.bitmapCache)
         obj.setCacheAsBitmap(*p.bitmapCache != 0);
+    if (p.backgroundColor)
+        obj.setOpaqueBackground(*p.backgroundColor);
     if (fresh && p.clipActions && obj.kind() == Kind::MovieClip) {
         std::vector<ClipActionBlock> blocks;
         for (const ClipAction& a : *p.clipActions)
@@ -367,6 +374,7 @@ void MovieClip::place(const PlaceObject& p)
         std::vector<Filter> filters = existing->filters();
         const uint8_t blendMode = existing->blendMode();
         const bool cached = existing->cacheAsBitmap();
+        const std::optional<Rgba> background = existing->opaqueBackground();
         const bool scripted = existing->isScriptTransformed();
         const bool byTimeline = existing->placedByTimeline();
         std::unique_ptr<DisplayObject> obj = m_player->instantiate(*p.characterId);
@@ -378,6 +386,7 @@ void MovieClip::place(const PlaceObject& p)
         obj->setClipDepth(clipDepth);
         obj->setRatio(ratio);
         obj->setFilters(std::move(filters));
+        obj->setOpaqueBackground(background);
         obj->setBlendMode(blendMode);
         obj->setCacheAsBitmap(cached);
         obj->setScriptTransformed(scripted);

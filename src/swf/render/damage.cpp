@@ -110,7 +110,7 @@ void DamageTracker::walkList(Player& player, const List& list, const QTransform&
             masks.push_back(m);
             continue;
         }
-        if (!child->isVisible())
+        if (!child->isVisible() || child->isScriptMask())
             continue;
         QRectF childArea = area;
         uint64_t childMaskLook = maskLook;
@@ -134,7 +134,10 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
     const ColorTransform cx = o.colorTransform().then(parentCx);
     // An object drawn through filters or a blend mode is one picture: any change inside it
     // repaints all of it, widened by how far its filters reach.
-    const bool effects = !o.filters().empty() || blendNeedsLayer(o.blendMode());
+    // So is one with an opaque background or a script's mask: what changes inside it or
+    // in its mask repaints it whole.
+    const DisplayObject* mask = o.scriptMask() && !o.scriptMask()->isRemoved() ? o.scriptMask() : nullptr;
+    const bool effects = !o.filters().empty() || blendNeedsLayer(o.blendMode()) || o.opaqueBackground() || mask;
     Items inner;
     Items& sink = effects ? inner : out;
     const QRectF innerArea = effects ? QRectF() : area;
@@ -185,6 +188,15 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
     Hasher h;
     h.add(parts);
     h.add(uint64_t(o.blendMode()));
+    if (const auto& bg = o.opaqueBackground())
+        h.add(uint64_t(bg->r) << 16 | uint64_t(bg->g) << 8 | bg->b);
+    if (mask) {
+        QRectF maskBounds;
+        uint64_t maskLook = 0;
+        maskExtent(player, *mask, Renderer::scriptMaskWorld(o, parentWorld), &maskBounds, &maskLook);
+        h.add(maskLook);
+        b &= maskBounds.adjusted(-1, -1, 1, 1);
+    }
     for (const Filter& f : o.filters()) {
         h.add(uint64_t(f.id));
         h.bytes(f.bytes.data(), f.bytes.size());

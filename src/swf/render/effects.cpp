@@ -58,60 +58,103 @@ private:
     bool m_ok = true;
 };
 
-// One channel of a picture as numbers 0..1 (premultiplied where colours are concerned).
+// Filters work on the 8-bit premultiplied pixels of the object's own picture, which holds
+// only the object and what its filters add around it: whole-number sums and products,
+// never a floating-point copy of the picture.
+
+// An alpha plane of a picture, or any one-byte-per-pixel plane.
 struct Plane {
     int w = 0, h = 0;
-    std::vector<float> v;
-    Plane(int width, int height, float fill = 0) : w(width), h(height), v(size_t(width) * size_t(height), fill) {}
-    float& at(int x, int y) { return v[size_t(y) * size_t(w) + size_t(x)]; }
-    float get(int x, int y, float outside) const
+    std::vector<uint8_t> v;
+    Plane(int width, int height) : w(width), h(height), v(size_t(width) * size_t(height), 0) {}
+    uint8_t at(int x, int y, uint8_t outside) const
     {
         return x < 0 || y < 0 || x >= w || y >= h ? outside : v[size_t(y) * size_t(w) + size_t(x)];
     }
 };
 
-// A box of `width` pixels (fractional widths weigh the two outermost pixels in part),
-// along one line of `n` values `stride` apart. Outside the line counts as `outside`.
-void blurLine(float* line, int n, int stride, double width, float outside, std::vector<double>& sums,
-              std::vector<float>& copy)
-{
-    const int r = int(std::floor((width - 1) / 2));
-    const double part = (width - (2 * r + 1)) / 2;
-    copy.resize(size_t(n));
-    sums.assign(size_t(n) + 1, 0.0);
-    for (int i = 0; i < n; ++i) {
-        copy[size_t(i)] = line[size_t(i) * size_t(stride)];
-        sums[size_t(i) + 1] = sums[size_t(i)] + copy[size_t(i)];
+// Weights of a box `width` pixels wide in 8.24 fixed point: `whole` for each pixel of the
+// window of 2r + 1, `outer` for each of the two pixels beyond it that a fractional width
+// takes in part.
+struct Box {
+    int r;
+    int64_t whole, outer;
+    explicit Box(double width)
+    {
+        r = int(std::floor((width - 1) / 2));
+        const double part = (width - (2 * r + 1)) / 2;
+        whole = std::llround(16777216.0 / width);
+        outer = std::llround(16777216.0 * part / width);
     }
-    auto sumRange = [&](int a, int b) { // inclusive, values outside counted as `outside`
-        if (b < a)
-            return 0.0;
-        const int ca = std::max(a, 0), cb = std::min(b, n - 1);
-        double s = cb >= ca ? sums[size_t(cb) + 1] - sums[size_t(ca)] : 0.0;
-        const int missing = (b - a + 1) - std::max(0, cb - ca + 1);
-        return s + double(missing) * outside;
-    };
-    auto value = [&](int i) { return i < 0 || i >= n ? double(outside) : double(copy[size_t(i)]); };
+    uint8_t value(int64_t sum, int edges) const
+    {
+        return uint8_t(std::min<int64_t>((sum * whole + int64_t(edges) * outer + (1 << 23)) >> 24, 255));
+    }
+};
+
+// The box along `n` bytes `step` apart, in place. Beyond both ends the line holds `outside`.
+void blurLine(uint8_t* line, int n, ptrdiff_t step, const Box& box, int outside, std::vector<uint8_t>& copy)
+{
+    const int r = box.r, pad = r + 1;
+    copy.assign(size_t(n) + 2 * size_t(pad), uint8_t(outside));
+    for (int i = 0; i < n; ++i)
+        copy[size_t(pad + i)] = line[i * step];
+    const uint8_t* c = copy.data() + pad;
+    int64_t sum = 0;
+    for (int k = -r; k <= r; ++k)
+        sum += c[k];
     for (int i = 0; i < n; ++i) {
-        double s = sumRange(i - r, i + r);
-        if (part > 0)
-            s += part * (value(i - r - 1) + value(i + r + 1));
-        line[size_t(i) * size_t(stride)] = float(s / width);
+        line[i * step] = box.value(sum, box.outer ? c[i - r - 1] + c[i + r + 1] : 0);
+        sum += c[i + r + 1] - c[i - r];
     }
 }
 
-void blur(Plane& p, double bx, double by, int passes, float outside = 0)
+// The box down every byte column of `rows` lines of `cols` bytes at once, line by line, so
+// that memory is read in the order it lies.
+void blurColumns(uint8_t* bits, int cols, int rows, ptrdiff_t lineStep, const Box& box, int outside,
+                 std::vector<uint8_t>& copy, std::vector<int32_t>& sums)
 {
-    std::vector<double> sums;
-    std::vector<float> copy;
+    const int r = box.r, pad = r + 1;
+    copy.assign((size_t(rows) + 2 * size_t(pad)) * size_t(cols), uint8_t(outside));
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(copy.data() + size_t(pad + y) * size_t(cols), bits + y * lineStep, size_t(cols));
+    auto row = [&](int y) { return copy.data() + size_t(pad + y) * size_t(cols); };
+    sums.assign(size_t(cols), 0);
+    for (int k = -r; k <= r; ++k) {
+        const uint8_t* src = row(k);
+        for (int x = 0; x < cols; ++x)
+            sums[size_t(x)] += src[x];
+    }
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* out = bits + y * lineStep;
+        const uint8_t *before = row(y - r - 1), *after = row(y + r + 1), *leaving = row(y - r);
+        for (int x = 0; x < cols; ++x) {
+            out[x] = box.value(sums[size_t(x)], box.outer ? before[x] + after[x] : 0);
+            sums[size_t(x)] += after[x] - leaving[x];
+        }
+    }
+}
+
+// Blurs `channels` interleaved byte planes (as many bytes a pixel, `lineStep` a line).
+void blur(uint8_t* bits, int w, int h, int channels, ptrdiff_t lineStep, double bx, double by, int passes,
+          int outside = 0)
+{
+    std::vector<uint8_t> copy;
+    std::vector<int32_t> sums;
+    const Box across(std::max(bx, 1.0)), down(std::max(by, 1.0));
     for (int pass = 0; pass < passes; ++pass) {
         if (bx > 1)
-            for (int y = 0; y < p.h; ++y)
-                blurLine(&p.at(0, y), p.w, 1, bx, outside, sums, copy);
+            for (int c = 0; c < channels; ++c)
+                for (int y = 0; y < h; ++y)
+                    blurLine(bits + y * lineStep + c, w, channels, across, outside, copy);
         if (by > 1)
-            for (int x = 0; x < p.w; ++x)
-                blurLine(&p.at(x, 0), p.h, p.w, by, outside, sums, copy);
+            blurColumns(bits, w * channels, h, lineStep, down, outside, copy, sums);
     }
+}
+
+void blur(Plane& p, double bx, double by, int passes, int outside = 0)
+{
+    blur(p.v.data(), p.w, p.h, 1, p.w, bx, by, passes, outside);
 }
 
 Plane alphaOf(const QImage& image)
@@ -119,21 +162,31 @@ Plane alphaOf(const QImage& image)
     Plane a(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* out = a.v.data() + size_t(y) * size_t(a.w);
         for (int x = 0; x < image.width(); ++x)
-            a.at(x, y) = qAlpha(line[x]) / 255.0f;
+            out[x] = uint8_t(qAlpha(line[x]));
     }
     return a;
 }
 
-int to255(double v)
+// a * b / 255, rounded, for a and b in 0..255.
+inline int mul255(int a, int b)
 {
-    return int(std::clamp(std::lround(v * 255.0), 0L, 255L));
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+using Premul = std::array<int, 4>; // r, g, b, a; colours already weighed by alpha
+
+Premul premultiplied(const Rgba& c)
+{
+    return {mul255(c.r, c.a), mul255(c.g, c.a), mul255(c.b, c.a), c.a};
 }
 
 // 256 premultiplied colours along a filter's gradient.
-std::vector<std::array<float, 4>> palette(const FilterParams& f)
+std::vector<Premul> palette(const FilterParams& f)
 {
-    std::vector<std::array<float, 4>> out(256, {0, 0, 0, 0});
+    std::vector<Premul> out(256, Premul{0, 0, 0, 0});
     const size_t n = std::min(f.gradientColors.size(), f.gradientRatios.size());
     if (n == 0)
         return out;
@@ -150,45 +203,38 @@ std::vector<std::array<float, 4>> palette(const FilterParams& f)
             const int span = f.gradientRatios[k + 1] - f.gradientRatios[k];
             t = span > 0 ? double(i - f.gradientRatios[k]) / span : 0;
         }
-        const double alpha = (a.a + (b.a - a.a) * t) / 255.0;
-        out[size_t(i)] = {float((a.r + (b.r - a.r) * t) / 255.0 * alpha), float((a.g + (b.g - a.g) * t) / 255.0 * alpha),
-                          float((a.b + (b.b - a.b) * t) / 255.0 * alpha), float(alpha)};
+        auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+        out[size_t(i)] = premultiplied(Rgba{uint8_t(mix(a.r, b.r)), uint8_t(mix(a.g, b.g)), uint8_t(mix(a.b, b.b)),
+                                            uint8_t(mix(a.a, b.a))});
     }
     return out;
 }
 
-// Puts `effect` (premultiplied, 0..1 per channel) together with the object's own picture
-// as the filter's flags ask, into `image`.
-void compose(QImage& image, const std::vector<std::array<float, 4>>& effect, const Plane& source, bool behind,
-             bool knockout, bool showSource)
+// Puts an effect's pixel `e` together with the object's own pixel `s` as the filter's
+// flags ask: the effect alone, the object over its effect, or the effect over the object.
+inline QRgb compose(const Premul& e, QRgb s, bool behind, bool effectOnly)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const auto& e = effect[size_t(y) * size_t(image.width()) + size_t(x)];
-            const QRgb s = line[x];
-            const float sa = source.v[size_t(y) * size_t(image.width()) + size_t(x)];
-            float r, g, b, a;
-            if (knockout || !showSource) {
-                r = e[0];
-                g = e[1];
-                b = e[2];
-                a = e[3];
-            } else if (behind) { // the object over its effect
-                r = qRed(s) / 255.0f + e[0] * (1 - sa);
-                g = qGreen(s) / 255.0f + e[1] * (1 - sa);
-                b = qBlue(s) / 255.0f + e[2] * (1 - sa);
-                a = sa + e[3] * (1 - sa);
-            } else { // the effect over the object
-                r = e[0] + qRed(s) / 255.0f * (1 - e[3]);
-                g = e[1] + qGreen(s) / 255.0f * (1 - e[3]);
-                b = e[2] + qBlue(s) / 255.0f * (1 - e[3]);
-                a = e[3] + sa * (1 - e[3]);
-            }
-            const int ia = to255(a);
-            line[x] = qRgba(std::min(ia, to255(r)), std::min(ia, to255(g)), std::min(ia, to255(b)), ia);
-        }
+    int r, g, b, a;
+    if (effectOnly) {
+        r = e[0], g = e[1], b = e[2], a = e[3];
+    } else if (behind) {
+        const int k = 255 - qAlpha(s);
+        r = qRed(s) + mul255(e[0], k), g = qGreen(s) + mul255(e[1], k), b = qBlue(s) + mul255(e[2], k);
+        a = qAlpha(s) + mul255(e[3], k);
+    } else {
+        const int k = 255 - e[3];
+        r = e[0] + mul255(qRed(s), k), g = e[1] + mul255(qGreen(s), k), b = e[2] + mul255(qBlue(s), k);
+        a = e[3] + mul255(qAlpha(s), k);
     }
+    a = std::min(a, 255);
+    return qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
+}
+
+inline Premul scaled(Premul c, int k)
+{
+    for (int& ch : c)
+        ch = mul255(ch, k);
+    return c;
 }
 
 // Shadows and glows: the object's outline blurred, moved and tinted; inner ones are made
@@ -197,31 +243,30 @@ void shadow(QImage& image, const FilterParams& f, double scale, bool gradient)
 {
     const Plane src = alphaOf(image);
     Plane m = src;
+    const uint8_t outside = f.inner ? 255 : 0;
     if (f.inner)
-        for (float& v : m.v)
-            v = 1 - v;
-    blur(m, f.blurX * scale, f.blurY * scale, f.passes, f.inner ? 1.0f : 0.0f);
+        for (uint8_t& v : m.v)
+            v = uint8_t(255 - v);
+    blur(m, f.blurX * scale, f.blurY * scale, f.passes, outside);
     const int dx = int(std::lround(std::cos(f.angle) * f.distance * scale));
     const int dy = int(std::lround(std::sin(f.angle) * f.distance * scale));
-    const auto pal = gradient ? palette(f) : std::vector<std::array<float, 4>>();
-    const float ca = f.color.a / 255.0f;
-    const std::array<float, 4> tint{f.color.r / 255.0f * ca, f.color.g / 255.0f * ca, f.color.b / 255.0f * ca, ca};
-    std::vector<std::array<float, 4>> effect(src.v.size());
-    for (int y = 0; y < image.height(); ++y)
+    const auto pal = gradient ? palette(f) : std::vector<Premul>();
+    const Premul tint = premultiplied(f.color);
+    const int strength = int(std::lround(std::clamp(f.strength, 0.0, 255.0) * 256));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* alpha = src.v.data() + size_t(y) * size_t(src.w);
         for (int x = 0; x < image.width(); ++x) {
-            float v = std::clamp(float(m.get(x - dx, y - dy, f.inner ? 1.0f : 0.0f) * f.strength), 0.0f, 1.0f);
-            const float sa = src.v[size_t(y) * size_t(src.w) + size_t(x)];
-            std::array<float, 4> c = gradient ? pal[size_t(std::lround(v * 255))] : tint;
-            float k = gradient ? 1.0f : v;
+            const int v = std::min(255, (m.at(x - dx, y - dy, outside) * strength + 128) >> 8);
+            const int sa = alpha[x];
+            Premul c = gradient ? pal[size_t(v)] : scaled(tint, v);
             if (f.inner)
-                k *= sa;
+                c = scaled(c, sa);
             else if (f.knockout)
-                k *= 1 - sa;
-            for (float& ch : c)
-                ch *= k;
-            effect[size_t(y) * size_t(src.w) + size_t(x)] = c;
+                c = scaled(c, 255 - sa);
+            line[x] = compose(c, line[x], !f.inner, f.knockout || !f.compositeSource);
         }
-    compose(image, effect, src, !f.inner, f.knockout, f.compositeSource);
+    }
 }
 
 // Bevels: the blurred outline compared with itself moved towards and away from the light
@@ -233,52 +278,56 @@ void bevel(QImage& image, const FilterParams& f, double scale, bool gradient)
     blur(m, f.blurX * scale, f.blurY * scale, f.passes);
     const double ox = std::cos(f.angle) * f.distance * scale, oy = std::sin(f.angle) * f.distance * scale;
     const int dx = int(std::lround(ox)), dy = int(std::lround(oy));
-    const auto pal = gradient ? palette(f) : std::vector<std::array<float, 4>>();
-    auto tint = [](const Rgba& c) {
-        const float a = c.a / 255.0f;
-        return std::array<float, 4>{c.r / 255.0f * a, c.g / 255.0f * a, c.b / 255.0f * a, a};
-    };
-    const auto light = tint(f.highlight), dark = tint(f.color);
+    const auto pal = gradient ? palette(f) : std::vector<Premul>();
+    const Premul light = premultiplied(f.highlight), dark = premultiplied(f.color);
     const bool full = f.onTop, inner = f.inner && !full;
-    std::vector<std::array<float, 4>> effect(src.v.size());
-    for (int y = 0; y < image.height(); ++y)
+    const int strength = int(std::lround(std::clamp(f.strength, 0.0, 255.0) * 256));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* alpha = src.v.data() + size_t(y) * size_t(src.w);
         for (int x = 0; x < image.width(); ++x) {
-            const float h = std::clamp(float((m.get(x + dx, y + dy, 0) - m.get(x - dx, y - dy, 0)) * f.strength),
-                                       -1.0f, 1.0f);
-            std::array<float, 4> c;
-            if (gradient) {
-                c = pal[size_t(std::clamp(std::lround(127.5 - h * 127.5), 0L, 255L))];
-            } else {
-                c = h >= 0 ? light : dark;
-                for (float& ch : c)
-                    ch *= std::abs(h);
-            }
-            const float sa = src.v[size_t(y) * size_t(src.w) + size_t(x)];
-            const float k = full ? 1.0f : inner ? sa : 1 - sa;
-            for (float& ch : c)
-                ch *= k;
-            effect[size_t(y) * size_t(src.w) + size_t(x)] = c;
+            const int diff = m.at(x + dx, y + dy, 0) - m.at(x - dx, y - dy, 0);
+            const int h = std::clamp((diff * strength + (diff >= 0 ? 128 : -128)) / 256, -255, 255);
+            Premul c = gradient ? pal[size_t((256 - h) >> 1 > 255 ? 255 : (256 - h) >> 1)]
+                                : scaled(h >= 0 ? light : dark, std::abs(h));
+            const int sa = alpha[x];
+            c = scaled(c, full ? 255 : inner ? sa : 255 - sa);
+            line[x] = compose(c, line[x], !inner && !full, f.knockout || !f.compositeSource);
         }
-    compose(image, effect, src, !inner && !full, f.knockout, f.compositeSource);
+    }
 }
 
 void colorMatrix(QImage& image, const FilterParams& f)
 {
     if (f.matrix.size() < 20)
         return;
-    const float* m = f.matrix.data();
+    // The matrix in 16.16 fixed point; the offsets (in 0..255 units) likewise. Entries past
+    // any sensible size are held so that the sums stay within 64 bits.
+    int64_t k[20];
+    for (int i = 0; i < 20; ++i)
+        k[i] = std::llround(std::clamp(double(f.matrix[size_t(i)]), -1e6, 1e6) * 65536.0);
+    QRgb lastIn = 0, lastOut = 0;
+    bool haveLast = false;
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
+            // Runs of one colour are common: whole areas of a shape.
+            if (haveLast && line[x] == lastIn) {
+                line[x] = lastOut;
+                continue;
+            }
             const QRgb c = qUnpremultiply(line[x]);
-            const double in[4] = {double(qRed(c)), double(qGreen(c)), double(qBlue(c)), double(qAlpha(c))};
+            const int64_t in[4] = {qRed(c), qGreen(c), qBlue(c), qAlpha(c)};
             int out[4];
             for (int row = 0; row < 4; ++row) {
-                const float* k = m + row * 5;
-                out[row] = int(std::clamp(std::lround(k[0] * in[0] + k[1] * in[1] + k[2] * in[2] + k[3] * in[3] + k[4]),
-                                          0L, 255L));
+                const int64_t* m = k + row * 5;
+                const int64_t v = (m[0] * in[0] + m[1] * in[1] + m[2] * in[2] + m[3] * in[3] + m[4] + 32768) >> 16;
+                out[row] = int(std::clamp<int64_t>(v, 0, 255));
             }
-            line[x] = qPremultiply(qRgba(out[0], out[1], out[2], out[3]));
+            lastIn = line[x];
+            lastOut = qPremultiply(qRgba(out[0], out[1], out[2], out[3]));
+            haveLast = true;
+            line[x] = lastOut;
         }
     }
 }
@@ -325,25 +374,16 @@ void convolve(QImage& image, const FilterParams& f)
 
 void blurPicture(QImage& image, const FilterParams& f, double scale)
 {
-    Plane ch[4] = {Plane(image.width(), image.height()), Plane(image.width(), image.height()),
-                   Plane(image.width(), image.height()), Plane(image.width(), image.height())};
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            ch[0].at(x, y) = qRed(line[x]);
-            ch[1].at(x, y) = qGreen(line[x]);
-            ch[2].at(x, y) = qBlue(line[x]);
-            ch[3].at(x, y) = qAlpha(line[x]);
-        }
-    }
-    for (Plane& p : ch)
-        blur(p, f.blurX * scale, f.blurY * scale, f.passes);
+    // Premultiplied colours blur channel by channel like alpha; rounding may leave a colour
+    // a step above its alpha, which is held back.
+    blur(image.bits(), image.width(), image.height(), 4, image.bytesPerLine(), f.blurX * scale, f.blurY * scale,
+         f.passes);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const int a = int(std::clamp(std::lround(ch[3].at(x, y)), 0L, 255L));
-            auto c = [&](int i) { return int(std::clamp(std::lround(ch[i].at(x, y)), 0L, long(a))); };
-            line[x] = qRgba(c(0), c(1), c(2), a);
+            const QRgb c = line[x];
+            const int a = qAlpha(c);
+            line[x] = qRgba(std::min(qRed(c), a), std::min(qGreen(c), a), std::min(qBlue(c), a), a);
         }
     }
 }

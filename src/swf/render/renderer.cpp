@@ -275,10 +275,44 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
     endClip();
 }
 
+QTransform Renderer::scriptMaskWorld(const DisplayObject& o, const QTransform& parentWorld)
+{
+    // The device matrix of the root follows from the object's own: the mask may sit
+    // anywhere in the tree.
+    bool invertible = true;
+    const QTransform rootToDevice = o.parent() ? o.parent()->worldMatrix().inverted(&invertible) * parentWorld : parentWorld;
+    const DisplayObject* mask = o.scriptMask();
+    if (!invertible || !mask)
+        return QTransform(0, 0, 0, 0, 0, 0);
+    return mask->parent() ? mask->parent()->worldMatrix() * rootToDevice : rootToDevice;
+}
+
 void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld, const ColorTransform& parentCx)
 {
     if (m_visible.isEmpty())
         return;
+    // An object a script made a mask hides and shows by its shape; it is not drawn.
+    if (o.isScriptMask())
+        return;
+    if (const DisplayObject* mask = o.scriptMask(); mask && !mask->isRemoved()) {
+        const QPainterPath path = coverage(*mask, scriptMaskWorld(o, parentWorld));
+        const QRectF saved = m_visible;
+        m_visible &= path.controlPointRect().adjusted(-1, -1, 1, 1);
+        if (!m_visible.isEmpty()) {
+            m_p.save();
+            m_p.resetTransform();
+            m_p.setClipPath(path, Qt::IntersectClip);
+            drawUnmasked(o, parentWorld, parentCx);
+            m_p.restore();
+        }
+        m_visible = saved;
+        return;
+    }
+    drawUnmasked(o, parentWorld, parentCx);
+}
+
+void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorld, const ColorTransform& parentCx)
+{
     const bool effects = !o.filters().empty() || blendNeedsLayer(o.blendMode());
     if (o.kind() != DisplayObject::Kind::MovieClip && o.kind() != DisplayObject::Kind::Button && !effects) {
         const QRectF b = deviceBounds(o, parentWorld);
@@ -287,6 +321,17 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
     }
     const QTransform world = o.matrix() * parentWorld;
     const ColorTransform cx = o.colorTransform().then(parentCx);
+    if (const auto& background = o.opaqueBackground()) {
+        // The background fills the whole pixels the object's bounds touch, as the
+        // picture such an object is kept in would.
+        const QRect area = contentBounds(o, world, true).toAlignedRect();
+        if (!area.isEmpty()) {
+            m_p.save();
+            m_p.resetTransform();
+            m_p.fillRect(area, applyColorTransform(*background, cx));
+            m_p.restore();
+        }
+    }
     if (effects)
         drawWithEffects(o, world, cx);
     else

@@ -93,6 +93,9 @@ public:
     // The same without a painter; `stageScale` is the stage's pixels per twip on the device.
     static QRectF deviceBounds(const DisplayObject& object, const QTransform& parentWorld, double stageScale);
     static QRectF deviceBounds(const ShapeGeometry& geo, const QTransform& world, double stageScale);
+    // The matrix from the parent of the object's script mask to the device, given the
+    // object's parent's matrix to the device.
+    static QTransform scriptMaskWorld(const DisplayObject& o, const QTransform& parentWorld);
     // The shape a morph shows at its ratio, kept per ratio with its character.
     static std::shared_ptr<const ShapeGeometry> morphGeometry(const DisplayObject& o);
     // The text an edit field shows: its own, or the value of the variable it is bound to.
@@ -102,6 +105,8 @@ public:
     QRectF visibleArea() const { return m_visible; }
 
 private:
+    // The object as drawObject draws it, leaving aside a mask a script gave it.
+    void drawUnmasked(const DisplayObject& o, const QTransform& parentWorld, const ColorTransform& parentCx);
     // The object itself, without its filters and blend mode; `world` and `cx` are its own.
     void drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     // The object drawn into a picture of its own, filtered, then mixed into the target.
