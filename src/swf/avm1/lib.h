@@ -118,6 +118,7 @@ void installLoad(Vm &vm);
 void installSystem(Vm &vm);
 void installBitmap(Vm &vm);
 void installMenu(Vm &vm);
+void installFilters(Vm &vm);
 void installStageExtras(Vm &vm);
 
 // Asks the player for the file at `url` beside the movie; when it has been read, or could

@@ -328,6 +328,7 @@ void Vm::initLibrary()
     lib::installSystem(*this);
     lib::installBitmap(*this);
     lib::installMenu(*this);
+    lib::installFilters(*this);
     lib::installStageExtras(*this);
     lib::installGlobalsTable(*this); // keep last: it only fills in what the others left out
 }
