@@ -29,8 +29,12 @@ public:
         *out = files.value(url);
         return true;
     }
+    bool movieUsesNetwork() const override { return network; }
+    bool setFullScreen(bool) override { return fullScreenAllowed; }
     QHash<QString, QByteArray> files;
     QStringList asked;
+    bool network = false;
+    bool fullScreenAllowed = false;
 };
 
 // function (ok) { trace(<what>); ... } as an onLoad handler
@@ -63,6 +67,10 @@ private slots:
     void bytesOfTheMovieAndItsSprites();
     void bitmapData_data();
     void bitmapData();
+    void playerObjects_data();
+    void playerObjects();
+    void filters_data();
+    void filters();
 };
 
 void TestAvm1HostObjects::xml_data()
@@ -394,6 +402,137 @@ void TestAvm1HostObjects::bitmapData()
     QFETCH(int, version);
     QFETCH(QStringList, expected);
     Movie m(version);
+    QCOMPARE(m.run(code), expected);
+}
+
+// Stage, System, context menus and what every clip answers about its movie.
+void TestAvm1HostObjects::playerObjects_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<bool>("hostAllows"); // full screen and the network
+    QTest::addColumn<QStringList>("expected");
+    auto row = [](const char *name, const Asm &a, bool allows, const QStringList &expected) {
+        QTest::newRow(name) << a.bytes() << allows << expected;
+    };
+    Asm heard;
+    heard.str("full ").getVar("f").op(Add2).trace();
+    const Asm listen = Asm()
+        .append(let("l", make("Object")))
+        .append(setMember(path("l"), "onFullScreen", Asm().function(QString(), {"f"}, heard)))
+        .append(discard(call(path("Stage"), "addListener", {path("l")})));
+    auto display = [](const char *state) {
+        return Asm().append(setMember(path("Stage"), "displayState", str(state))).append(traceOf(path("Stage.displayState")));
+    };
+    row("full screen when the host lets the movie",
+        Asm().append(listen).append(display("bogus")).append(display("FULLSCREEN")).append(display("fullScreen")).append(display("Normal")),
+        true, {"normal", "full true", "fullScreen", "fullScreen", "full false", "normal"});
+    row("no full screen when the host refuses",
+        Asm().append(listen).append(display("fullScreen")),
+        false, {"normal"});
+    row("the sandbox follows the movie's wish for the network",
+        Asm().append(traceOf(path("System.security.sandboxType"))).append(traceOf(path("System.useCodepage"))),
+        true, {"localWithNetwork", "false"});
+    row("a movie from disk without the network reads local files",
+        Asm().append(traceOf(path("System.security.sandboxType")))
+            .append(traceOf(path("System.capabilities.screenResolutionX")))
+            .append(traceOf(Asm().append(callFn("getVersion")).append(path("System.capabilities.version")).op(StrictEquals))),
+        false, {"localWithFile", "550", "true"});
+    row("clips report the movie's version and show the hand",
+        Asm().append(traceOf(call(path("_root"), "getSWFVersion"))).append(traceOf(path("_root.useHandCursor"))),
+        false, {"8", "true"});
+
+    // For-in lists properties newest first: the item's were made caption first.
+    Asm listItem;
+    listItem.str("").getVar("k").op(Add2).trace();
+    row("context menu items and copies",
+        Asm().append(let("item", make("ContextMenuItem", {str("Go"), Asm().function(QString(), {}, Asm())})))
+            .append(traceOf(path("item.visible")))
+            .append(traceOf(path("item.separatorBefore")))
+            .append(let("m", make("ContextMenu")))
+            .append(discard(call(path("m.customItems"), "push", {path("item")})))
+            .append(setMember(path("m.builtInItems"), "zoom", boolean(false)))
+            .append(let("c", call(path("m"), "copy")))
+            .append(setMember(path("item"), "caption", str("Changed")))
+            .append(traceOf(path("c.builtInItems.zoom")))
+            .append(traceOf(member(Asm().append(path("c.customItems")).num(0).op(GetMember), "caption")))
+            .append(discard(call(path("m"), "hideBuiltInItems")))
+            .append(traceOf(path("m.builtInItems.save")))
+            .append(traceOf(path("c.builtInItems.save"))),
+        false, {"true", "false", "false", "Go", "false", "true"});
+}
+
+void TestAvm1HostObjects::playerObjects()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(bool, hostAllows);
+    QFETCH(QStringList, expected);
+    FileHost host;
+    host.fullScreenAllowed = hostAllows;
+    host.network = hostAllows;
+    Movie m;
+    m.vm.host = &host;
+    QCOMPARE(m.run(code), expected);
+}
+
+void TestAvm1HostObjects::filters_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("expected");
+    auto row = [](const char *name, const Asm &a, const QStringList &expected) {
+        QTest::newRow(name) << a.bytes() << expected;
+    };
+    auto filter = [](const char *cls, const QList<Asm> &args) { return make(QStringLiteral("flash.filters.") + QLatin1String(cls), args); };
+
+    row("settings come in the documented order, the rest default",
+        Asm().append(let("g", filter("GlowFilter", {num(0x123456), num(0.5)})))
+            .append(traceOf(path("g.color"))).append(traceOf(path("g.alpha"))).append(traceOf(path("g.blurX")))
+            .append(traceOf(path("g.strength"))).append(traceOf(path("g.inner")))
+            .append(traceOf(Asm().append(path("g")).append(path("flash.filters.BitmapFilter")).op(0x54))),
+        {"1193046", "0.5", "6", "2", "false", "true"});
+    row("written values are held to the player's ranges",
+        Asm().append(let("b", filter("BlurFilter", {})))
+            .append(setMember(path("b"), "blurX", num(300))).append(traceOf(path("b.blurX")))
+            .append(setMember(path("b"), "blurY", str("x"))).append(traceOf(path("b.blurY")))
+            .append(setMember(path("b"), "quality", num(3.7))).append(traceOf(path("b.quality")))
+            .append(let("v", filter("BevelFilter", {})))
+            .append(setMember(path("v"), "type", str("full"))).append(traceOf(path("v.type")))
+            .append(setMember(path("v"), "type", str("sideways"))).append(traceOf(path("v.type")))
+            .append(setMember(path("v"), "highlightColor", num(-1))).append(traceOf(path("v.highlightColor"))),
+        {"255", "0", "3", "full", "full", "16777215"});
+    // An alpha read as undefined (its colour given, itself not) clamps to 1; one whose colour
+    // is not given either keeps the default.
+    row("convolution settings",
+        Asm().append(let("c", filter("ConvolutionFilter", {num(3), num(3), array({num(1), num(2)}), num(9), num(0), boolean(true), boolean(true), num(128)})))
+            .append(traceOf(path("c.alpha"))).append(traceOf(path("c.color"))).append(traceOf(path("c.matrix")))
+            .append(let("d", filter("ConvolutionFilter", {num(3), num(3)})))
+            .append(traceOf(path("d.alpha"))).append(traceOf(path("d.divisor"))),
+        {"1", "128", "1,2", "0", "1"});
+    row("clone copies the settings, and arrays are handed out as copies",
+        Asm().append(let("m", filter("ColorMatrixFilter", {})))
+            .append(traceOf(path("m.matrix")))
+            .append(setMember(path("m.matrix"), "0", num(5))).append(traceOf(member(path("m.matrix"), "0")))
+            .append(let("b", filter("BlurFilter", {num(2), num(3)})))
+            .append(let("c", call(path("b"), "clone")))
+            .append(setMember(path("b"), "blurX", num(9)))
+            .append(traceOf(path("c.blurX"))).append(traceOf(path("c.blurY")))
+            .append(traceOf(Asm().append(path("c")).append(path("flash.filters.BlurFilter")).op(0x54))),
+        {"1,0,0,0,0,0,1,0,0,0,0,0,1,0,0,0,0,0,1,0", "1", "2", "3", "true"});
+    // A subclass calling the constructor twice keeps what the first call set.
+    row("a second constructor call changes nothing",
+        Asm().append(let("o", make("Object")))
+            .append(setMember(path("o"), "__proto__", path("flash.filters.BlurFilter.prototype")))
+            .append(traceOf(path("o.blurX")))
+            .append(discard(call(path("flash.filters.BlurFilter"), "call", {path("o"), num(10), num(20)})))
+            .append(discard(call(path("flash.filters.BlurFilter"), "call", {path("o"), num(1), num(2)})))
+            .append(traceOf(path("o.blurX"))).append(traceOf(path("o.blurY"))),
+        {"undefined", "10", "20"});
+}
+
+void TestAvm1HostObjects::filters()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, expected);
+    Movie m;
     QCOMPARE(m.run(code), expected);
 }
 

@@ -434,6 +434,7 @@ public:
                     return fa->flags & 1;
         return false;
     }
+    bool setFullScreen(bool) override { return m_player.allowScriptFullScreen; }
     void setClipboardText(const QString &text) override
     {
         if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -35,6 +35,8 @@ public:
     // Whether the movie asked to reach the network rather than local files (its file
     // attributes): it decides the security sandbox it plays in.
     virtual bool movieUsesNetwork() const { return false; }
+    // The movie asks to fill the screen, or to leave it; answers whether the host let it.
+    virtual bool setFullScreen(bool) { return false; }
     // Puts text on the computer's clipboard (System.setClipboard).
     virtual void setClipboardText(const QString &) {}
     // The object that has the keyboard focus (a text field, or a button or clip a script

@@ -140,6 +140,9 @@ void soundFinished(Vm &vm, quint64 instance);
 void installLoad(Vm &vm);
 void installSystem(Vm &vm);
 void installBitmap(Vm &vm);
+void installMenu(Vm &vm);
+void installFilters(Vm &vm);
+void installStageExtras(Vm &vm);
 
 // Asks the player for the file at `url` beside the movie; when it has been read, or could
 // not be, target.onData(text or undefined) runs. Answers whether the request was taken.

@@ -328,6 +328,9 @@ void Vm::initLibrary()
     lib::installSystem(*this);
     lib::installBitmap(*this);
     lib::installText(*this);
+    lib::installMenu(*this);
+    lib::installFilters(*this);
+    lib::installStageExtras(*this);
     lib::installGlobalsTable(*this); // keep last: it only fills in what the others left out
 }
 

@@ -42,6 +42,9 @@ public:
     // The file the movie came from; empty for a movie loaded from bytes. Scripts read the
     // files beside it (XML.load, LoadVars.load).
     QString movieFile() const { return m_movieFile; }
+    // Whether a movie's script may switch to full screen (Stage.displayState). A player
+    // without a window of its own lets it; the program's player widget does not.
+    bool allowScriptFullScreen = true;
     // The size of the movie file as it was read (getBytesTotal of the root).
     qint64 movieBytes() const { return m_movieBytes; }
 

@@ -32,6 +32,9 @@ TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
             emit GetURL(url, target);
     };
     m_player.scriptStopped = [this](const QString& message) { emit ScriptStopped(message); };
+    // The animation pane's player may not switch itself to full screen; the program's own
+    // Full screen command does that.
+    m_player.allowScriptFullScreen = false;
     m_audio = std::make_unique<AudioOutput>(m_player.sharedMixer());
     m_player.setAudioDriven(m_audio->available());
     // A device that fails leaves the movie to its own clock.
