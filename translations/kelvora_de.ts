@@ -98,6 +98,10 @@ Fax %2</translation>
         <translation>Zurück</translation>
     </message>
     <message>
+        <source>Mute</source>
+        <translation>Stumm</translation>
+    </message>
+    <message>
         <source>Print...</source>
         <translation>Drucken …</translation>
     </message>
@@ -519,6 +523,10 @@ Fax %2</translation>
     <message>
         <source>This is not a valid question file.</source>
         <translation>Dies ist keine gültige Fragendatei.</translation>
+    </message>
+    <message>
+        <source>Answer %1: %2</source>
+        <translation>Antwort %1: %2</translation>
     </message>
 </context>
 <context>

@@ -98,6 +98,10 @@ Fax %2</translation>
         <translation>Reculer</translation>
     </message>
     <message>
+        <source>Mute</source>
+        <translation>Muet</translation>
+    </message>
+    <message>
         <source>Print...</source>
         <translation>Imprimer…</translation>
     </message>
@@ -519,6 +523,10 @@ Fax %2</translation>
     <message>
         <source>This is not a valid question file.</source>
         <translation>Ce n’est pas un fichier de questions valide.</translation>
+    </message>
+    <message>
+        <source>Answer %1: %2</source>
+        <translation>Réponse %1 : %2</translation>
     </message>
 </context>
 <context>

@@ -188,6 +188,17 @@ private slots:
 
         const QString firstQuestion = form.FQuestions[0]->QuestionText;
         const int firstRight = form.FQuestions[0]->CorrectAnswer;
+        // The answer buttons are pictures: each is spoken as its letter and its answer.
+        const auto spokenLabels = [&] {
+            return pageValue(form.Viewer, "Array.from(document.querySelectorAll('#question div.ans > a'))"
+                                          ".map(function(a){return a.getAttribute('aria-label');}).join('|')")
+                .toString();
+        };
+        const QString labels = QStringLiteral("Answer A: %1|Answer B: %2|Answer C: %3")
+                                   .arg(form.FQuestions[0]->Answers[0], form.FQuestions[0]->Answers[1],
+                                        form.FQuestions[0]->Answers[2]);
+        QTest::qWaitFor([&] { return spokenLabels() == labels; }, 5000);
+        QCOMPARE(spokenLabels(), labels);
 
         // A letter the question does not offer does nothing; then a wrong and a right answer.
         press(Qt::Key_E);

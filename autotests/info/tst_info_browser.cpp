@@ -96,6 +96,7 @@ private slots:
     void navigationRule();
     void pictureLinkInsideFrame();
     void scriptDialogsNeverAppear();
+    void metafilePictures_data();
     void metafilePictures();
     void commandState_data();
     void commandState();
@@ -329,16 +330,53 @@ QByteArray redRectangleWmf()
     w32(3); w16(0);                                 // end
     return out;
 }
+
+// An enhanced metafile of 100 x 50 device pixels: a red rectangle over all of it.
+QByteArray redRectangleEmf()
+{
+    QByteArray out;
+    const auto w32 = [&](qint32 v) {
+        for (int shift = 0; shift < 32; shift += 8)
+            out.append(char((quint32(v) >> shift) & 0xFF));
+    };
+    const int total = 88 + 24 + 12 + 24 + 20;
+    // Header: bounds, frame in 0.01 mm, signature, version, size, record count, handles,
+    // no description or palette, reference device 1000 x 1000 pixels over 254 x 254 mm.
+    w32(1); w32(88); w32(0); w32(0); w32(99); w32(49); w32(0); w32(0); w32(2646); w32(1323);
+    w32(0x464D4520); w32(0x10000); w32(total); w32(5);
+    out.append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    w32(0); w32(0); w32(0); w32(1000); w32(1000); w32(254); w32(254);
+    w32(39); w32(24); w32(1); w32(0); w32(0x000000FF); w32(0); // solid red brush as object 1
+    w32(37); w32(12); w32(1);                                    // select it
+    w32(43); w32(24); w32(0); w32(0); w32(100); w32(50);          // rectangle
+    w32(14); w32(20); w32(0); w32(16); w32(20);                   // end of file
+    Q_ASSERT(out.size() == total);
+    return out;
+}
 } // namespace
+
+void TestInfoBrowser::metafilePictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Windows metafile") << QStringLiteral("red.wmf") << redRectangleWmf();
+    QTest::newRow("enhanced metafile") << QStringLiteral("red.emf") << redRectangleEmf();
+}
 
 void TestInfoBrowser::metafilePictures()
 {
-    const QString wmf = html(QStringLiteral("Images/red.wmf"));
-    writeFile(wmf, redRectangleWmf());
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString wmf = html(QStringLiteral("Images/") + name);
+    writeFile(wmf, bytes);
     QString why;
     const QImage picture = kv::readPictureFile(wmf, &why);
     QVERIFY2(!picture.isNull(), qPrintable(why));
-    QCOMPARE(picture.size(), QSize(100, 50));
+    // The enhanced header's bounds count both edge pixels; the converter measures from edge to
+    // edge, so that picture may be one pixel smaller.
+    const QSize size = picture.size();
+    QVERIFY2(qAbs(size.width() - 100) <= 1 && qAbs(size.height() - 50) <= 1,
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
     const QColor middle = picture.pixelColor(50, 25);
     QVERIFY(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60);
 
@@ -346,15 +384,15 @@ void TestInfoBrowser::metafilePictures()
     QVERIFY(load(QStringLiteral("start.html")));
     QSize shown;
     ModalCloser<TBigPicFrm> closer([&](TBigPicFrm* viewer) { shown = viewer->MagPic->Bitmap().size(); });
-    js(QStringLiteral("var a=document.createElement('a');a.href='$red.wmf';document.body.appendChild(a);a.click();"));
+    js(QStringLiteral("var a=document.createElement('a');a.href='$%1';document.body.appendChild(a);a.click();").arg(name));
     QTRY_COMPARE_WITH_TIMEOUT(closer.seen, 1, 10000);
-    QCOMPARE(shown, QSize(100, 50));
+    QCOMPARE(shown, size);
     m_main->FPicturePath = wmf;
     m_main->CopyImage1Click();
-    QCOMPARE(QApplication::clipboard()->image().size(), QSize(100, 50));
+    QCOMPARE(QApplication::clipboard()->image().size(), size);
 
     // Damaged or truncated metafiles fail with a message; nothing crashes.
-    const QByteArray whole = redRectangleWmf();
+    const QByteArray whole = bytes;
     for (const QByteArray& bad : {whole.left(30), whole.left(whole.size() - 10), QByteArray(200, '\x01'),
                                   QByteArray::fromHex("01000000") + QByteArray(36, 0) + " EMF" + QByteArray(60, '\xff')}) {
         for (const char* name : {"Images/bad.wmf", "Images/bad.emf"}) {
@@ -586,14 +624,22 @@ void TestInfoBrowser::textSize()
 void TestInfoBrowser::copyTextCopiesWholePageAndLeavesNoSelection_data()
 {
     QTest::addColumn<bool>("byShortcut");
-    QTest::newRow("Copy command") << false;
-    QTest::newRow("Ctrl+C in the page") << true;
+    QTest::addColumn<QString>("menuDismissedBy");
+    QTest::newRow("Copy command") << false << QString();
+    QTest::newRow("Ctrl+C in the page") << true << QString();
+    // The browser's own selection menu, closed without choosing anything, must not leave the
+    // page unable to copy.
+    QTest::newRow("Copy after the selection menu closed with Esc") << false << QStringLiteral("esc");
+    QTest::newRow("Copy after the selection menu closed by a click elsewhere") << false << QStringLiteral("click");
+    QTest::newRow("Ctrl+C after the selection menu closed with Esc") << true << QStringLiteral("esc");
 }
 
 void TestInfoBrowser::copyTextCopiesWholePageAndLeavesNoSelection()
 {
     QFETCH(bool, byShortcut);
+    QFETCH(QString, menuDismissedBy);
     QVERIFY(load(QStringLiteral("start.html")));
+    closePopups();
     QWidget* view = m_main->EWB->focusProxy() ? m_main->EWB->focusProxy() : m_main->EWB;
     m_main->activateWindow();
     view->setFocus();
@@ -601,6 +647,25 @@ void TestInfoBrowser::copyTextCopiesWholePageAndLeavesNoSelection()
     js(QStringLiteral("(function(){var t=document.getElementById('t').firstChild;var r=document.createRange();"
                       "r.setStart(t,6);r.setEnd(t,10);var s=getSelection();s.removeAllRanges();s.addRange(r);})()"));
     QCOMPARE(js(QStringLiteral("getSelection().toString()")).toString(), QStringLiteral("Beta"));
+    if (!menuDismissedBy.isEmpty()) {
+        const QVariantList centre = js(QStringLiteral(
+            "(function(){var r=getSelection().getRangeAt(0).getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];})()")).toList();
+        QCOMPARE(centre.size(), 2);
+        const QPoint at(int(centre[0].toDouble()), int(centre[1].toDouble()));
+        QTest::mousePress(view, Qt::RightButton, {}, at);
+        QTest::mouseRelease(view, Qt::RightButton, {}, at);
+        QTRY_VERIFY_WITH_TIMEOUT(visiblePopup(), 10000);
+        QWidget* menu = visiblePopup();
+        if (menuDismissedBy == QLatin1String("esc")) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        } else {
+            // A click outside a popup menu closes it; the click lands nowhere else.
+            const QPoint outside = menu->mapFromGlobal(m_main->mapToGlobal(QPoint(2, 2)));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, outside);
+        }
+        QTRY_VERIFY(!visiblePopup());
+    }
     QApplication::clipboard()->setText(QStringLiteral("before"));
     if (byShortcut)
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);

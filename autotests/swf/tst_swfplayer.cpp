@@ -436,7 +436,7 @@ private slots:
             if (!a->isSeparator())
                 items << a->text();
         QCOMPARE(items, (QStringList{"Zoom In", "Zoom Out", "Show All", "Quality", "Play", "Loop", "Rewind", "Forward",
-                                     "Back", "Print..."}));
+                                     "Back", "Mute", "Print..."}));
         delete menu;
         w.advanceFrame();
         QCOMPARE(w.player().root()->currentFrame(), 2);

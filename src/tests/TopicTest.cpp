@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -299,8 +301,24 @@ void TTestFrm::ShowQuestion(int index)
     if (index < 0 || index >= count())
         return;
     // The question's HTML goes into the page exactly as it is made; the window's description
-    // tells a screen-reader user that the letters A to E answer.
-    Viewer->SetElementInnerHtml(QStringLiteral("question"), FQuestions[size_t(index)]->ScreenHTML(index));
+    // tells a screen-reader user that the letters A to E answer. The answer buttons are pictures
+    // with no text of their own, so once the HTML is in, each gets a spoken label naming its
+    // letter and the answer beside it.
+    const QString label = QCoreApplication::translate("TTestFrm", "Answer %1: %2");
+    QPointer<TEmbeddedWB> viewer = Viewer;
+    Viewer->SetElementInnerHtml(QStringLiteral("question"), FQuestions[size_t(index)]->ScreenHTML(index),
+                                [viewer, label](bool inserted) {
+        if (!inserted || !viewer)
+            return;
+        // The pattern travels as JSON so that no translation can change what the script does.
+        const QString arg = QString::fromUtf8(QJsonDocument(QJsonArray{label}).toJson(QJsonDocument::Compact));
+        viewer->page()->runJavaScript(
+            QStringLiteral("(function(p){document.querySelectorAll('#question div.ans > a').forEach(function(a){"
+                           "var t=(a.parentNode.textContent||'').trim();var h=a.getAttribute('href');"
+                           "a.setAttribute('aria-label',p[0].replace('%1',function(){return h;})"
+                           ".replace('%2',function(){return t;}));});})(")
+            + arg + QStringLiteral(")"));
+    });
 }
 
 void TTestFrm::ChooseAnswerByKey(QChar letter)

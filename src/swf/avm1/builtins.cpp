@@ -25,6 +25,12 @@ double toIntegerish(Vm &vm, const Value &v, double dflt)
     return std::isnan(d) ? 0 : std::trunc(d);
 }
 
+// A position or count argument: a 32-bit integer (wrapping), NaN as 0, `dflt` when absent.
+qint32 intArg(Vm &vm, const Value &v, qint32 dflt)
+{
+    return v.isUndefined() ? dflt : toInt32(vm.toNumber(v));
+}
+
 QString thisString(Vm &vm, const Value &t)
 {
     if (Object *o = t.asObject(); o && o->kind() == Object::Kind::String)
@@ -96,9 +102,11 @@ void Vm::initBuiltins()
 
     // ---- Object
     ctorFor(QStringLiteral("Object"), objectProto,
+            // Called as a function, Object(x) boxes x; with nothing to box it gives a bare
+            // object with no prototype at all (it prints as "[type Object]").
             [](Vm &vm, Value, const Args &a) {
                 Object *o = a.isEmpty() ? nullptr : vm.toObject(a[0]);
-                return Value(o ? o : vm.newObject());
+                return Value(o ? o : vm.make<Object>(nullptr));
             },
             [](Vm &vm, Value, const Args &a) {
                 Object *o = a.isEmpty() ? nullptr : vm.toObject(a[0]);
@@ -139,7 +147,9 @@ void Vm::initBuiltins()
         const QString name = vm.toString(arg(a, 0));
         Object *getter = arg(a, 1).asObject();
         Object *setter = arg(a, 2).asObject();
-        if (!o || name.isEmpty() || !getter || !getter->isCallable())
+        // The setter must be given: a function, or null for a read-only property.
+        const bool setterOk = arg(a, 2).isNull() || (setter && setter->isCallable());
+        if (!o || name.isEmpty() || !getter || !getter->isCallable() || !setterOk)
             return Value(false);
         o->defineOwn(vm, name, Value());
         Property *p = o->findOwn(vm, name);
@@ -152,8 +162,10 @@ void Vm::initBuiltins()
         objectProto->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
 
     // ---- Function
+    // Function(x) called as a function hands back its first argument unchanged (no code is
+    // ever compiled from text); with none, a bare object with no prototype.
     ctorFor(QStringLiteral("Function"), functionProto,
-            [](Vm &vm, Value, const Args &) { return Value(vm.newObject()); }, {});
+            [](Vm &vm, Value, const Args &a) { return a.isEmpty() ? Value(vm.make<Object>(nullptr)) : a[0]; }, {});
     functionProto->defineNative(vm, QStringLiteral("call"), [](Vm &vm, Value t, const Args &a) {
         Args rest = a.mid(1);
         return vm.callValue(t, arg(a, 0), rest);
@@ -308,35 +320,46 @@ void Vm::initBuiltins()
     });
     stringProto->defineNative(vm, QStringLiteral("toString"), [](Vm &vm, Value t, const Args &) { return Value(thisString(vm, t)); });
     stringProto->defineNative(vm, QStringLiteral("valueOf"), [](Vm &vm, Value t, const Args &) { return Value(thisString(vm, t)); });
+    // Positions and counts are 32-bit integers (larger numbers wrap, NaN is 0); a method
+    // that needs its first argument and gets no argument at all answers undefined.
     stringProto->defineNative(vm, QStringLiteral("charAt"), [](Vm &vm, Value t, const Args &a) {
         const QString s = thisString(vm, t);
-        const double i = toIntegerish(vm, arg(a, 0), 0);
+        const qint32 i = intArg(vm, arg(a, 0), 0);
         return Value(i >= 0 && i < s.size() ? QString(s[int(i)]) : QString());
     });
     stringProto->defineNative(vm, QStringLiteral("charCodeAt"), [](Vm &vm, Value t, const Args &a) {
         const QString s = thisString(vm, t);
-        const double i = toIntegerish(vm, arg(a, 0), 0);
-        return Value(i >= 0 && i < s.size() ? double(s[int(i)].unicode()) : kNaN);
+        const qint32 i = intArg(vm, arg(a, 0), 0);
+        if (i >= 0 && i < s.size())
+            return Value(double(s[int(i)].unicode()));
+        // SWF 5 movies read past the end as the character code 0.
+        return Value(i >= 0 && vm.swfVersion() < 6 ? 0.0 : kNaN);
     });
     stringProto->defineNative(vm, QStringLiteral("indexOf"), [](Vm &vm, Value t, const Args &a) {
+        if (a.isEmpty())
+            return Value();
         const QString s = thisString(vm, t);
-        double from = toIntegerish(vm, arg(a, 1), 0);
-        from = std::clamp<double>(from, 0, s.size());
-        return Value(double(s.indexOf(vm.toString(arg(a, 0)), int(from))));
+        const qint32 from = std::max<qint32>(0, intArg(vm, arg(a, 1), 0));
+        if (from > s.size())
+            return Value(-1.0); // not even the empty text is found past the end
+        return Value(double(s.indexOf(vm.toString(a[0]), int(from))));
     });
     stringProto->defineNative(vm, QStringLiteral("lastIndexOf"), [](Vm &vm, Value t, const Args &a) {
+        if (a.isEmpty())
+            return Value();
         const QString s = thisString(vm, t);
-        double from = toIntegerish(vm, arg(a, 1), s.size());
+        const qint32 from = intArg(vm, arg(a, 1), qint32(s.size()));
         if (from < 0) return Value(-1.0);
-        from = std::min<double>(from, s.size());
-        return Value(double(s.lastIndexOf(vm.toString(arg(a, 0)), int(from))));
+        return Value(double(s.lastIndexOf(vm.toString(a[0]), int(std::min<qint32>(from, qint32(s.size()))))));
     });
     stringProto->defineNative(vm, QStringLiteral("substr"), [](Vm &vm, Value t, const Args &a) {
+        if (a.isEmpty())
+            return Value();
         const QString s = thisString(vm, t);
-        double st = toIntegerish(vm, arg(a, 0), 0);
+        double st = intArg(vm, arg(a, 0), 0);
         if (st < 0) st = std::max(0.0, s.size() + st);
         st = std::min<double>(st, s.size());
-        double len = toIntegerish(vm, arg(a, 1), s.size());
+        double len = intArg(vm, arg(a, 1), qint32(s.size()));
         if (len < 0) {
             // A negative length puts the end that far before the start; an end before the
             // text's beginning counts back from the text's end.
@@ -347,15 +370,19 @@ void Vm::initBuiltins()
         return Value(s.mid(int(st), int(std::min<double>(len, s.size()))));
     });
     stringProto->defineNative(vm, QStringLiteral("substring"), [](Vm &vm, Value t, const Args &a) {
+        if (a.isEmpty())
+            return Value();
         const QString s = thisString(vm, t);
-        double st = std::clamp<double>(toIntegerish(vm, arg(a, 0), 0), 0, s.size());
-        double en = std::clamp<double>(toIntegerish(vm, arg(a, 1), s.size()), 0, s.size());
+        double st = std::clamp<double>(intArg(vm, arg(a, 0), 0), 0, s.size());
+        double en = std::clamp<double>(intArg(vm, arg(a, 1), qint32(s.size())), 0, s.size());
         if (st > en) std::swap(st, en);
         return Value(s.mid(int(st), int(en - st)));
     });
     stringProto->defineNative(vm, QStringLiteral("slice"), [](Vm &vm, Value t, const Args &a) {
+        if (a.isEmpty())
+            return Value();
         const QString s = thisString(vm, t);
-        double st = toIntegerish(vm, arg(a, 0), 0), en = toIntegerish(vm, arg(a, 1), s.size());
+        double st = intArg(vm, arg(a, 0), 0), en = intArg(vm, arg(a, 1), qint32(s.size()));
         if (st < 0) st = std::max(0.0, s.size() + st);
         if (en < 0) en = std::max(0.0, s.size() + en);
         st = std::min<double>(st, s.size()); en = std::min<double>(en, s.size());
@@ -364,19 +391,23 @@ void Vm::initBuiltins()
     stringProto->defineNative(vm, QStringLiteral("split"), [](Vm &vm, Value t, const Args &a) {
         const QString s = thisString(vm, t);
         ArrayObject *out = vm.newArray();
+        const bool swf5 = vm.swfVersion() < 6;
+        const double lim = a.size() > 1 && !a[1].isUndefined() ? vm.toNumber(a[1]) : 1e9;
+        QStringList parts;
         if (a.isEmpty() || a[0].isUndefined()) {
-            out->push(Value(s));
+            // SWF 5 movies split at commas when no separator is given; later ones keep the
+            // text whole.
+            parts = swf5 ? s.split(u',') : QStringList{s};
         } else {
             const QString sep = vm.toString(a[0]);
-            const double lim = a.size() > 1 && !a[1].isUndefined() ? vm.toNumber(a[1]) : 1e9;
-            QStringList parts;
-            if (sep.isEmpty()) {
+            if (sep.isEmpty() && swf5)
+                parts = QStringList{s}; // SWF 5: an empty separator does not split
+            else if (sep.isEmpty())
                 for (QChar c : s) parts.append(QString(c));
-            } else {
+            else
                 parts = s.split(sep);
-            }
-            for (int i = 0; i < parts.size() && i < lim; ++i) out->push(Value(parts[i]));
         }
+        for (int i = 0; i < parts.size() && i < lim; ++i) out->push(Value(parts[i]));
         return Value(static_cast<Object *>(out));
     });
     stringProto->defineNative(vm, QStringLiteral("toUpperCase"), [](Vm &vm, Value t, const Args &) { return Value(thisString(vm, t).toUpper()); });
@@ -527,7 +558,35 @@ void Vm::initBuiltins()
             if (e > ds)
                 clean += "e" + QByteArray::number(negExp ? -qint64(qint32(exp)) : qint64(qint32(exp)));
         }
-        return Value(std::strtod(clean.constData(), nullptr));
+        // Whole digits accumulate as v * 10 + d, each fraction digit adds d / 10^k with the
+        // divisor grown by one factor of ten per digit, and the exponent scales the sum: the
+        // player's result carries the rounding of those steps (".1499999" is
+        // 0.14999990000000005, not the nearest double).
+        double whole = 0, fraction = 0, divisor = 10;
+        bool negative = false, inFraction = false;
+        double exponent = 0;
+        for (int i = 0; i < clean.size(); ++i) {
+            const char c = clean[i];
+            if (c == '-') {
+                negative = true;
+            } else if (c == '.') {
+                inFraction = true;
+            } else if (c == 'e') {
+                exponent = double(clean.mid(i + 1).toLongLong());
+                break;
+            } else if (c >= '0' && c <= '9') {
+                if (inFraction) {
+                    fraction += (c - '0') / divisor;
+                    divisor *= 10;
+                } else {
+                    whole = whole * 10 + (c - '0');
+                }
+            }
+        }
+        double result = whole + fraction;
+        if (exponent != 0 && result != 0)
+            result *= std::pow(10.0, exponent);
+        return Value(negative ? -result : result);
     });
     global->defineNative(vm, QStringLiteral("parseInt"), [](Vm &vm, Value, const Args &a) {
         QString s = vm.toString(arg(a, 0)).trimmed();
@@ -581,7 +640,7 @@ void Vm::initBuiltins()
         } else {
             names = vm.toString(arg(a, 1)).split(u',');
         }
-        for (const QString &n : names) o->setFlags(vm, n, set & 7, clear & 7);
+        for (const QString &n : names) o->setFlags(vm, n, set & 0x7FFF, clear & 0x7FFF);
         return Value();
     });
     for (const char *n : {"isNaN", "isFinite", "parseFloat", "parseInt", "escape", "unescape", "getTimer", "ASSetPropFlags"})

@@ -8,6 +8,10 @@
 #include "swf/player/player.h"
 #include "swf/render/shape_geometry.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cmath>
 
 namespace swf {
@@ -158,8 +162,9 @@ public:
     }
     int bytesTotal() const override
     {
-        // The whole movie is in memory: what is loaded is all there is.
-        return m_clip ? 1 : 0;
+        // The whole movie is in memory, so what is loaded is all there is: the movie's length
+        // (uncompressed, as its header gives it) for the root, its tags' bytes for a sprite.
+        return m_clip && m_clip->timeline() ? int(m_clip->timeline()->byteLength) : 0;
     }
 
     DisplayNode *duplicate(const QString &name, int depth) override
@@ -358,6 +363,77 @@ public:
     int lastKeyCode() const override { return m_player.lastKeyCode(); }
     int lastKeyAscii() const override { return m_player.lastKeyAscii(); }
     void setMouseVisible(bool v) override { m_player.setMouseVisible(v); }
+    QSize screenSize() const override
+    {
+        const QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
+        return screen ? screen->size() : QSize();
+    }
+    bool movieUsesNetwork() const override
+    {
+        if (const Movie *m = m_player.movie())
+            for (const Tag &t : m->file().tags)
+                if (const auto *fa = t.as<FileAttributes>())
+                    return fa->flags & 1;
+        return false;
+    }
+    void setClipboardText(const QString &text) override
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            if (QClipboard *c = QGuiApplication::clipboard())
+                c->setText(text);
+    }
+    bool readLocalFile(const QString &url, QByteArray *out) override
+    {
+        const QString path = localFileFor(m_player.movieFile(), url);
+        QFile f(path);
+        if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+            return false;
+        *out = f.readAll();
+        return true;
+    }
+
+    double soundDurationMs(const QString &name) const override
+    {
+        const auto pcm = m_player.soundSamples(m_player.exportedCharacter(name));
+        return pcm ? pcm->durationMs() : -1;
+    }
+    quint64 startSound(const QString &name, double offsetMs, int loops, quint64 group) override
+    {
+        const uint16_t id = m_player.exportedCharacter(name);
+        const auto pcm = m_player.soundSamples(id);
+        if (!pcm)
+            return 0;
+        sound::SoundInfo info;
+        info.loops = uint16_t(std::clamp(loops, 1, 65535));
+        const double offset = std::isfinite(offsetMs) && offsetMs > 0 ? offsetMs : 0;
+        return m_player.startSound(id, info, group, size_t(offset / 1000.0 * pcm->rate));
+    }
+    void stopSounds(const QString &name, quint64 group) override
+    {
+        if (name.isEmpty())
+            m_player.mixer().stopGroup(group);
+        else if (const uint16_t id = m_player.exportedCharacter(name))
+            m_player.mixer().stopSound(id);
+    }
+    void stopAllSounds() override { m_player.mixer().stopAll(); }
+    double soundPositionMs(quint64 instance) const override
+    {
+        return m_player.mixer().positionMs(instance).value_or(-1);
+    }
+    void soundTransform(quint64 group, double *volume, double g[4]) const override
+    {
+        const sound::ChannelTransform t = group ? m_player.mixer().groupTransform(group) : m_player.mixer().globalTransform();
+        *volume = t.volume;
+        g[0] = t.ll, g[1] = t.lr, g[2] = t.rl, g[3] = t.rr;
+    }
+    void setSoundTransform(quint64 group, double volume, const double g[4]) override
+    {
+        const sound::ChannelTransform t{g[0], g[1], g[2], g[3], volume};
+        if (group == 0)
+            m_player.mixer().setGlobalTransform(t);
+        else
+            m_player.mixer().setGroupTransform(group, t);
+    }
 
 private:
     Player &m_player;
@@ -504,6 +580,13 @@ void Avm1Engine::tickStarted(Player &p)
 {
     frameCheck(p);
     m_vm->runTimers(p.scriptClockMs());
+    lib::deliverLoads(*m_vm);
+}
+
+void Avm1Engine::soundFinished(Player &p, uint64_t instance)
+{
+    frameCheck(p);
+    lib::soundFinished(*m_vm, instance);
 }
 
 void Avm1Engine::inputEvent(Player &p, ClipEvent e)

@@ -28,6 +28,7 @@ public:
     std::optional<QString> variableValue(Player &, MovieClip &scope, const QString &name) override;
     void tickStarted(Player &) override;
     void inputEvent(Player &, ClipEvent) override;
+    void soundFinished(Player &, uint64_t instance) override;
 
     // Told once per movie when a script ran past its budget and was stopped.
     std::function<void(const QString &)> onScriptStopped;

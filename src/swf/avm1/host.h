@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -29,10 +30,43 @@ public:
     // The bytes of a file next to the movie (a relative path or a file: URL); false for
     // anything on the network or outside reach.
     virtual bool readLocalFile(const QString &url, QByteArray *out) { (void)url; (void)out; return false; }
+    // The screen the movie plays on, in pixels (System.capabilities); empty when unknown.
+    virtual QSize screenSize() const { return {}; }
+    // Whether the movie asked to reach the network rather than local files (its file
+    // attributes): it decides the security sandbox it plays in.
+    virtual bool movieUsesNetwork() const { return false; }
+    // Puts text on the computer's clipboard (System.setClipboard).
+    virtual void setClipboardText(const QString &) {}
     // The object the keyboard types into (an input text field), or null.
     virtual DisplayNode *focus() const { return nullptr; }
     virtual bool setFocus(DisplayNode *) { return false; }
+
+    // Sound, for the Sound objects. Sounds are named by their export name; `group` is the
+    // owner whose volume and balance they play through (0: the movie as a whole). Times in
+    // milliseconds; a negative answer means "no such sound".
+    virtual double soundDurationMs(const QString &exportName) const { (void)exportName; return -1; }
+    virtual quint64 startSound(const QString &exportName, double offsetMs, int loops, quint64 group)
+    { (void)exportName; (void)offsetMs; (void)loops; (void)group; return 0; }
+    // Stops the sounds of a group: only those of one export name when it is not empty.
+    virtual void stopSounds(const QString &exportName, quint64 group) { (void)exportName; (void)group; }
+    virtual void stopAllSounds() {}
+    virtual double soundPositionMs(quint64 instance) const { (void)instance; return -1; }
+    // Volume in percent; the channel gains in percent (left-to-left, left-to-right,
+    // right-to-left, right-to-right).
+    virtual void soundTransform(quint64 group, double *volume, double gains[4]) const
+    {
+        (void)group;
+        *volume = 100;
+        gains[0] = 100, gains[1] = 0, gains[2] = 0, gains[3] = 100;
+    }
+    virtual void setSoundTransform(quint64 group, double volume, const double gains[4])
+    { (void)group; (void)volume; (void)gains; }
 };
+
+// The local file a movie at `movieFile` means by `url` (a relative path, with either kind of
+// slash, or a file: URL), or an empty string when the url names something on the network or
+// a file outside the movie's own folder and the folders below it.
+QString localFileFor(const QString &movieFile, const QString &url);
 
 // One command of the drawing API, in the clip's own coordinates (pixels).
 struct DrawOp {

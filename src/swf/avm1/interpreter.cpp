@@ -836,7 +836,8 @@ ScriptFunction *Interpreter::defineFunction(Reader &r, bool v2, int *bodyStart, 
     f->pool = a.pool;
     Object *proto = vm.newObject();
     proto->defineOwn(vm, QStringLiteral("constructor"), Value(static_cast<Object *>(f)), DontEnum);
-    f->defineOwn(vm, QStringLiteral("prototype"), Value(proto), DontEnum);
+    // A function's prototype cannot be deleted.
+    f->defineOwn(vm, QStringLiteral("prototype"), Value(proto), DontEnum | DontDelete);
     return f;
 }
 
@@ -1086,6 +1087,18 @@ void Interpreter::doStep(int op, Reader &r, int next)
     }
     case 0x3B: {
         const QString name = vm.toString(pop());
+        // A path ("o.a", "o:b", "_root.y") deletes the variable of the object it leads to.
+        // The variable is what follows the last dot or colon. When the path leads to a
+        // primitive the player logs that it no longer boxes it, and deletes nothing.
+        if (const qsizetype sep = std::max(name.lastIndexOf(u'.'), name.lastIndexOf(u':')); !vm.swf4Mode() && sep > 0) {
+            const QString target = name.left(sep), var = name.mid(sep + 1);
+            Value where = getVariable(target);
+            if (where.isPrimitive() && !where.isNullish() && vm.onTrace)
+                vm.onTrace(QStringLiteral("Parameters of primitive types are no longer coerced into the required type - Object."));
+            Object *o = var.isEmpty() ? nullptr : where.asObject();
+            push(Value(o && o->deleteProperty(vm, var)));
+            break;
+        }
         bool done = false;
         for (size_t i = a.scope.size(); i-- > 0 && !done;) {
             Object *s = a.scope[i];

@@ -9,6 +9,13 @@
 
 namespace swf::avm1 {
 
+// How far a load of a file beside the movie has come, kept by the objects that load one
+// (XML, LoadVars); -1 while unknown.
+struct LoadProgress : HostData {
+    double bytesLoaded = -1;
+    double bytesTotal = -1;
+};
+
 struct LibState {
     // setInterval/setTimeout: each runs `fn` (or obj[method]) with `args` every `interval`
     // milliseconds of the player's clock, a timeout only once.
@@ -40,7 +47,16 @@ struct LibState {
     Object *transformProto = nullptr;
     Object *dateProto = nullptr;
     Object *xmlNodeProto = nullptr;
+    Object *xmlNodeCtor = nullptr;
     Object *xmlProto = nullptr;
+    // Loads asked for during a frame; the player answers them when the next frame begins,
+    // as it would once the file had arrived.
+    struct PendingLoad {
+        Object *target = nullptr;
+        QString url;
+    };
+    std::vector<PendingLoad> loads;
+    Object *system = nullptr; // System (useCodepage decides how loaded text is read)
     QString stageAlign;
     QString stageScaleMode = QStringLiteral("showAll");
 
@@ -54,8 +70,10 @@ struct LibState {
                 if (Object *o = v.asObject())
                     mark(o);
         }
+        for (const PendingLoad &l : loads)
+            mark(l.target);
         for (Object *o : {key, mouse, stage, selection, broadcasterInit, pointProto, rectangleProto, matrixProto,
-                          colorTransformProto, transformProto, dateProto, xmlNodeProto, xmlProto})
+                          colorTransformProto, transformProto, dateProto, xmlNodeProto, xmlNodeCtor, xmlProto, system})
             if (o)
                 mark(o);
     }
@@ -93,6 +111,20 @@ void installDate(Vm &vm);
 void installArray(Vm &vm);
 void installClip(Vm &vm);
 void installXml(Vm &vm);
+void installSound(Vm &vm);
+// A sound a Sound object started played to its end: its onSoundComplete runs.
+void soundFinished(Vm &vm, quint64 instance);
+void installLoad(Vm &vm);
+void installSystem(Vm &vm);
+void installBitmap(Vm &vm);
+
+// Asks the player for the file at `url` beside the movie; when it has been read, or could
+// not be, target.onData(text or undefined) runs. Answers whether the request was taken.
+bool requestLoad(Vm &vm, Object *target, const QString &url);
+// Answers the loads asked for so far; the engine calls it as each frame begins.
+void deliverLoads(Vm &vm);
+// Fills _global with the classes and objects no other part defines; runs last.
+void installGlobalsTable(Vm &vm);
 
 } // namespace lib
 

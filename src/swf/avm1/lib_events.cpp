@@ -323,6 +323,11 @@ void Vm::initLibrary()
     lib::installArray(*this);
     lib::installClip(*this);
     lib::installXml(*this);
+    lib::installSound(*this);
+    lib::installLoad(*this);
+    lib::installSystem(*this);
+    lib::installBitmap(*this);
+    lib::installGlobalsTable(*this); // keep last: it only fills in what the others left out
 }
 
 void Vm::runTimers(double nowMs)

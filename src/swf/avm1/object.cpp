@@ -6,6 +6,12 @@
 
 namespace swf::avm1 {
 
+bool hiddenFromVersion(int flags, int v)
+{
+    return ((flags & HideBelow6) && v < 6) || ((flags & HideIn6) && v == 6) || ((flags & HideBelow7) && v < 7)
+        || ((flags & HideBelow8) && v < 8) || ((flags & HideBelow9) && v < 9) || ((flags & HideBelow10) && v < 10);
+}
+
 int Object::indexOf(Vm &vm, const QString &name) const
 {
     auto it = m_index.constFind(vm.fold(name));
@@ -55,7 +61,7 @@ Value Object::get(Vm &vm, const QString &name)
         return m_proto ? Value(m_proto) : Value();
     Object *o = this;
     for (int guard = 0; o && guard < 256; ++guard) {
-        if (Property *p = o->findOwn(vm, name)) {
+        if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion())) {
             if (p->getter)
                 return vm.callValue(Value(p->getter), Value(this), {});
             if (p->setter)
@@ -126,6 +132,10 @@ void Object::set(Vm &vm, const QString &name, const Value &input)
     }
     const Value v = watched(vm, name, input);
     if (Property *p = findOwn(vm, name)) {
+        if (hiddenFromVersion(p->flags, vm.swfVersion())) {
+            *p = Property{p->name, v, nullptr, nullptr, 0};
+            return;
+        }
         if (p->setter) {
             vm.callValue(Value(p->setter), Value(this), {v});
             return;
@@ -140,7 +150,7 @@ void Object::set(Vm &vm, const QString &name, const Value &input)
     // A setter further up the chain takes the write.
     Object *o = m_proto;
     for (int guard = 0; o && guard < 256; ++guard, o = o->m_proto) {
-        if (Property *p = o->findOwn(vm, name)) {
+        if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion())) {
             if (p->setter) {
                 vm.callValue(Value(p->setter), Value(this), {v});
                 return;
@@ -160,7 +170,7 @@ bool Object::hasProperty(Vm &vm, const QString &name)
         return m_proto != nullptr;
     Object *o = this;
     for (int guard = 0; o && guard < 256; ++guard, o = o->m_proto) {
-        if (o->findOwn(vm, name))
+        if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion()))
             return true;
         if (o != this && o->kind() != Kind::Plain && o->kind() != Kind::Function && o->hasProperty(vm, name))
             return true;
@@ -180,15 +190,17 @@ bool Object::deleteProperty(Vm &vm, const QString &name)
 
 QStringList Object::enumerate(Vm &vm)
 {
-    // In the order the names are pushed by Enumerate: inherited before own, each level in
-    // creation order, so a for-in loop meets the newest own property first.
+    // In the order the names are pushed by Enumerate: own names first, then each prototype's
+    // that nothing below shadows, each level in creation order. A for-in loop pops them: it
+    // meets the topmost prototype's names first and the object's own last, each level
+    // newest first.
     std::vector<Object *> chain;
     for (Object *o = this; o && chain.size() < 256; o = o->m_proto)
         chain.push_back(o);
     QSet<QString> seen;
     QStringList out;
     for (Object *o : chain)
-        out = o->ownEnumerable(vm, seen) + out;
+        out += o->ownEnumerable(vm, seen);
     return out;
 }
 
@@ -228,6 +240,8 @@ void Object::trace(const std::function<void(Object *)> &mark)
         }
     if (Object *o = primitive.asObject())
         mark(o);
+    if (hostData)
+        hostData->trace(mark);
 }
 
 Value NativeFunction::call(Vm &vm, const Value &thisVal, const Args &args)

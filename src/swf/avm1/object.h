@@ -16,7 +16,25 @@ namespace swf::avm1 {
 class Vm;
 class DisplayNode;
 
-enum PropFlag { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+enum PropFlag {
+    DontEnum = 1, DontDelete = 2, ReadOnly = 4,
+    // Version bits ASSetPropFlags can set: the property is invisible to movies of the
+    // versions named. Reading it gives undefined, writing it makes a fresh plain property in
+    // its place; it is still enumerated, owned and deletable.
+    HideBelow6 = 0x80, HideIn6 = 0x100, HideBelow7 = 0x400, HideBelow8 = 0x1000,
+    HideBelow9 = 0x2000, HideBelow10 = 0x4000,
+};
+// Whether a property with these flags is hidden from a movie of this SWF version.
+bool hiddenFromVersion(int flags, int swfVersion);
+
+// State a built-in class keeps for one of its objects (an XML node's place in its tree, a
+// bitmap's pixels). The class's constructor attaches it to `this`, so an object made by a
+// script's subclass gets it too when its constructor calls super().
+struct HostData {
+    virtual ~HostData() = default;
+    // Collector hook: report every script object the state references.
+    virtual void trace(const std::function<void(Object *)> &) {}
+};
 
 struct Property {
     QString name;
@@ -59,6 +77,8 @@ public:
 
     // Primitive value of wrapper objects (String, Number, Boolean); undefined otherwise.
     Value primitive;
+    std::unique_ptr<HostData> hostData;
+    template <class T> T *data() const { return dynamic_cast<T *>(hostData.get()); }
 
     virtual bool isCallable() const { return false; }
     virtual Value call(Vm &vm, const Value &thisVal, const Args &args);

@@ -28,7 +28,7 @@ struct ScriptAbort {
 };
 
 struct Budget {
-    qint64 maxActions = 200000;  // per frame of the movie
+    qint64 maxActions = 1000000; // per frame of the movie: a loop over a few thousand items fits
     qint64 maxMillis = 2000;     // per frame of the movie
 };
 

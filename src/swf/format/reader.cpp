@@ -807,7 +807,9 @@ Tag readTag(uint16_t code, const uint8_t* body, size_t size, int swfVersion,
         s.id = in.u16();
         s.frameCount = in.u16();
         std::vector<std::string> warnings;
+        const size_t start = in.pos();
         s.tags = readTags(in, swfVersion, limits, nesting + 1, &warnings, &s.ended);
+        s.byteLength = uint32_t(in.pos() - start);
         if (!warnings.empty())
             throw FormatError("sprite " + std::to_string(s.id) + ": " + warnings.front());
         return s;

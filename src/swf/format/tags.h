@@ -75,6 +75,7 @@ struct DefineSprite {
     uint16_t frameCount = 0;
     std::vector<Tag> tags; // without the closing End tag
     bool ended = true;     // whether that End tag was there (not compared)
+    uint32_t byteLength = 0; // bytes of its tags as read, the End tag included (not compared)
     bool operator==(const DefineSprite&) const;
 };
 

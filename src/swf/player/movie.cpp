@@ -1,5 +1,6 @@
 #include "swf/player/movie.h"
 #include "swf/format/reader.h"
+#include "swf/format/tag_codes.h"
 #include "swf/render/shape_geometry.h"
 
 #include <QBuffer>
@@ -175,6 +176,27 @@ QImage decodeLossless(const DefineBitsLossless& t)
     return image;
 }
 
+std::shared_ptr<const sound::Pcm> SoundCharacter::samples() const
+{
+    if (!m_samples)
+        m_samples = std::make_shared<const sound::Pcm>(sound::decodeSound(def.format, def.data, def.sampleCount));
+    return m_samples;
+}
+
+const sound::StreamSound* Timeline::streamSound() const
+{
+    if (!streamHead)
+        return nullptr;
+    if (!m_stream) {
+        std::vector<std::pair<int, const std::vector<uint8_t>*>> blocks;
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].streamBlock)
+                blocks.emplace_back(int(i) + 1, frames[i].streamBlock);
+        m_stream = std::make_shared<const sound::StreamSound>(sound::decodeStream(*streamHead, blocks));
+    }
+    return m_stream.get();
+}
+
 const ShapeGeometry& ShapeCharacter::geometry() const
 {
     if (!m_geometry)
@@ -221,6 +243,7 @@ void Movie::build()
             m_jpegTables = j;
     buildTimeline(m_file.tags, m_root, true);
     m_root.complete = m_file.ended;
+    m_root.byteLength = m_file.header.fileLength;
     if (m_root.frames.empty())
         m_root.frames.emplace_back();
 }
@@ -247,6 +270,14 @@ void Movie::buildTimeline(const std::vector<Tag>& tags, Timeline& out, bool root
         } else if (const auto* l = t.as<FrameLabel>()) {
             frame.label = decode(l->label);
             out.labels.emplace_back(int(out.frames.size()) + 1, frame.label);
+        } else if (const auto* u = t.as<UnknownTag>(); u && sound::isStreamBlock(*u)) {
+            frame.streamBlock = &u->data;
+        } else if (const auto* u = t.as<UnknownTag>(); u && (u->code == TagCode::StartSound || u->code == TagCode::StartSound2)) {
+            if (std::optional<sound::StartSound> start = sound::readStartSound(*u))
+                frame.sounds.push_back(std::move(*start));
+        } else if (const auto* u = t.as<UnknownTag>(); u && (u->code == TagCode::SoundStreamHead || u->code == TagCode::SoundStreamHead2)) {
+            if (!out.streamHead)
+                out.streamHead = sound::readStreamHead(*u);
         } else if (const auto* bg = t.as<SetBackgroundColor>()) {
             if (root)
                 m_background = bg->color;
@@ -255,7 +286,8 @@ void Movie::buildTimeline(const std::vector<Tag>& tags, Timeline& out, bool root
         }
     }
     // Tags after the last ShowFrame still belong to a frame when the timeline has none.
-    if (!frame.commands.empty() || !frame.actions.empty() || !frame.initActions.empty() || out.frames.empty())
+    if (!frame.commands.empty() || !frame.actions.empty() || !frame.initActions.empty() || !frame.sounds.empty()
+        || frame.streamBlock || out.frames.empty())
         flush();
 }
 
@@ -277,6 +309,7 @@ void Movie::define(const Tag& t)
         auto sc = std::make_unique<SpriteCharacter>();
         buildTimeline(sp->tags, sc->timeline, false);
         sc->timeline.complete = sp->ended;
+        sc->timeline.byteLength = sp->byteLength;
         id = sp->id;
         c = std::move(sc);
     } else if (const auto* b = t.as<DefineButton>()) {
@@ -331,6 +364,22 @@ void Movie::define(const Tag& t)
             fc->bold = fi->flags & 0x02;
             fc->italic = fi->flags & 0x04;
         }
+        return;
+    } else if (const auto* u = t.as<UnknownTag>(); u && u->code == TagCode::DefineSound) {
+        std::optional<sound::DefineSound> d = sound::readDefineSound(*u);
+        if (!d)
+            return;
+        auto sc = std::make_unique<SoundCharacter>();
+        sc->def = std::move(*d);
+        id = sc->def.id;
+        c = std::move(sc);
+    } else if (const auto* u = t.as<UnknownTag>(); u && u->code == TagCode::DefineButtonSound) {
+        std::optional<sound::ButtonSounds> b = sound::readButtonSounds(*u);
+        if (!b)
+            return;
+        auto it = m_characters.find(b->buttonId);
+        if (it != m_characters.end() && it->second->type == Character::Type::Button)
+            static_cast<ButtonCharacter*>(it->second.get())->sounds = *b;
         return;
     } else if (const auto* ex = t.as<ExportAssets>()) {
         for (const auto& [eid, name] : ex->assets)

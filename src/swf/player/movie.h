@@ -3,6 +3,7 @@
 // tags. Shared by every player object that shows it; never changed while it plays.
 #include "swf/format/tags.h"
 #include "swf/player/script_engine.h"
+#include "swf/sound/decoder.h"
 
 #include <QHash>
 #include <QImage>
@@ -26,6 +27,10 @@ struct Frame {
     std::vector<size_t> actionSlots;
     std::vector<std::pair<uint16_t, ActionBlock>> initActions; // sprite id, block
     QString label;
+    // Event sounds started (or stopped) when the frame is entered, and the frame's piece of
+    // the timeline's stream sound (null when it has none).
+    std::vector<sound::StartSound> sounds;
+    const std::vector<uint8_t>* streamBlock = nullptr;
 };
 
 struct Timeline {
@@ -34,11 +39,21 @@ struct Timeline {
     // False when the tags stopped without an End tag: the player treats such a timeline as
     // still loading, so its playhead waits on the last frame instead of looping.
     bool complete = true;
+    // What a script's getBytesTotal answers: the size of the movie for the root, the size
+    // of its tags for a sprite.
+    uint32_t byteLength = 0;
     int frameCount() const { return int(frames.size()); }
+    // The stream sound, when the timeline has one: its format, and its blocks decoded
+    // together the first time it plays.
+    std::optional<sound::StreamHead> streamHead;
+    const sound::StreamSound* streamSound() const;
+
+private:
+    mutable std::shared_ptr<const sound::StreamSound> m_stream;
 };
 
 struct Character {
-    enum class Type { Shape, MorphShape, Sprite, Button, StaticText, EditText, Bitmap, Font };
+    enum class Type { Shape, MorphShape, Sprite, Button, StaticText, EditText, Bitmap, Font, Sound };
     Type type;
     uint16_t id = 0;
     explicit Character(Type t) : type(t) {}
@@ -72,6 +87,17 @@ struct ButtonCharacter : Character {
     ButtonCharacter() : Character(Type::Button) {}
     const DefineButton* def = nullptr;
     std::optional<CxForm> cxform; // DefineButtonCxform, for the first kind of button
+    std::optional<sound::ButtonSounds> sounds; // DefineButtonSound
+};
+
+struct SoundCharacter : Character {
+    SoundCharacter() : Character(Type::Sound) {}
+    sound::DefineSound def;
+    // The samples, decoded the first time the sound plays.
+    std::shared_ptr<const sound::Pcm> samples() const;
+
+private:
+    mutable std::shared_ptr<const sound::Pcm> m_samples;
 };
 
 struct StaticTextCharacter : Character {

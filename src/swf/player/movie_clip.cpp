@@ -116,8 +116,10 @@ void MovieClip::gotoFrame(int frame, bool andPlay)
             applyFrame(f, scripts && f == frame);
     } else {
         rebuildTo(frame);
-        if (scripts)
+        if (scripts) {
             m_player->queueFrameActions(*this, frame);
+            m_player->frameEntered(*this, frame);
+        }
     }
     markDirty();
 }
@@ -251,6 +253,7 @@ void MovieClip::advancePlayhead()
         return;
     rebuildTo(1);
     m_player->queueFrameActions(*this, 1);
+    m_player->frameEntered(*this, 1);
 }
 
 void MovieClip::applyFrame(int frame, bool scripts)
@@ -261,8 +264,10 @@ void MovieClip::applyFrame(int frame, bool scripts)
     }
     m_currentFrame = frame;
     const Frame& f = m_timeline->frames[size_t(frame - 1)];
-    if (scripts)
+    if (scripts) {
         m_player->queueInitActions(f);
+        m_player->frameEntered(*this, frame);
+    }
     // Tags in file order: a block queued before a placement runs before the scripts of the
     // clip it places.
     size_t next = 0;

@@ -63,7 +63,10 @@ bool Player::loadFile(const QString& path, QString* error)
     if (!f.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("the file cannot be read (%1)").arg(f.errorString()),
                       QStringLiteral("Cannot read the movie file \"%1\": %2").arg(path, f.errorString()));
-    return loadBytes(f.readAll(), error);
+    if (!loadBytes(f.readAll(), error))
+        return false;
+    m_movieFile = info.absoluteFilePath();
+    return true;
 }
 
 bool Player::loadBytes(const QByteArray& bytes, QString* error)
@@ -85,6 +88,7 @@ bool Player::loadBytes(const QByteArray& bytes, QString* error)
         return false;
     }
     m_movie = std::move(movie);
+    m_movieBytes = bytes.size();
     m_root = std::make_unique<MovieClip>(*this, nullptr, &m_movie->rootTimeline());
     m_objects[m_root->id()] = m_root.get();
     m_script = createScriptEngine();
@@ -108,6 +112,12 @@ void Player::unload()
     m_movie.reset();
     m_shapeCache.reset();
     m_initDone.clear();
+    m_mixer->stopAll();
+    m_mixer->takeFinished();
+    m_mixer->resetTransforms();
+    m_streams.clear();
+    m_movieFile.clear();
+    m_movieBytes = 0;
     m_ticks = 0;
     m_hover = m_pressed = 0;
     m_dirty = true;
@@ -156,7 +166,8 @@ std::unique_ptr<DisplayObject> Player::instantiate(uint16_t id)
         return std::make_unique<MovieClip>(*this, c, &static_cast<const SpriteCharacter*>(c)->timeline);
     case Character::Type::Button: return std::make_unique<Button>(*this, c);
     case Character::Type::EditText: return std::make_unique<TextField>(*this, c);
-    case Character::Type::Font: return nullptr;
+    case Character::Type::Font:
+    case Character::Type::Sound: return nullptr;
     }
     return nullptr;
 }
@@ -379,6 +390,9 @@ void Player::advance()
 {
     if (!m_root)
         return;
+    if (!m_audioDriven && m_root->currentFrame() != 0)
+        m_mixer->skip(size_t(std::lround(m_mixer->outputRate() / frameRate())));
+    reportFinishedSounds();
     ++m_ticks;
     if (m_script && m_root->currentFrame() != 0) {
         m_script->tickStarted(*this);
@@ -400,7 +414,120 @@ void Player::advance()
         }
     }
     runQueuedActions();
+    settleStreams();
     endOfTick();
+}
+
+std::shared_ptr<const sound::Pcm> Player::soundSamples(uint16_t soundId) const
+{
+    const auto* c = m_movie ? m_movie->characterAs<SoundCharacter>(soundId) : nullptr;
+    return c ? c->samples() : nullptr;
+}
+
+uint64_t Player::startSound(uint16_t soundId, const sound::SoundInfo& info, uint64_t group, size_t startFrame)
+{
+    if (!m_movie || !m_movie->characterAs<SoundCharacter>(soundId))
+        return 0;
+    if (info.syncStop) {
+        m_mixer->stopSound(soundId);
+        return 0;
+    }
+    sound::PlayRequest r;
+    r.pcm = soundSamples(soundId);
+    r.soundId = soundId;
+    r.group = group;
+    r.info = info;
+    r.startFrame = startFrame;
+    return m_mixer->play(r);
+}
+
+void Player::frameEntered(MovieClip& clip, int frame)
+{
+    const Timeline* tl = clip.timeline();
+    if (!m_movie || !tl || frame < 1 || frame > tl->frameCount() || !onStage(clip))
+        return;
+    const Frame& f = tl->frames[size_t(frame - 1)];
+    for (const sound::StartSound& s : f.sounds) {
+        const uint16_t id = s.className.empty() ? s.soundId : m_movie->exported(m_movie->decode(s.className));
+        startSound(id, s.info);
+    }
+    if (!tl->streamHead)
+        return;
+    auto it = m_streams.find(clip.id());
+    // Moving on by one frame keeps the stream going; any other move starts it afresh at the
+    // sound of the frame arrived at.
+    const bool carriesOn = it != m_streams.end() && frame == it->second.lastFrame + 1
+        && m_mixer->isPlaying(it->second.instance);
+    if (carriesOn) {
+        it->second.lastFrame = frame;
+        return;
+    }
+    if (it != m_streams.end()) {
+        m_mixer->stop(it->second.instance);
+        m_streams.erase(it);
+    }
+    if (!f.streamBlock)
+        return;
+    const sound::StreamSound* stream = tl->streamSound();
+    auto start = stream ? stream->frameStart.find(frame) : decltype(stream->frameStart.end()){};
+    if (!stream || start == stream->frameStart.end() || stream->pcm.frames() == 0)
+        return;
+    sound::PlayRequest r;
+    r.pcm = std::shared_ptr<const sound::Pcm>(m_movie, &stream->pcm);
+    r.startFrame = start->second;
+    const uint64_t instance = m_mixer->play(r);
+    if (instance)
+        m_streams[clip.id()] = {instance, frame};
+}
+
+void Player::settleStreams()
+{
+    // A stream plays only while its timeline does: stopping or leaving the stage ends it.
+    for (auto it = m_streams.begin(); it != m_streams.end();) {
+        DisplayObject* o = objectById(it->first);
+        const bool playing = o && !o->isRemoved() && o->kind() == DisplayObject::Kind::MovieClip
+            && static_cast<MovieClip*>(o)->isPlaying() && m_mixer->isPlaying(it->second.instance);
+        if (playing) {
+            ++it;
+            continue;
+        }
+        m_mixer->stop(it->second.instance);
+        it = m_streams.erase(it);
+    }
+}
+
+void Player::reportFinishedSounds()
+{
+    const std::vector<uint64_t> done = m_mixer->takeFinished();
+    if (!m_script || done.empty())
+        return;
+    for (uint64_t id : done)
+        m_script->soundFinished(*this, id);
+    runQueuedActions();
+}
+
+int Player::rootStreamFrame(size_t bufferedFrames) const
+{
+    if (!m_root)
+        return 0;
+    auto it = m_streams.find(m_root->id());
+    if (it == m_streams.end())
+        return 0;
+    const std::optional<size_t> at = m_mixer->positionFrames(it->second.instance);
+    const sound::StreamSound* stream = m_root->timeline()->streamSound();
+    if (!at || !stream)
+        return 0;
+    // The buffered output is still to be heard: step back by as much, in the sound's rate.
+    const size_t back = size_t(double(bufferedFrames) * stream->pcm.rate / m_mixer->outputRate());
+    return stream->frameAt(*at > back ? *at - back : 0);
+}
+
+void Player::buttonSound(Button& button, int transition)
+{
+    const auto* c = dynamic_cast<const ButtonCharacter*>(button.character());
+    if (!c || !c->sounds || transition < 0 || transition > 3 || !c->sounds->soundId[transition])
+        return;
+    startSound(c->sounds->soundId[transition], c->sounds->info[transition]);
 }
 
 QTransform Player::stageToDevice(const QSize& size) const
@@ -606,6 +733,7 @@ void Player::updateHover(bool pressed, bool released)
         if (hover && hover != down) {
             hover->setState(Button::State::Up);
             queueButtonActions(*hover, OverUpToIdle);
+            buttonSound(*hover, 0);
             queueClipEvent(*hover, ClipEvent::RollOut);
         }
         if (down && hover == down) {
@@ -620,6 +748,7 @@ void Player::updateHover(bool pressed, bool released)
         } else if (over && !down) {
             over->setState(Button::State::Over);
             queueButtonActions(*over, IdleToOverUp);
+            buttonSound(*over, 1);
             queueClipEvent(*over, ClipEvent::RollOver);
         }
         m_hover = over ? over->id() : 0;
@@ -627,6 +756,7 @@ void Player::updateHover(bool pressed, bool released)
     if (pressed && over) {
         over->setState(Button::State::Down);
         queueButtonActions(*over, OverUpToOverDown);
+        buttonSound(*over, 2);
         queueClipEvent(*over, ClipEvent::Press);
         m_pressed = over->id();
     }
@@ -634,6 +764,7 @@ void Player::updateHover(bool pressed, bool released)
         if (down && down == over) {
             down->setState(Button::State::Over);
             queueButtonActions(*down, OverDownToOverUp);
+            buttonSound(*down, 3);
             queueClipEvent(*down, ClipEvent::Release);
         } else if (down) {
             down->setState(Button::State::Up);

@@ -3,6 +3,7 @@
 // render into an image. The widget and the command-line tool both drive this class.
 #include "swf/player/movie_clip.h"
 #include "swf/player/script_engine.h"
+#include "swf/sound/mixer.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -37,6 +38,11 @@ public:
     // Flash movie"); empty after a load that worked.
     QString loadFailure() const { return m_loadFailure; }
     const Movie* movie() const { return m_movie.get(); }
+    // The file the movie came from; empty for a movie loaded from bytes. Scripts read the
+    // files beside it (XML.load, LoadVars.load).
+    QString movieFile() const { return m_movieFile; }
+    // The size of the movie file as it was read (getBytesTotal of the root).
+    qint64 movieBytes() const { return m_movieBytes; }
 
     // Movie facts (defaults when nothing is loaded).
     int swfVersion() const;
@@ -111,6 +117,28 @@ public:
     // The player's clock for script timers: advances by one frame's time each tick, so a
     // movie's intervals run the same however fast it is played.
     double scriptClockMs() const { return m_ticks * 1000.0 / frameRate(); }
+
+    // Sound. Every sound the movie plays goes into the mixer. Where an audio output pulls
+    // the mixer (setAudioDriven), the sounds move on as the device plays them; otherwise each
+    // advance moves them on by one frame's time, so that a player without a device (tests,
+    // the command-line tool) keeps the same timing, silently.
+    sound::Mixer& mixer() { return *m_mixer; }
+    std::shared_ptr<sound::Mixer> sharedMixer() const { return m_mixer; }
+    void setAudioDriven(bool on) { m_audioDriven = on; }
+    bool audioDriven() const { return m_audioDriven; }
+    // Starts the sound character `soundId`; 0 when it was not started. `group` picks the
+    // transform it plays through (0: none but the global one).
+    uint64_t startSound(uint16_t soundId, const sound::SoundInfo& info, uint64_t group = 0, size_t startFrame = 0);
+    // The decoded samples of a sound character, null when the id is not a sound.
+    std::shared_ptr<const sound::Pcm> soundSamples(uint16_t soundId) const;
+    // The root timeline's frame whose stream sound is being heard, the output's buffered
+    // frames (at the mixer's rate) taken off; 0 when the root plays no stream sound.
+    int rootStreamFrame(size_t bufferedFrames = 0) const;
+    // A frame of a clip was entered by playing or by a goto: its event sounds start and its
+    // stream sound starts, or carries on when the clip just moved on by one frame.
+    void frameEntered(MovieClip& clip, int frame);
+    // One of a button's four sounds (0 roll out, 1 roll over, 2 press, 3 release).
+    void buttonSound(Button& button, int transition);
 
     // Interpreter. The player creates one per loaded movie with createScriptEngine(); a test
     // or a host may set its own instead (null disables scripts).
@@ -204,9 +232,20 @@ private:
     QPointF m_dragOffset; // parent pixels from the pointer to the object's origin
     QRectF m_dragLimits;
     void followDrag();
+    struct StreamState {
+        uint64_t instance = 0;
+        int lastFrame = 0;
+    };
+    void settleStreams();
+    void reportFinishedSounds();
+    std::shared_ptr<sound::Mixer> m_mixer = std::make_shared<sound::Mixer>();
+    std::unordered_map<uint64_t, StreamState> m_streams; // by clip id
+    bool m_audioDriven = false;
     void queueForAllClips(ClipEvent e);
     QElapsedTimer m_clock;
     QString m_loadFailure;
+    QString m_movieFile;
+    qint64 m_movieBytes = 0;
     double m_zoom = 1;
     QPointF m_zoomFocus;
 };

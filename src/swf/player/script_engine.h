@@ -87,6 +87,8 @@ public:
     // Input the player received, for the Key and Mouse listeners: KeyDown, KeyUp,
     // MouseDown, MouseUp or MouseMove.
     virtual void inputEvent(Player&, ClipEvent) {}
+    // A sound the mixer played to its end (an id Player::startSound returned).
+    virtual void soundFinished(Player&, uint64_t instance) { (void)instance; }
 
     // The value of a text field's bound variable (its variable name as stored, resolved
     // from `scope`, the field's parent timeline); nothing when the variable is undefined.

@@ -1,4 +1,5 @@
 #include "TFlashPlayerControl.h"
+#include "audio_output.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -29,9 +30,24 @@ TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
             emit GetURL(url, target);
     };
     m_player.scriptStopped = [this](const QString& message) { emit ScriptStopped(message); };
+    m_audio = std::make_unique<AudioOutput>(m_player.sharedMixer());
+    m_player.setAudioDriven(m_audio->available());
+    // A device that fails leaves the movie to its own clock.
+    connect(m_audio.get(), &AudioOutput::failed, this, [this] { m_player.setAudioDriven(false); });
 }
 
 TFlashPlayerControl::~TFlashPlayerControl() = default;
+
+void TFlashPlayerControl::setMuted(bool on)
+{
+    m_muted = on;
+    m_player.mixer().setMuted(on);
+}
+
+bool TFlashPlayerControl::hasAudioDevice() const
+{
+    return m_audio && m_audio->available();
+}
 
 void TFlashPlayerControl::LoadMovie(int layer, const QString& path)
 {
@@ -48,6 +64,7 @@ void TFlashPlayerControl::LoadMovie(int layer, const QString& path)
     }
     // The first frame shows at once; the timer plays on from there.
     m_player.advance();
+    m_audio->wake();
     m_framePeriodMs = 1000.0 / m_player.frameRate();
     m_framesPlayed = 0;
     m_clock.start();
@@ -156,6 +173,7 @@ void TFlashPlayerControl::setQuality(Quality q)
 void TFlashPlayerControl::advanceFrame()
 {
     m_player.advance();
+    m_audio->wake();
     repaintChanged();
 }
 
@@ -179,10 +197,23 @@ void TFlashPlayerControl::onFrameTimer()
     constexpr qint64 kCatchUp = 3;
     if (due - m_framesPlayed > kCatchUp)
         m_framesPlayed = due - 1;
-    while (m_framesPlayed < due) {
-        m_player.advance();
-        ++m_framesPlayed;
+    const int heard = m_audio->running() ? m_player.rootStreamFrame(m_audio->bufferedFrames()) : 0;
+    if (heard > 0) {
+        // A stream sound sets the pace: the timeline follows the frame being heard, moving on
+        // several frames at once (drawing only the last) when it fell behind and waiting when
+        // it ran ahead. Up to two seconds are caught up; beyond that the movie jumps.
+        const int limit = int(2 * m_player.frameRate());
+        for (int n = 0; n < limit && m_player.root() && m_player.root()->currentFrame() < heard
+             && m_player.rootStreamFrame(m_audio->bufferedFrames()) > 0; ++n)
+            m_player.advance();
+        m_framesPlayed = due;
+    } else {
+        while (m_framesPlayed < due) {
+            m_player.advance();
+            ++m_framesPlayed;
+        }
     }
+    m_audio->wake();
     repaintChanged();
     scheduleNextFrame();
 }
@@ -353,6 +384,10 @@ QMenu* TFlashPlayerControl::buildMenu(const QPoint& at)
     QAction* rewind = menu->addAction(tr("Rewind"), this, &TFlashPlayerControl::Rewind);
     QAction* forward = menu->addAction(tr("Forward"), this, &TFlashPlayerControl::Forward);
     QAction* back = menu->addAction(tr("Back"), this, &TFlashPlayerControl::Back);
+    menu->addSeparator();
+    QAction* mute = menu->addAction(tr("Mute"), this, [this](bool on) { setMuted(on); });
+    mute->setCheckable(true);
+    mute->setChecked(m_muted);
     menu->addSeparator();
     QAction* print = menu->addAction(tr("Print..."), this, [this] { emit PrintRequested(QString()); });
     for (QAction* a : {play, loopAct, rewind, forward, back, print})

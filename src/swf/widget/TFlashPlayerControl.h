@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 class QMenu;
+class AudioOutput;
 
 // A command the movie cannot serve (no such clip or label).
 class EFlashError : public std::runtime_error {
@@ -59,6 +60,13 @@ public:
     enum class Quality { Low, Medium, High };
     Quality quality() const { return m_quality; }
     void setQuality(Quality q);
+
+    // Sound: Mute silences the movie without stopping it; the setting stays for the next
+    // movie loaded. hasAudioDevice tells whether sound is played at all (false under a
+    // headless display or without a sound server; the movie then plays on silently).
+    bool muted() const { return m_muted; }
+    void setMuted(bool on);
+    bool hasAudioDevice() const;
 
     // Moves the movie on by one frame, as the frame timer does.
     void advanceFrame();
@@ -111,4 +119,6 @@ private:
     QString m_path;
     QString m_error;
     Quality m_quality = Quality::High;
+    std::unique_ptr<AudioOutput> m_audio;
+    bool m_muted = false;
 };

@@ -1,0 +1,401 @@
+// The player's host objects as scripts use them: XML documents, bitmaps and filters, the
+// stage and system objects. Each family runs small scripts built in code.
+#include "../swf/fixtures.h"
+#include "script.h"
+#include "swf/avm1/host.h"
+#include "swf/avm1/lib.h"
+#include "swf/player/player.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace avm1test;
+
+namespace {
+
+// Files a movie may read, by the url it asks for.
+class FileHost : public swf::avm1::Host {
+public:
+    QSizeF stageSize() const override { return {550, 400}; }
+    QPointF mousePosition() const override { return {}; }
+    bool isKeyDown(int) const override { return false; }
+    int lastKeyCode() const override { return 0; }
+    int lastKeyAscii() const override { return 0; }
+    bool readLocalFile(const QString &url, QByteArray *out) override
+    {
+        asked << url;
+        if (!files.contains(url))
+            return false;
+        *out = files.value(url);
+        return true;
+    }
+    QHash<QString, QByteArray> files;
+    QStringList asked;
+};
+
+// function (ok) { trace(<what>); ... } as an onLoad handler
+Asm handler(const QList<Asm> &traced)
+{
+    Asm body;
+    for (const Asm &t : traced)
+        body.append(traceOf(t));
+    return Asm().function(QString(), {"ok"}, body);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestAvm1HostObjects : public QObject {
+    Q_OBJECT
+private slots:
+    void xml_data();
+    void xml();
+    void loadsAnswerOnTheNextFrame_data();
+    void loadsAnswerOnTheNextFrame();
+    void localFilesStayBesideTheMovie_data();
+    void localFilesStayBesideTheMovie();
+    void playerLoadsFilesBesideTheMovie();
+    void bytesOfTheMovieAndItsSprites();
+    void bitmapData_data();
+    void bitmapData();
+};
+
+void TestAvm1HostObjects::xml_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("expected");
+    auto row = [](const char *name, const Asm &a, const QStringList &expected) {
+        QTest::newRow(name) << a.bytes() << expected;
+    };
+
+    row("childNodes is one array that follows the children",
+        Asm().append(let("x", make("XML", {str("<r><a/><b/></r>")})))
+            .append(let("kids", path("x.firstChild.childNodes")))
+            .append(discard(call(path("x.firstChild"), "appendChild", {call(path("x"), "createElement", {str("c")})})))
+            .append(traceOf(path("kids")))
+            .append(discard(call(path("kids"), "push", {call(path("x"), "createElement", {str("pushed")})})))
+            .append(traceOf(path("kids.length")))
+            .append(discard(call(path("x.firstChild"), "appendChild", {call(path("x"), "createElement", {str("e")})})))
+            .append(traceOf(path("kids")))
+            .append(traceOf(same(path("kids"), path("x.firstChild.childNodes")))),
+        {"<a />,<b />,<c />", "4", "<a />,<b />,<c />,<e />", "true"});
+
+    row("appendChild moves a node, but not into its own parent or below itself",
+        Asm().append(let("x", make("XML", {str("<a/><b/><c><d/></c>")})))
+            .append(discard(call(path("x"), "appendChild", {path("x.firstChild")})))
+            .append(traceOf(path("x")))
+            .append(discard(call(path("x"), "appendChild", {path("x.lastChild.firstChild")})))
+            .append(traceOf(path("x")))
+            .append(traceOf(member(path("x.lastChild.previousSibling"), "nodeName")))
+            .append(let("c", path("x.firstChild")))
+            .append(discard(call(path("c"), "appendChild", {path("x")})))
+            .append(traceOf(path("x.childNodes.length"))),
+        {"<a /><b /><c><d /></c>", "<a /><b /><c /><d />", "c", "4"});
+
+    // Every attribute beginning with "xmlns" declares a namespace; only "xmlns:p" names a
+    // prefix, the other spellings declare the default one, and the first one counts.
+    row("namespace declarations",
+        Asm().append(let("x", make("XML", {str("<p xmlnsfoo='u1' xmlns='u2' xmlns:='u4'><q:c xmlns:q='u3'><e/></q:c></p>")})))
+            .append(traceOf(path("x.firstChild.namespaceURI")))
+            .append(traceOf(call(path("x.firstChild"), "getPrefixForNamespace", {str("u2")})))
+            .append(traceOf(call(path("x.firstChild"), "getPrefixForNamespace", {str("u4")})))
+            .append(let("c", path("x.firstChild.firstChild")))
+            .append(traceOf(path("c.namespaceURI")))
+            .append(traceOf(path("c.prefix")))
+            .append(traceOf(path("c.firstChild.namespaceURI")))
+            .append(traceOf(call(path("c.firstChild"), "getNamespaceForPrefix", {str("q")})))
+            .append(traceOf(call(path("c"), "getPrefixForNamespace", {str("u9")})))
+            .append(traceOf(call(path("x.firstChild"), "getNamespaceForPrefix", {str("q")}))),
+        {"u1", "", "", "u3", "q", "u1", "u3", "null", "null"});
+
+    row("a document given a name prints as an element; undefined keeps the name",
+        Asm().append(let("x", make("XML", {str("<a>t</a>")})))
+            .append(setMember(path("x"), "nodeName", str("w")))
+            .append(traceOf(path("x")))
+            .append(setMember(path("x"), "nodeName", undef()))
+            .append(traceOf(path("x")))
+            .append(setMember(path("x"), "nodeName", null()))
+            .append(traceOf(path("x"))),
+        {"<w><a>t</a></w>", "<w><a>t</a></w>", "<a>t</a>"});
+
+    row("nodes the player makes take XMLNode.prototype as it is then",
+        Asm().append(let("p", make("Object")))
+            .append(setMember(path("p"), "__proto__", path("XMLNode.prototype")))
+            .append(setMember(path("p"), "hello", str("hi")))
+            .append(setMember(path("XMLNode"), "prototype", path("p")))
+            .append(let("x", make("XML", {str("<a/>")})))
+            .append(traceOf(path("x.firstChild.hello")))
+            .append(traceOf(path("x.firstChild.nodeName")))
+            .append(traceOf(member(call(path("x"), "createTextNode", {str("t")}), "hello"))),
+        {"hi", "a", "hi"});
+
+    row("the constructor makes any object a document",
+        Asm().append(let("o", make("Object")))
+            .append(setMember(path("o"), "__proto__", path("XML.prototype")))
+            .append(discard(call(path("XML"), "call", {path("o"), str("<a><b/></a>")})))
+            .append(traceOf(path("o.firstChild.firstChild.nodeName")))
+            .append(traceOf(path("o.status"))),
+        {"b", "0"});
+}
+
+void TestAvm1HostObjects::xml()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, expected);
+    Movie m;
+    QCOMPARE(m.run(code), expected);
+}
+
+// Scripts ask for a file during a frame; the answer (onData, then by default the parse and
+// onLoad) comes when the player hands over the next frame's loads.
+void TestAvm1HostObjects::loadsAnswerOnTheNextFrame_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    auto row = [](const char *name, const Asm &a, int version, const QStringList &before, const QStringList &after) {
+        QTest::newRow(name) << a.bytes() << version << before << after;
+    };
+
+    row("XML parses what arrives",
+        Asm().append(let("x", make("XML")))
+            .append(setMember(path("x"), "ignoreWhite", boolean(true)))
+            .append(setMember(path("x"), "onLoad", handler({path("ok"), path("this.firstChild.firstChild.nodeName"), path("this.loaded"),
+                                                            call(path("this"), "getBytesLoaded"), call(path("this"), "getBytesTotal")})))
+            .append(traceOf(call(path("x"), "load", {str("doc.xml")})))
+            .append(traceOf(path("x.loaded")))
+            .append(traceOf(call(path("x"), "getBytesLoaded")))
+            .append(traceOf(call(path("x"), "getBytesTotal"))),
+        8, {"true", "false", "0", "undefined"}, {"true", "b", "true", "17", "17"});
+    row("a missing file gives onLoad(false)",
+        Asm().append(let("v", make("LoadVars")))
+            .append(setMember(path("v"), "onLoad", handler({path("ok"), path("this.loaded"), call(path("this"), "getBytesTotal")})))
+            .append(traceOf(call(path("v"), "load", {str("nothing.txt")})))
+            .append(traceOf(call(path("v"), "load"))),
+        8, {"true", "false"}, {"false", "false", "undefined"});
+    row("LoadVars decodes form text into properties",
+        Asm().append(let("v", make("LoadVars")))
+            .append(setMember(path("v"), "onLoad", handler({path("ok"), path("this.name"), path("this.empty"), path("this.loaded")})))
+            .append(discard(call(path("v"), "load", {str("vars.txt")})))
+            .append(let("w", make("LoadVars")))
+            .append(setMember(path("w"), "a", str("x y&z")))
+            .append(setMember(path("w"), "b", str("\u00e9")))
+            .append(traceOf(path("w"))),
+        8, {"a=x%20y%26z&b=%C3%A9"}, {"true", "Zo\u00eb M", "", "true"});
+    row("a SWF 5 movie reads loaded text in the code page",
+        Asm().append(let("v", make("LoadVars")))
+            .append(setMember(path("v"), "onData", Asm().function(QString(), {"src"}, traceOf(path("src")))))
+            .append(discard(call(path("v"), "load", {str("latin.txt")})))
+            .append(discard(call(path("v"), "load", {str("bom.txt")}))),
+        5, {}, {"Zo\u00eb", "Zo\u00eb"});
+    row("System.useCodepage switches a later movie to the code page",
+        Asm().append(setMember(path("System"), "useCodepage", boolean(true)))
+            .append(let("v", make("LoadVars")))
+            .append(setMember(path("v"), "onData", Asm().function(QString(), {"src"}, traceOf(path("src")))))
+            .append(discard(call(path("v"), "load", {str("latin.txt")})))
+            .append(discard(call(path("v"), "load", {str("vars.txt")}))),
+        8, {}, {"Zo\u00eb", "name=Zo%C3%AB+M&empty="});
+}
+
+void TestAvm1HostObjects::loadsAnswerOnTheNextFrame()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(int, version);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    FileHost host;
+    host.files.insert(QStringLiteral("doc.xml"), QByteArray("<a>\n  <b/>\n</a>\n\n"));
+    host.files.insert(QStringLiteral("vars.txt"), QByteArray("name=Zo%C3%AB+M&empty="));
+    host.files.insert(QStringLiteral("latin.txt"), QByteArray("Zo\xeb"));
+    host.files.insert(QStringLiteral("bom.txt"), QByteArray("\xEF\xBB\xBFZo\xc3\xab"));
+    Movie m(version);
+    m.vm.host = &host;
+    QCOMPARE(m.run(code), before);
+    QVERIFY(m.traces.size() == before.size());
+    m.traces.clear();
+    swf::avm1::lib::deliverLoads(m.vm);
+    QCOMPARE(m.traces, after);
+}
+
+// A movie reads files in its own folder and the folders below it, by relative path or file:
+// URL, and nothing on the network or elsewhere on the computer.
+void TestAvm1HostObjects::localFilesStayBesideTheMovie_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("file"); // relative to the movie's folder; empty: refused
+    QTest::newRow("beside") << "data.txt" << "data.txt";
+    QTest::newRow("below, Windows slashes") << "sub\\inner.txt" << "sub/inner.txt";
+    QTest::newRow("query and fragment dropped") << "sub/inner.txt?id=3#top" << "sub/inner.txt";
+    QTest::newRow("percent-encoded name") << "two%20words.txt" << "two words.txt";
+    QTest::newRow("file URL inside") << "file://MOVIE/data.txt" << "data.txt";
+    QTest::newRow("parent folder") << "../outside.txt" << "";
+    QTest::newRow("file URL outside") << "file://MOVIE/../outside.txt" << "";
+    QTest::newRow("link out of the folder") << "escape.txt" << "";
+    QTest::newRow("network") << "http://example.invalid/data.txt" << "";
+    QTest::newRow("drive letter") << "C:\\data.txt" << "";
+    QTest::newRow("missing") << "none.txt" << "";
+    QTest::newRow("a folder") << "sub" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestAvm1HostObjects::localFilesStayBesideTheMovie()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, file);
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("movie"));
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/sub")));
+    for (const char *name : {"movie/m.swf", "movie/data.txt", "movie/two words.txt", "movie/sub/inner.txt", "outside.txt"})
+        QVERIFY(writeFile(tmp.filePath(QString::fromLatin1(name)), "x"));
+    QVERIFY(QFile::link(tmp.filePath(QStringLiteral("outside.txt")), dir + QStringLiteral("/escape.txt")));
+    url.replace(QStringLiteral("MOVIE"), dir);
+    const QString expected = file.isEmpty() ? QString() : QFileInfo(dir + QLatin1Char('/') + file).canonicalFilePath();
+    QCOMPARE(swf::avm1::localFileFor(dir + QStringLiteral("/m.swf"), url), expected);
+}
+
+// The player answers the loads of a movie from its files, a frame after they were asked for.
+void TestAvm1HostObjects::playerLoadsFilesBesideTheMovie()
+{
+    using namespace fixture;
+    auto actions = [](const Asm &a) {
+        Asm done = a;
+        done.op(0);
+        return DoAction{std::vector<uint8_t>(done.bytes().begin(), done.bytes().end())};
+    };
+    const Asm script = Asm()
+        .append(let("x", make("XML")))
+        .append(setMember(path("x"), "onLoad", handler({path("ok"), path("this.firstChild.nodeName")})))
+        .append(discard(call(path("x"), "load", {str("beside.xml")})))
+        .append(let("v", make("LoadVars")))
+        .append(setMember(path("v"), "onLoad", handler({path("ok")})))
+        .append(discard(call(path("v"), "load", {str("../above.txt")})))
+        .append(traceOf(str("asked")));
+    QTemporaryDir tmp;
+    QVERIFY(QDir().mkpath(tmp.filePath(QStringLiteral("m"))));
+    QVERIFY(writeFile(tmp.filePath(QStringLiteral("m/beside.xml")), "<lesson/>"));
+    QVERIFY(writeFile(tmp.filePath(QStringLiteral("above.txt")), "a=1"));
+    const QString moviePath = tmp.filePath(QStringLiteral("m/movie.swf"));
+    QVERIFY(writeFile(moviePath, movie({actions(script), ShowFrame{}, ShowFrame{}})));
+
+    swf::Player player;
+    QStringList traces;
+    player.traceSink = [&traces](const QString &s) { traces << s; };
+    QVERIFY(player.loadFile(moviePath));
+    player.advance();
+    QCOMPARE(traces, QStringList{"asked"});
+    player.advance();
+    QCOMPARE(traces, (QStringList{"asked", "true", "lesson", "false"}));
+}
+
+// The whole movie is loaded at once: the root counts the movie's bytes, a sprite the bytes
+// of its own tags.
+void TestAvm1HostObjects::bytesOfTheMovieAndItsSprites()
+{
+    using namespace fixture;
+    const Asm script = Asm()
+        .append(traceOf(callFn("getBytesTotal")))
+        .append(traceOf(call(path("s"), "getBytesLoaded")))
+        .append(traceOf(call(path("s"), "getBytesTotal")))
+        .op(0);
+    const DoAction actions{std::vector<uint8_t>(script.bytes().begin(), script.bytes().end())};
+    // Two frames: ShowFrame, ShowFrame and End, two bytes each.
+    const QByteArray bytes = movie({sprite(1, {ShowFrame{}, ShowFrame{}}), named(place(1, 1), "s"), actions, ShowFrame{}});
+    swf::Player player;
+    QStringList traces;
+    player.traceSink = [&traces](const QString &s) { traces << s; };
+    QVERIFY(player.loadBytes(bytes));
+    player.advance();
+    QCOMPARE(traces, (QStringList{QString::number(bytes.size()), "6", "6"}));
+}
+
+void TestAvm1HostObjects::bitmapData_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("expected");
+    auto row = [](const char *name, const Asm &a, int version, const QStringList &expected) {
+        QTest::newRow(name) << a.bytes() << version << expected;
+    };
+    auto bmd = [](const QList<Asm> &args) { return make("flash.display.BitmapData", args); };
+    // Read as unsigned, which >>> gives from SWF 9 on.
+    auto hex = [](const Asm &v) { return call(Asm().append(v).num(0).op(0x65), "toString", {num(16)}); };
+
+    // Pixels are kept premultiplied: channels are rounded on the way in and on the way out
+    // (halves down), so a half-transparent colour may come back changed by one.
+    row("pixels are kept premultiplied by alpha",
+        Asm().append(let("b", bmd({num(3), num(2), boolean(true), num(double(0xAABBCCDDu))})))
+            .append(traceOf(hex(call(path("b"), "getPixel32", {num(0), num(0)}))))
+            .append(discard(call(path("b"), "setPixel32", {num(1), num(1), num(0x12345678)})))
+            .append(traceOf(hex(call(path("b"), "getPixel32", {num(1), num(1)}))))
+            .append(discard(call(path("b"), "setPixel", {num(0), num(1), num(10)})))
+            .append(traceOf(hex(call(path("b"), "getPixel32", {num(0), num(1)}))))
+            .append(traceOf(call(path("b"), "getPixel", {num(2), num(0)})))
+            .append(traceOf(call(path("b"), "getPixel32", {num(3), num(0)})))
+            .append(traceOf(call(path("b"), "getPixel32", {num(0), num(0)}))),
+        9, {"aabbccdc", "12395571", "aa00000a", "12307676", "0", "-1430532900"});
+    row("opaque bitmaps keep alpha at ff",
+        Asm().append(let("b", bmd({num(2), num(2), boolean(false), num(0x12345678)})))
+            .append(traceOf(hex(call(path("b"), "getPixel32", {num(1), num(1)}))))
+            .append(discard(call(path("b"), "setPixel32", {num(0), num(0), num(0x01020304)})))
+            .append(traceOf(hex(call(path("b"), "getPixel32", {num(0), num(0)}))))
+            .append(traceOf(path("b.transparent")))
+            .append(traceOf(path("b.rectangle"))),
+        9, {"ff345678", "ff020304", "false", "(x=0, y=0, w=2, h=2)"});
+    row("a size the player refuses makes no bitmap",
+        Asm().append(traceOf(bmd({num(2880), num(2880)})))
+            .append(traceOf(bmd({num(2881), num(1)})))
+            .append(traceOf(bmd({num(0), num(5)})))
+            .append(traceOf(bmd({num(5)})))
+            .append(traceOf(path("flash.display.BitmapData.prototype.width"))),
+        9, {"[object Object]", "undefined", "undefined", "undefined", "-1"});
+    row("SWF 10 bitmaps reach 8191 a side and under 2^24 pixels",
+        Asm().append(traceOf(path("flash.display.BitmapData")))
+            .append(traceOf(bmd({num(8191), num(1)})))
+            .append(traceOf(bmd({num(8192), num(1)})))
+            .append(traceOf(bmd({num(4095), num(4096)})))
+            .append(traceOf(bmd({num(4096), num(4096)}))),
+        10, {"[type Function]", "[object Object]", "undefined", "[object Object]", "undefined"});
+    row("missing arguments and disposed bitmaps answer -1",
+        Asm().append(let("b", bmd({num(4), num(4), boolean(true), num(0)})))
+            .append(traceOf(call(path("b"), "setPixel", {num(1), num(1)})))
+            .append(traceOf(call(path("b"), "fillRect", {null(), num(1)})))
+            .append(traceOf(call(path("b"), "fillRect", {make("flash.geom.Rectangle", {num(1), num(1), num(2), num(9)}), num(-1)})))
+            .append(traceOf(call(path("b"), "getColorBoundsRect", {num(-1), num(-1)})))
+            .append(traceOf(call(path("b"), "floodFill", {num(0), num(0), num(0xFF00FF00u)})))
+            .append(traceOf(call(path("b"), "floodFill", {num(9), num(0), num(0)})))
+            .append(traceOf(call(path("b"), "getColorBoundsRect", {num(-1), num(0xFF00FF00u)})))
+            .append(let("c", call(path("b"), "clone")))
+            .append(discard(call(path("b"), "dispose")))
+            .append(traceOf(call(path("b"), "getPixel", {num(0), num(0)})))
+            .append(traceOf(path("b.width")))
+            .append(traceOf(call(path("c"), "getPixel", {num(0), num(0)})))
+            .append(traceOf(path("c.width"))),
+        8, {"-1", "-2", "0", "(x=1, y=1, w=2, h=3)", "1", "0", "(x=0, y=0, w=4, h=4)", "-1", "-1", "65280", "4"});
+    row("scroll moves the picture and keeps what it uncovers",
+        Asm().append(let("b", bmd({num(3), num(1), boolean(false), num(0)})))
+            .append(discard(call(path("b"), "setPixel", {num(0), num(0), num(1)})))
+            .append(discard(call(path("b"), "setPixel", {num(1), num(0), num(2)})))
+            .append(discard(call(path("b"), "scroll", {num(1), num(0)})))
+            .append(traceOf(call(path("b"), "getPixel", {num(0), num(0)})))
+            .append(traceOf(call(path("b"), "getPixel", {num(1), num(0)})))
+            .append(traceOf(call(path("b"), "getPixel", {num(2), num(0)}))),
+        8, {"1", "1", "2"});
+}
+
+void TestAvm1HostObjects::bitmapData()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(int, version);
+    QFETCH(QStringList, expected);
+    Movie m(version);
+    QCOMPARE(m.run(code), expected);
+}
+
+QTEST_GUILESS_MAIN(TestAvm1HostObjects)
+#include "tst_avm1hostobjects.moc"
