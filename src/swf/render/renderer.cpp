@@ -432,8 +432,19 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& world, 
     // group's picture within that extent only.
     // The group's picture is kept or taken away over the object's stated bounds exactly.
     const bool tight = mode == BlendAlpha || mode == BlendErase;
-    const QRectF area = m_visible.adjusted(-reach, -reach, reach, reach)
-                        & (tight ? contentBounds(o, world, true) : contentBounds(o, world, false).adjusted(-2, -2, 2, 2));
+    QRectF area;
+    if (tight) {
+        area = m_visible.adjusted(-reach, -reach, reach, reach) & contentBounds(o, world, true);
+    } else {
+        // What shows is the visible part of the object's reach; what it is made from is the
+        // part of the object within reach of that. The picture holds both and no more: a
+        // shadow cast far away needs the object and where its shadow falls, not all that
+        // lies between or around them.
+        const QRectF own = contentBounds(o, world, false).adjusted(reach - 2, reach - 2, 2 - reach, 2 - reach);
+        const QRectF shown = m_visible & own.adjusted(-reach, -reach, reach, reach);
+        const QRectF source = own & shown.adjusted(-reach, -reach, reach, reach);
+        area = shown.isEmpty() ? QRectF() : shown | source;
+    }
     const QRect rect = area.toAlignedRect().intersected(QRect(-16384, -16384, 32768, 32768));
     if (rect.isEmpty() || double(rect.width()) * rect.height() > 64.0 * 1024 * 1024)
         return;
