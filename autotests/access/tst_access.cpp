@@ -194,9 +194,11 @@ private slots:
                                           ".map(function(a){return a.getAttribute('aria-label');}).join('|')")
                 .toString();
         };
-        const QString labels = QStringLiteral("Answer A: %1|Answer B: %2|Answer C: %3")
-                                   .arg(form.FQuestions[0]->Answers[0], form.FQuestions[0]->Answers[1],
-                                        form.FQuestions[0]->Answers[2]);
+        QStringList expectedLabels;
+        for (qsizetype i = 0; i < form.FQuestions[0]->Answers.size(); ++i)
+            if (!form.FQuestions[0]->Answers[i].isEmpty())
+                expectedLabels << QStringLiteral("Answer %1: %2").arg(QChar(u'A' + i)).arg(form.FQuestions[0]->Answers[i]);
+        const QString labels = expectedLabels.join(QLatin1Char('|'));
         QTest::qWaitFor([&] { return spokenLabels() == labels; }, 5000);
         QCOMPARE(spokenLabels(), labels);
 
