@@ -197,7 +197,7 @@ private slots:
         QStringList expectedLabels;
         for (qsizetype i = 0; i < form.FQuestions[0]->Answers.size(); ++i)
             if (!form.FQuestions[0]->Answers[i].isEmpty())
-                expectedLabels << QStringLiteral("Answer %1: %2").arg(QChar(u'A' + i)).arg(form.FQuestions[0]->Answers[i]);
+                expectedLabels << QStringLiteral("Answer %1: %2").arg(QChar(char16_t(u'A' + i))).arg(form.FQuestions[0]->Answers[i]);
         const QString labels = expectedLabels.join(QLatin1Char('|'));
         QTest::qWaitFor([&] { return spokenLabels() == labels; }, 5000);
         QCOMPARE(spokenLabels(), labels);
