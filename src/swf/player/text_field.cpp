@@ -192,13 +192,12 @@ QString number(double v)
 // ends in a paragraph mark only in a multiline field; a line break in the source always
 // makes one.
 void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline, bool condenseWhite, QString* text,
-                    QVector<TextFormat>* formats)
+                    QVector<TextFormat>* formats, int swfVersion)
 {
     text->clear();
     formats->clear();
-    // Nothing but white space leaves the field empty.
-    if (html.trimmed().isEmpty())
-        return;
+    // Movies before version 8 drop text between tags that is nothing but white space.
+    const bool dropBlankText = swfVersion < 8;
     struct Open {
         QString tag;
         TextFormat before;
@@ -215,6 +214,8 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
         formats->append(cur);
     };
     auto emitText = [&](const QString& raw) {
+        if (dropBlankText && raw.trimmed().isEmpty())
+            return;
         const QString s = decodeEntities(raw);
         for (int i = 0; i < s.size(); ++i) {
             QChar c = s[i];
@@ -415,18 +416,34 @@ QString writeFlashHtml(const QString& text, const QVector<TextFormat>& formats, 
         else
             out += QStringLiteral("<P ALIGN=\"%1\">").arg(para.align.value_or(QStringLiteral("left")).toUpper());
         out += QStringLiteral("<FONT") + fontAttrs(para, nullptr) + u'>';
+        // The paragraph mark belongs to its paragraph: it is written as an empty run, which
+        // shows only when its format differs from the text before it.
+        const int stop = end < text.size() ? end + 1 : end;
+        // Open <FONT> levels: a run whose font matches an open level closes the levels
+        // inside it; any other run opens one more level with what differs from the innermost.
+        std::vector<TextFormat> levels{para};
+        auto sameFont = [](const TextFormat& a, const TextFormat& b) {
+            return a.font == b.font && a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing
+                   && a.kerning == b.kerning;
+        };
         int i = start;
-        while (i < end) {
+        while (i < stop) {
             const TextFormat& f = fmtAt(i);
             int j = i + 1;
-            while (j < end && sameRun(fmtAt(j), f))
+            while (j < stop && sameRun(fmtAt(j), f))
                 ++j;
-            QString open, close;
-            const QString inner = fontAttrs(f, &para);
-            if (!inner.isEmpty()) {
-                open += QStringLiteral("<FONT") + inner + u'>';
-                close.prepend(QStringLiteral("</FONT>"));
+            int k = int(levels.size()) - 1;
+            while (k >= 0 && !sameFont(levels[size_t(k)], f))
+                --k;
+            if (k >= 0) {
+                for (size_t n = levels.size(); n > size_t(k) + 1; --n)
+                    out += QStringLiteral("</FONT>");
+                levels.resize(size_t(k) + 1);
+            } else {
+                out += QStringLiteral("<FONT") + fontAttrs(f, &levels.back()) + u'>';
+                levels.push_back(f);
             }
+            QString open, close;
             if (f.url && !f.url->isEmpty()) {
                 open += QStringLiteral("<A HREF=\"%1\" TARGET=\"%2\">")
                             .arg(escapeHtml(*f.url), escapeHtml(f.target.value_or(QString())));
@@ -444,9 +461,11 @@ QString writeFlashHtml(const QString& text, const QVector<TextFormat>& formats, 
                 open += QStringLiteral("<U>");
                 close.prepend(QStringLiteral("</U>"));
             }
-            out += open + escapeHtml(text.mid(i, j - i)) + close;
+            out += open + escapeHtml(text.mid(i, std::min(j, end) - i)) + close;
             i = j;
         }
+        for (size_t n = levels.size(); n > 1; --n)
+            out += QStringLiteral("</FONT>");
         out += QStringLiteral("</FONT>");
         out += bullet ? QStringLiteral("</LI>") : QStringLiteral("</P>");
         if (!tf.isEmpty())
@@ -531,7 +550,7 @@ void TextField::init()
     if (m_def.initialText && movie) {
         const QString initial = movie->decode(*m_def.initialText);
         if (m_def.html)
-            parseFlashHtml(initial, m_newFormat, breaksParagraphs(), false, &m_text, &m_formats);
+            parseFlashHtml(initial, m_newFormat, breaksParagraphs(), false, &m_text, &m_formats, movie->swfVersion());
         else {
             m_text = normaliseBreaks(initial);
             m_formats = QVector<TextFormat>(m_text.size(), m_newFormat);
@@ -577,7 +596,9 @@ QString TextField::htmlText() const
 
 void TextField::setHtmlText(const QString& html)
 {
-    parseFlashHtml(html, m_newFormat, breaksParagraphs(), condenseWhite, &m_text, &m_formats);
+    const Movie* movie = m_player->movie();
+    parseFlashHtml(html, m_newFormat, breaksParagraphs(), condenseWhite, &m_text, &m_formats,
+                   movie ? movie->swfVersion() : 8);
     textChanged();
 }
 

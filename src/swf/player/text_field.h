@@ -127,9 +127,10 @@ private:
     AutoSize m_autoSize = AutoSize::None;
 };
 
-// Turns the player's HTML dialect into text with formats, starting from `base`.
+// Turns the player's HTML dialect into text with formats, starting from `base`, as a movie
+// of `swfVersion` reads it.
 void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline, bool condenseWhite, QString* text,
-                    QVector<TextFormat>* formats);
+                    QVector<TextFormat>* formats, int swfVersion = 8);
 // The HTML the player writes for text with formats.
 QString writeFlashHtml(const QString& text, const QVector<TextFormat>& formats, const TextFormat& empty);
 
