@@ -204,9 +204,18 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
     };
     std::vector<Open> stack;
     TextFormat cur = base;
+    // condenseWhite folds each run of white space into one space. Movies from version 8 on
+    // fold runs across tags and drop white space at the start and after a paragraph mark;
+    // older ones fold within each piece of text between tags only.
+    const bool foldAcrossTags = swfVersion >= 8;
+    int pieceStart = 0;
+    auto isWhite = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
     auto putChar = [&](QChar c) {
-        if (condenseWhite && c.isSpace() && c != u'\r') {
-            if (!text->isEmpty() && (text->back() == u' ' || text->back() == u'\r'))
+        if (condenseWhite && isWhite(c)) {
+            const int from = foldAcrossTags ? 0 : pieceStart;
+            if (text->size() > from && (text->back() == u' ' || text->back() == u'\r'))
+                return;
+            if (foldAcrossTags && text->isEmpty())
                 return;
             c = u' ';
         }
@@ -216,6 +225,7 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
     auto emitText = [&](const QString& raw) {
         if (dropBlankText && raw.trimmed().isEmpty())
             return;
+        pieceStart = int(text->size());
         const QString s = decodeEntities(raw);
         for (int i = 0; i < s.size(); ++i) {
             QChar c = s[i];
