@@ -204,6 +204,7 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
     };
     std::vector<Open> stack;
     TextFormat cur = base;
+    TextFormat lastOpened = base;
     // condenseWhite folds each run of white space into one space. Movies from version 8 on
     // fold runs across tags and drop white space at the start and after a paragraph mark;
     // older ones fold within each piece of text between tags only.
@@ -272,25 +273,36 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             for (int i = int(stack.size()) - 1; i >= 0; --i) {
                 if (stack[size_t(i)].tag != name)
                     continue;
-                const TextFormat inside = cur;
                 cur = stack[size_t(i)].before;
                 stack.resize(size_t(i));
                 if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
-                    // The mark takes the format of the paragraph's last character, or the
-                    // paragraph's own when it is empty.
+                    // The mark takes the format of the paragraph's last character or, when
+                    // the paragraph is empty, that of the last tag opened in it.
                     const bool empty = text->isEmpty() || text->back() == u'\r';
                     text->append(u'\r');
-                    formats->append(empty ? inside : formats->back());
+                    formats->append(empty ? lastOpened : formats->back());
                 }
                 break;
             }
             continue;
         }
+        // A line break, and a list item that starts inside a line, break the paragraph only
+        // in a multiline field.
         if (name == QLatin1String("BR") || name == QLatin1String("SBR")) {
-            text->append(u'\r');
-            formats->append(cur);
+            if (multiline) {
+                text->append(u'\r');
+                formats->append(cur);
+            }
             continue;
         }
+        if (name == QLatin1String("LI") && multiline && !text->isEmpty() && text->back() != u'\r') {
+            text->append(u'\r');
+            formats->append(cur);
+        }
+        // Paragraphs do not nest: a <P> inside one is ignored, and so is the </P> left over.
+        if (name == QLatin1String("P")
+            && std::any_of(stack.begin(), stack.end(), [](const Open& o) { return o.tag == QLatin1String("P"); }))
+            continue;
         const auto attrs = attributesOf(tag);
         Open open{name, cur};
         if (name == QLatin1String("P")) {
@@ -358,6 +370,7 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             continue; // a tag the player does not know
         }
         stack.push_back(open);
+        lastOpened = cur;
     }
 }
 
