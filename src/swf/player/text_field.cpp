@@ -270,9 +270,11 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             ++nameEnd;
         const QString name = tag.left(nameEnd).toUpper();
         if (closing) {
-            for (int i = int(stack.size()) - 1; i >= 0; --i) {
+            // A closing tag closes the innermost open tag when the names match and is
+            // ignored otherwise.
+            for (int i = int(stack.size()) - 1; i >= 0 && i == int(stack.size()) - 1; --i) {
                 if (stack[size_t(i)].tag != name)
-                    continue;
+                    break;
                 cur = stack[size_t(i)].before;
                 stack.resize(size_t(i));
                 if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
@@ -332,7 +334,8 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
                 // "+2" and "-2" change the size in effect; a plain number sets it.
                 const QString s = attrs.value(QStringLiteral("SIZE")).trimmed();
                 bool ok = false;
-                const double v = s.toDouble(&ok);
+                // Sizes are whole points; a fraction is cut off.
+                const double v = std::trunc(s.toDouble(&ok));
                 if (ok)
                     cur.size = (s.startsWith(u'+') || s.startsWith(u'-')) ? cur.size.value_or(12) + v : v;
             }
