@@ -587,10 +587,12 @@ void TextField::init()
     selectionBegin = selectionEnd = 0;
 }
 
-// Paragraphs of HTML end in a mark only in multiline fields.
+// Paragraphs of HTML end in a mark only in multiline fields, and in every field of a movie
+// older than version 7.
 bool TextField::breaksParagraphs() const
 {
-    return m_def.multiline;
+    const Movie* movie = m_player->movie();
+    return m_def.multiline || (movie && movie->swfVersion() < 7);
 }
 
 void TextField::textChanged()
