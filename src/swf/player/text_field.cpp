@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace swf {
@@ -340,13 +341,20 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
                     cur.size = (s.startsWith(u'+') || s.startsWith(u'-')) ? cur.size.value_or(12) + v : v;
             }
             if (attrs.contains(QStringLiteral("COLOR"))) {
-                QString c = attrs.value(QStringLiteral("COLOR")).trimmed();
-                if (c.startsWith(u'#'))
-                    c = c.mid(1);
-                bool ok = false;
-                const quint32 v = c.toUInt(&ok, 16);
-                if (ok)
-                    cur.color = v & 0xFFFFFF;
+                // "#" then, after any white space, the hex digits up to the first other
+                // character; their last six make the colour. Anything else is ignored.
+                const QString c = attrs.value(QStringLiteral("COLOR"));
+                if (c.startsWith(u'#')) {
+                    int i = 1;
+                    while (i < c.size() && c[i].isSpace())
+                        ++i;
+                    quint32 v = 0;
+                    int digits = 0;
+                    for (; i < c.size() && isxdigit(c[i].unicode() < 128 ? c[i].toLatin1() : 'g'); ++i, ++digits)
+                        v = (v << 4 | quint32(QString(c[i]).toUInt(nullptr, 16))) & 0xFFFFFF;
+                    if (digits > 0)
+                        cur.color = v;
+                }
             }
             if (attrs.contains(QStringLiteral("LETTERSPACING")))
                 cur.letterSpacing = attrs.value(QStringLiteral("LETTERSPACING")).toDouble();
