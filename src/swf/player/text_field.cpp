@@ -632,6 +632,9 @@ QString TextField::htmlText() const
 
 void TextField::setHtmlText(const QString& html)
 {
+    // Paragraphs of markup are aligned left unless the markup says otherwise; the field's
+    // own alignment does not reach them, nor the text typed after them.
+    m_newFormat.align = QStringLiteral("left");
     const Movie* movie = m_player->movie();
     parseFlashHtml(html, m_newFormat, breaksParagraphs(), condenseWhite, &m_text, &m_formats,
                    movie ? movie->swfVersion() : 8);
