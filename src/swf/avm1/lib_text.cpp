@@ -496,7 +496,8 @@ void installTextField(Vm &vm)
         [](Vm &vm, DisplayNode *, swf::TextField *f, const Value &v) {
             const double d = vm.toNumber(v);
             if (!std::isnan(d)) {
-                f->hscroll = std::clamp(clampToInt(d), 0, f->maxHScroll());
+                // Taken as a 32-bit integer first: values past its range wrap round.
+                f->hscroll = std::clamp(int(toInt32(d)), 0, f->maxHScroll());
                 f->markDirty();
             }
         });
