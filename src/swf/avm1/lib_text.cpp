@@ -575,7 +575,8 @@ void installTextField(Vm &vm)
         swf::TextField *f = n ? n->textField() : nullptr;
         if (!f || a.isEmpty())
             return Value();
-        const int b = std::min(f->selectionBegin, f->selectionEnd), e = std::max(f->selectionBegin, f->selectionEnd);
+        const int b = std::max(0, std::min(f->selectionBegin, f->selectionEnd));
+        const int e = std::max(b, std::max(f->selectionBegin, f->selectionEnd));
         const QString s = vm.toString(a[0]);
         f->replaceText(b, e, s, &f->newTextFormat());
         f->selectionBegin = f->selectionEnd = b + int(s.size());
@@ -730,13 +731,13 @@ void installTextFormat(Vm &vm)
     });
 }
 
-// What a script may give the focus to: buttons, text fields that can be selected or typed
-// into, and clips that ask for it with focusEnabled or act as buttons (a press, release or
+// What a script may give the focus to: buttons, text fields (even those that cannot be
+// selected), and clips that ask for it with focusEnabled or act as buttons (a press, release or
 // roll handler).
 bool focusable(Vm &vm, DisplayNode *n)
 {
-    if (swf::TextField *f = n->textField())
-        return f->isInput() || !f->settings().noSelect;
+    if (n->textField())
+        return true;
     if (!n->isTimeline())
         return true;
     ClipObject *c = vm.clipObject(n);
