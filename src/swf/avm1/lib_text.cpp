@@ -825,6 +825,8 @@ void installText(Vm &vm)
 {
     installTextFormat(vm);
     installTextField(vm);
+    if (Object *textField = vm.global->get(vm, QStringLiteral("TextField")).asObject())
+        installStyleSheet(vm, textField);
     installSelection(vm);
     installTextSnapshot(vm);
 }
