@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace swf {
 
@@ -787,7 +788,61 @@ QFont fontFor(const TextFormat& f)
     font.setItalic(f.italic.value_or(false));
     return font;
 }
+// What layout needs of a face: how far each character advances and how high a line
+// stands, in pixels at the format's size.
+class FaceMetrics {
+public:
+    FaceMetrics(const TextFormat& f, const FontCharacter* embedded)
+        : m_font(embedded && embedded->def && embedded->def->hasLayout ? embedded : nullptr),
+          m_size(f.size.value_or(12)), m_spacing(f.letterSpacing.value_or(0)), m_fm(fontFor(f))
+    {
+    }
+    double advance(QChar c) const
+    {
+        if (m_font) {
+            const int glyph = m_font->glyphForCode(c.unicode());
+            if (glyph >= 0 && size_t(glyph) < m_font->def->advances.size())
+                return twips(m_font->def->advances[size_t(glyph)]) + m_spacing;
+        }
+        return m_fm.horizontalAdvance(c) + m_spacing;
+    }
+    double ascent() const { return m_font ? twips(m_font->def->ascent) : m_fm.ascent(); }
+    double descent() const { return m_font ? twips(m_font->def->descent) : m_fm.descent(); }
+
+private:
+    // Font units at the format's size, in pixels cut to whole twips as the player keeps them.
+    double twips(double units) const { return std::floor(units * m_size * 20 / m_font->unitsPerEm) / 20; }
+    const FontCharacter* m_font;
+    double m_size, m_spacing;
+    QFontMetricsF m_fm;
+};
+
 } // namespace
+
+// A field that shows embedded fonts measures its text with the movie's font of the
+// format's name (and style, when the movie has several), the way it draws it.
+const FontCharacter* TextField::embeddedFont(const TextFormat& f) const
+{
+    const Movie* movie = m_player->movie();
+    if (!m_def.useOutlines || !movie || !f.font)
+        return nullptr;
+    const FontCharacter* best = nullptr;
+    for (const auto& [id, c] : movie->characters()) {
+        if (c->type != Character::Type::Font)
+            continue;
+        const auto* font = static_cast<const FontCharacter*>(c.get());
+        QString name = font->name;
+        while (!name.isEmpty() && (name.back() == QChar(0) || name.back().isSpace()))
+            name.chop(1);
+        if (name != *f.font || !font->def || !font->def->hasLayout)
+            continue;
+        if (font->bold == f.bold.value_or(false) && font->italic == f.italic.value_or(false))
+            return font;
+        if (!best)
+            best = font;
+    }
+    return best;
+}
 
 // Lines as the player breaks them: at paragraph marks, and in a wrapping field before the
 // word that would cross the right edge (a word longer than the line breaks where it must).
@@ -798,14 +853,22 @@ QVector<TextField::Line> TextField::layout() const
     const bool wrap = m_def.wordWrap;
     int start = 0;
     const int n = int(m_text.size());
+    // Runs of characters share a format: keep the last face's metrics at hand.
+    std::optional<FaceMetrics> cached;
+    const TextFormat* cachedFormat = nullptr;
+    auto metrics = [&](const TextFormat& f) -> const FaceMetrics& {
+        if (!cachedFormat || !(*cachedFormat == f)) {
+            cached.emplace(f, embeddedFont(f));
+            cachedFormat = &f;
+        }
+        return *cached;
+    };
     auto widthOf = [&](int b, int e) {
         double w = 0;
         for (int i = b; i < e; ++i) {
             if (m_text[i] == u'\r')
                 continue;
-            const TextFormat& f = m_formats[i];
-            QFontMetricsF fm(fontFor(f));
-            w += fm.horizontalAdvance(m_text[i]) + f.letterSpacing.value_or(0);
+            w += metrics(m_formats[i]).advance(m_text[i]);
         }
         return w;
     };
@@ -813,11 +876,10 @@ QVector<TextField::Line> TextField::layout() const
         Line l{b, e, 0, 0, 0, 0};
         const TextFormat& pf = b < n ? m_formats[b] : (n > 0 ? m_formats[n - 1] : m_newFormat);
         l.width = widthOf(b, e);
-        QFontMetricsF fm(fontFor(pf));
-        l.ascent = fm.ascent();
-        l.descent = fm.descent();
+        l.ascent = metrics(pf).ascent();
+        l.descent = metrics(pf).descent();
         for (int i = b; i < e; ++i) {
-            QFontMetricsF m(fontFor(m_formats[i]));
+            const FaceMetrics& m = metrics(m_formats[i]);
             l.ascent = std::max(l.ascent, m.ascent());
             l.descent = std::max(l.descent, m.descent());
         }
@@ -838,8 +900,7 @@ QVector<TextField::Line> TextField::layout() const
                 double w = 0;
                 int i = b, lastSpace = -1;
                 for (; i < end; ++i) {
-                    QFontMetricsF fm(fontFor(m_formats[i]));
-                    w += fm.horizontalAdvance(m_text[i]) + m_formats[i].letterSpacing.value_or(0);
+                    w += metrics(m_formats[i]).advance(m_text[i]);
                     if (m_text[i] == u' ')
                         lastSpace = i;
                     else if (w > avail && i > b)
@@ -878,7 +939,8 @@ double TextField::textWidth() const
     double w = 0;
     for (const Line& l : layout())
         w = std::max(w, l.width);
-    return std::round(w);
+    // Whole pixels, cut as the player's twips are (a hair over a pixel counts as it).
+    return std::floor(w + 1e-9);
 }
 
 double TextField::textHeight() const
@@ -889,7 +951,7 @@ double TextField::textHeight() const
     double h = 0;
     for (int i = 0; i < lines.size(); ++i)
         h += lines[i].ascent + lines[i].descent + (i + 1 < lines.size() ? lines[i].leading : 0);
-    return std::round(h);
+    return std::floor(h + 1e-9);
 }
 
 int TextField::lineCount() const

@@ -118,6 +118,7 @@ private:
         double width, ascent, descent, leading;
     };
     QVector<Line> layout() const;
+    const struct FontCharacter* embeddedFont(const TextFormat& f) const;
 
     DefineEditText m_def;
     QString m_variable;
