@@ -518,9 +518,9 @@ const DefineEditText* editDef(const Character* c)
     return c && c->type == Character::Type::EditText ? static_cast<const EditTextCharacter*>(c)->def : nullptr;
 }
 
+// Every line end character is a paragraph mark of its own: "\r\n" makes two.
 QString normaliseBreaks(QString t)
 {
-    t.replace(QLatin1String("\r\n"), QLatin1String("\r"));
     t.replace(u'\n', u'\r');
     return t;
 }
@@ -943,6 +943,7 @@ double TextField::textWidth() const
     return std::floor(w + 1e-9);
 }
 
+// The lines' heights and the leading between them; a lone line keeps its leading.
 double TextField::textHeight() const
 {
     if (m_text.isEmpty())
@@ -950,7 +951,7 @@ double TextField::textHeight() const
     const QVector<Line> lines = layout();
     double h = 0;
     for (int i = 0; i < lines.size(); ++i)
-        h += lines[i].ascent + lines[i].descent + (i + 1 < lines.size() ? lines[i].leading : 0);
+        h += lines[i].ascent + lines[i].descent + (i + 1 < lines.size() || lines.size() == 1 ? lines[i].leading : 0);
     return std::floor(h + 1e-9);
 }
 

@@ -11,6 +11,8 @@
 
 namespace swf {
 
+struct FontCharacter;
+
 // The character and paragraph format of a run of text. A missing value means "not set"
 // (in a format asked of a range: the range mixes several values).
 struct TextFormat {
@@ -42,8 +44,8 @@ public:
 
     // ---- text ----
     QString text() const { return m_text; }
-    // Replaces the whole text; it takes the field's new-text format. Line ends of any kind
-    // become the player's paragraph mark "\r".
+    // Replaces the whole text; it takes the field's new-text format. Each line end character
+    // becomes the player's paragraph mark "\r" (so "\r\n" makes two).
     void setText(const QString& t);
     QString htmlText() const;
     void setHtmlText(const QString& html);
@@ -118,7 +120,7 @@ private:
         double width, ascent, descent, leading;
     };
     QVector<Line> layout() const;
-    const struct FontCharacter* embeddedFont(const TextFormat& f) const;
+    const FontCharacter* embeddedFont(const TextFormat& f) const;
 
     DefineEditText m_def;
     QString m_variable;
