@@ -747,7 +747,7 @@ QRectF TextField::localBounds() const
     return box();
 }
 
-// An auto-sized field fits its box to the text: the box keeps its left edge, centre or
+// An auto-sized field fits its box to the text: the field keeps its left edge, centre or
 // right edge as asked, and grows or shrinks to the text's width plus the two-pixel gutter on
 // each side (a wrapping field keeps its width) and to its height.
 void TextField::applyAutoSize()
@@ -755,15 +755,21 @@ void TextField::applyAutoSize()
     if (m_autoSize == AutoSize::None)
         return;
     QRectF b = box();
-    const double h = (textHeight() + 4) * 20.0;
+    const double h = ((m_text.isEmpty() ? 0 : exactTextHeight()) + 4) * 20.0;
     if (!m_def.wordWrap) {
-        const double w = (textWidth() + 4) * 20.0;
+        const double w = ((m_text.isEmpty() ? 0 : exactTextWidth()) + 4) * 20.0;
         double left = b.left();
         if (m_autoSize == AutoSize::Center)
             left = b.center().x() - w / 2;
         else if (m_autoSize == AutoSize::Right)
             left = b.right() - w;
-        b = QRectF(left, b.top(), w, h);
+        // The box keeps its place in the field's own space; the field itself moves.
+        if (left != b.left()) {
+            const QTransform& m = matrix();
+            const QPointF shift = m.map(QPointF(left - b.left(), 0)) - m.map(QPointF(0, 0));
+            setMatrix(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() + shift.x(), m.dy() + shift.y()));
+        }
+        b = QRectF(b.left(), b.top(), w, h);
     } else {
         b.setHeight(h);
     }
@@ -932,27 +938,37 @@ QVector<TextField::Line> TextField::layout() const
     return lines;
 }
 
+double TextField::exactTextWidth() const
+{
+    double w = 0;
+    for (const Line& l : layout())
+        w = std::max(w, l.width);
+    return w;
+}
+
 double TextField::textWidth() const
 {
     if (m_text.isEmpty())
         return 0;
-    double w = 0;
-    for (const Line& l : layout())
-        w = std::max(w, l.width);
     // Whole pixels, cut as the player's twips are (a hair over a pixel counts as it).
-    return std::floor(w + 1e-9);
+    return std::floor(exactTextWidth() + 1e-9);
 }
 
 // The lines' heights and the leading between them; a lone line keeps its leading.
-double TextField::textHeight() const
+double TextField::exactTextHeight() const
 {
-    if (m_text.isEmpty())
-        return 0;
     const QVector<Line> lines = layout();
     double h = 0;
     for (int i = 0; i < lines.size(); ++i)
         h += lines[i].ascent + lines[i].descent + (i + 1 < lines.size() || lines.size() == 1 ? lines[i].leading : 0);
-    return std::floor(h + 1e-9);
+    return h;
+}
+
+double TextField::textHeight() const
+{
+    if (m_text.isEmpty())
+        return 0;
+    return std::floor(exactTextHeight() + 1e-9);
 }
 
 int TextField::lineCount() const

@@ -115,6 +115,9 @@ private:
     void textChanged();
     bool breaksParagraphs() const;
     void applyAutoSize();
+    // The text's size before it is cut to whole pixels.
+    double exactTextWidth() const;
+    double exactTextHeight() const;
     struct Line {
         int begin, end;
         double width, ascent, descent, leading;
