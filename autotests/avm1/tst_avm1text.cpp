@@ -175,9 +175,10 @@ void TestAvm1Text::fieldScripts_data()
     QTest::newRow("SWF 8 properties are plain slots before")
         << (setMember("tf", "sharpness", s("x")).append(trace(member("tf", "sharpness")))).bytes()
         << 7 << QStringList{"x"};
-    QTest::newRow("sharpness is clamped from SWF 8")
-        << (setMember("tf", "sharpness", n(1000)).append(trace(member("tf", "sharpness")))).bytes()
-        << 8 << QStringList{"400"};
+    QTest::newRow("sharpness keeps any number from SWF 8")
+        << (setMember("tf", "sharpness", n(1000)).append(trace(member("tf", "sharpness")))
+               .append(setMember("tf", "thickness", s("x"))).append(trace(member("tf", "thickness")))).bytes()
+        << 8 << QStringList{"1000", "NaN"};
 }
 
 void TestAvm1Text::fieldScripts()

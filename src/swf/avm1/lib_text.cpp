@@ -4,6 +4,7 @@
 #include "swf/avm1/display.h"
 #include "swf/avm1/host.h"
 #include "swf/avm1/lib.h"
+#include "swf/player/movie.h"
 #include "swf/player/text_field.h"
 
 #include <cmath>
@@ -364,7 +365,25 @@ void installTextField(Vm &vm)
 
     // Properties, in the order the player defines them (a for-in loop lists them the other
     // way round). The SWF 8 ones are plain slots for older movies.
-    auto extras = [](Vm &vm, DisplayNode *n) -> LibState::FieldExtras & { return vm.lib->fieldExtras[n]; };
+    // A field's drawing settings start as the movie asks for its character.
+    auto extras = [](Vm &vm, DisplayNode *n) -> LibState::FieldExtras & {
+        auto it = vm.lib->fieldExtras.find(n);
+        if (it != vm.lib->fieldExtras.end())
+            return *it;
+        LibState::FieldExtras x;
+        swf::TextField *f = n->textField();
+        const auto *c = f && f->character() && f->character()->type == swf::Character::Type::EditText
+                            ? static_cast<const swf::EditTextCharacter *>(f->character())
+                            : nullptr;
+        if (c && c->renderSettings) {
+            static const char *const fits[] = {"none", "pixel", "subpixel"};
+            x.antiAliasType = QString::fromLatin1(c->renderSettings->advanced ? "advanced" : "normal");
+            x.gridFitType = QString::fromLatin1(fits[std::clamp(c->renderSettings->gridFit, 0, 2)]);
+            x.thickness = c->renderSettings->thickness;
+            x.sharpness = c->renderSettings->sharpness;
+        }
+        return *vm.lib->fieldExtras.insert(n, x);
+    };
     if (vm.swfVersion() >= 8) {
         fieldProperty(
             vm, proto, "gridFitType",
@@ -386,17 +405,14 @@ void installTextField(Vm &vm)
             vm, proto, "thickness",
             [extras](Vm &vm, DisplayNode *n, swf::TextField *) { return Value(extras(vm, n).thickness); },
             [extras](Vm &vm, DisplayNode *n, swf::TextField *, const Value &v) {
-                const double d = vm.toNumber(v);
-                if (!std::isnan(d))
-                    extras(vm, n).thickness = std::clamp(d, -200.0, 200.0);
+                // Any number is kept, NaN and infinities included.
+                extras(vm, n).thickness = vm.toNumber(v);
             });
         fieldProperty(
             vm, proto, "sharpness",
             [extras](Vm &vm, DisplayNode *n, swf::TextField *) { return Value(extras(vm, n).sharpness); },
             [extras](Vm &vm, DisplayNode *n, swf::TextField *, const Value &v) {
-                const double d = vm.toNumber(v);
-                if (!std::isnan(d))
-                    extras(vm, n).sharpness = std::clamp(d, -400.0, 400.0);
+                extras(vm, n).sharpness = vm.toNumber(v);
             });
         fieldProperty(vm, proto, "filters", [](Vm &vm, DisplayNode *, swf::TextField *) {
             return Value(static_cast<Object *>(vm.newArray()));
