@@ -333,13 +333,22 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             if (attrs.contains(QStringLiteral("FACE")))
                 cur.font = attrs.value(QStringLiteral("FACE"));
             if (attrs.contains(QStringLiteral("SIZE"))) {
-                // "+2" and "-2" change the size in effect; a plain number sets it.
+                // "+2" and "-2" change the size in effect; a plain number sets it. Only the
+                // leading whole number counts, and sizes stay within 1 to 127 points.
                 const QString s = attrs.value(QStringLiteral("SIZE")).trimmed();
-                bool ok = false;
-                // Sizes are whole points; a fraction is cut off.
-                const double v = std::trunc(s.toDouble(&ok));
-                if (ok)
-                    cur.size = (s.startsWith(u'+') || s.startsWith(u'-')) ? cur.size.value_or(12) + v : v;
+                int i = 0;
+                const bool relative = s.startsWith(u'+') || s.startsWith(u'-');
+                if (relative)
+                    ++i;
+                double v = 0;
+                int digits = 0;
+                for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9' && digits < 9; ++i, ++digits)
+                    v = v * 10 + (s[i].unicode() - '0');
+                if (digits > 0) {
+                    if (s.startsWith(u'-'))
+                        v = -v;
+                    cur.size = std::clamp(relative ? cur.size.value_or(12) + v : v, 1.0, 127.0);
+                }
             }
             if (attrs.contains(QStringLiteral("COLOR"))) {
                 // "#" then, after any white space, the hex digits up to the first other
