@@ -277,14 +277,30 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             for (int i = int(stack.size()) - 1; i >= 0 && i == int(stack.size()) - 1; --i) {
                 if (stack[size_t(i)].tag != name)
                     break;
+                const TextFormat inside = cur;
                 cur = stack[size_t(i)].before;
                 stack.resize(size_t(i));
                 if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
-                    // The mark takes the format of the paragraph's last character or, when
-                    // the paragraph is empty, that of the last tag opened in it.
-                    const bool empty = text->isEmpty() || text->back() == u'\r';
+                    // The mark ending a paragraph takes the format of its last character (of
+                    // the list item itself for an item). An empty paragraph's mark has the item's
+                    // or paragraph's format with the font of the last tag opened in it, and no
+                    // bold, italics, underline or link.
+                    TextFormat mark;
+                    if (text->isEmpty() || text->back() == u'\r') {
+                        mark = inside;
+                        mark.font = lastOpened.font;
+                        mark.size = lastOpened.size;
+                        mark.color = lastOpened.color;
+                        mark.letterSpacing = lastOpened.letterSpacing;
+                        mark.kerning = lastOpened.kerning;
+                        mark.bold = mark.italic = mark.underline = false;
+                        mark.url = mark.target = QString();
+                    } else {
+                        mark = name == QLatin1String("LI") ? inside : formats->back();
+                    }
                     text->append(u'\r');
-                    formats->append(empty ? lastOpened : formats->back());
+                    formats->append(mark);
+                    lastOpened = cur;
                 }
                 break;
             }
@@ -296,12 +312,14 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             if (multiline) {
                 text->append(u'\r');
                 formats->append(cur);
+                lastOpened = cur;
             }
             continue;
         }
         if (name == QLatin1String("LI") && multiline && !text->isEmpty() && text->back() != u'\r') {
             text->append(u'\r');
             formats->append(cur);
+            lastOpened = cur;
         }
         // Paragraphs do not nest: a <P> inside one is ignored, and so is the </P> left over.
         if (name == QLatin1String("P")
