@@ -132,10 +132,9 @@ Object *sheetTable(Vm &vm, Object *sheet, const QString &name)
 Object *shallowCopy(Vm &vm, Object *from)
 {
     Object *o = vm.newObject();
-    const QStringList names = from->enumerate(vm);
-    // enumerate() lists the newest first; copying oldest first keeps the order scripts see.
-    for (auto it = names.crbegin(); it != names.crend(); ++it)
-        o->set(vm, *it, from->get(vm, *it));
+    // In creation order, so that a for-in meets the copy's names as it meets the original's.
+    for (const QString &name : from->enumerate(vm))
+        o->set(vm, name, from->get(vm, name));
     return o;
 }
 
@@ -276,6 +275,7 @@ void installStyleSheet(Vm &vm, Object *textFieldCtor)
         Object *sheet = t.asObject();
         const Value css = sheet ? sheet->get(vm, QStringLiteral("_css")) : Value();
         if (css.isObject()) {
+            // In the order a for-in loop meets them: the newest first.
             const QStringList list = css.asObject()->enumerate(vm);
             for (auto it = list.crbegin(); it != list.crend(); ++it)
                 vm.callMethod(Value(static_cast<Object *>(names)), QStringLiteral("push"), {Value(*it)});
