@@ -281,12 +281,14 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
                 cur = stack[size_t(i)].before;
                 stack.resize(size_t(i));
                 if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
-                    // The mark ending a paragraph takes the format of its last character (of
-                    // the list item itself for an item). An empty paragraph's mark has the item's
-                    // or paragraph's format with the font of the last tag opened in it, and no
-                    // bold, italics, underline or link.
+                    // The mark ending a list item takes the item's format. The mark ending a
+                    // paragraph takes the format of its last character; when the paragraph is
+                    // empty, the paragraph's format with the font of the last tag opened in it,
+                    // and no bold, italics, underline or link.
                     TextFormat mark;
-                    if (text->isEmpty() || text->back() == u'\r') {
+                    if (name == QLatin1String("LI")) {
+                        mark = inside;
+                    } else if (text->isEmpty() || text->back() == u'\r') {
                         mark = inside;
                         mark.font = lastOpened.font;
                         mark.size = lastOpened.size;
@@ -296,7 +298,7 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
                         mark.bold = mark.italic = mark.underline = false;
                         mark.url = mark.target = QString();
                     } else {
-                        mark = name == QLatin1String("LI") ? inside : formats->back();
+                        mark = formats->back();
                     }
                     text->append(u'\r');
                     formats->append(mark);
@@ -386,7 +388,8 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             }
             if (attrs.contains(QStringLiteral("LETTERSPACING")))
                 cur.letterSpacing = attrs.value(QStringLiteral("LETTERSPACING")).toDouble();
-            if (attrs.contains(QStringLiteral("KERNING")))
+            // Kerning in markup came with version 8 movies.
+            if (attrs.contains(QStringLiteral("KERNING")) && swfVersion >= 8)
                 cur.kerning = attrs.value(QStringLiteral("KERNING")).toInt() != 0;
         } else if (name == QLatin1String("TEXTFORMAT")) {
             auto num = [&](const char* key, std::optional<double>& into) {
