@@ -282,23 +282,24 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
                 stack.resize(size_t(i));
                 if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
                     // The mark ending a list item takes the item's format. The mark ending a
-                    // paragraph takes the format of its last character; when the paragraph is
-                    // empty, the paragraph's format with the font of the last tag opened in it,
-                    // and no bold, italics, underline or link.
+                    // paragraph takes the font of the last tag opened in the paragraph, and the
+                    // rest of its last character's format; when the paragraph is empty, the
+                    // rest of the paragraph's own, without bold, italics, underline or link.
                     TextFormat mark;
                     if (name == QLatin1String("LI")) {
                         mark = inside;
-                    } else if (text->isEmpty() || text->back() == u'\r') {
-                        mark = inside;
+                    } else {
+                        const bool empty = text->isEmpty() || text->back() == u'\r';
+                        mark = empty ? inside : formats->back();
                         mark.font = lastOpened.font;
                         mark.size = lastOpened.size;
                         mark.color = lastOpened.color;
                         mark.letterSpacing = lastOpened.letterSpacing;
                         mark.kerning = lastOpened.kerning;
-                        mark.bold = mark.italic = mark.underline = false;
-                        mark.url = mark.target = QString();
-                    } else {
-                        mark = formats->back();
+                        if (empty) {
+                            mark.bold = mark.italic = mark.underline = false;
+                            mark.url = mark.target = QString();
+                        }
                     }
                     text->append(u'\r');
                     formats->append(mark);
