@@ -131,6 +131,8 @@ void installClip(Vm &vm);
 void installXml(Vm &vm);
 void installText(Vm &vm);
 void installTextSnapshot(Vm &vm);
+// TextField.StyleSheet, on the TextField constructor (lib_stylesheet.cpp).
+void installStyleSheet(Vm &vm, Object *textFieldCtor);
 // The player's focus and typing events (lib_text.cpp).
 void focusChanged(Vm &vm, DisplayNode *from, DisplayNode *to);
 void textInput(Vm &vm, DisplayNode *field);
