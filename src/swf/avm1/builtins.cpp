@@ -1,5 +1,6 @@
 // The built-in classes and global functions a timeline script can count on.
 #include "swf/avm1/clip_object.h"
+#include "swf/avm1/lib.h"
 #include "swf/avm1/vm.h"
 
 #include <QRandomGenerator>
@@ -155,11 +156,10 @@ void Vm::initBuiltins()
         p->setter = setter && setter->isCallable() ? setter : nullptr;
         return Value(true);
     });
-    objectProto->defineNative(vm, QStringLiteral("registerClass"), [](Vm &, Value, const Args &) { return Value(false); });
     // Object.prototype is the top of every chain: super() from a class with nothing above
     // finds no constructor to run.
     objectProto->deleteProperty(vm, QStringLiteral("__constructor__"));
-    for (const char *n : {"toString", "valueOf", "hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf", "addProperty", "registerClass"})
+    for (const char *n : {"toString", "valueOf", "hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf", "addProperty"})
         objectProto->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
 
     // ---- Function
@@ -645,6 +645,9 @@ void Vm::initClipBuiltins()
             if (Object *init = a[3].asObject(); init)
                 for (const QString &k : init->enumerate(vm))
                     vm.clipObject(c)->set(vm, k, init->get(vm, k));
+        // A registered class's constructor sees the init object's values.
+        if (c)
+            lib::runClipConstructor(vm, c);
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("duplicateMovieClip"), [](Vm &vm, Value t, const Args &a) {
