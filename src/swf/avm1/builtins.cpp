@@ -655,6 +655,13 @@ void Vm::initClipBuiltins()
         if (!n || a.size() < 2 || !n->parent()) return Value();
         const double d = vm.toNumber(a[1]);
         DisplayNode *c = n->duplicate(vm.toString(a[0]), std::isnan(d) ? 16384 : depthArg(d));
+        // The copy takes the init object's values, as an attached clip does.
+        if (c && a.size() > 2)
+            if (Object *init = a[2].asObject(); init)
+                for (const QString &k : init->enumerate(vm))
+                    vm.clipObject(c)->set(vm, k, init->get(vm, k));
+        if (c)
+            lib::runClipConstructor(vm, c);
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("removeMovieClip"), [](Vm &, Value t, const Args &) {
