@@ -32,6 +32,17 @@ void putElement(Vm &vm, Object *o, qint32 i, const Value &v) { o->set(vm, QStrin
 
 void removeElement(Vm &vm, Object *o, qint32 i) { o->deleteProperty(vm, QString::number(i)); }
 
+// Deletes elements [from, to); an array does it in one pass, as long arrays need.
+void removeElements(Vm &vm, Object *o, qint32 from, qint32 to)
+{
+    if (auto *arr = dynamic_cast<ArrayObject *>(o)) {
+        arr->removeElements(from, to);
+        return;
+    }
+    for (qint32 i = std::max<qint32>(from, 0); i < std::min(to, ArrayObject::kMaxLoop); ++i)
+        removeElement(vm, o, i);
+}
+
 void putLength(Vm &vm, Object *o, qint32 n)
 {
     if (auto *arr = dynamic_cast<ArrayObject *>(o))
@@ -55,8 +66,7 @@ std::vector<Value> elementsOf(Vm &vm, Object *o)
 // place (and a read-only one its value).
 void rewrite(Vm &vm, Object *o, qint32 oldLength, const std::vector<Value> &items)
 {
-    for (qint32 i = 0; i < std::min(oldLength, ArrayObject::kMaxLoop); ++i)
-        removeElement(vm, o, i);
+    removeElements(vm, o, 0, oldLength);
     for (size_t i = 0; i < items.size(); ++i)
         putElement(vm, o, qint32(i), items[i]);
     putLength(vm, o, qint32(items.size()));
@@ -212,8 +222,7 @@ void installArray(Vm &vm)
         const qint32 n = lengthOf(vm, o);
         const std::vector<Value> items = elementsOf(vm, o);
         const qint32 k = qint32(a.size());
-        for (qint32 i = 0; i < qint32(items.size()); ++i)
-            removeElement(vm, o, i);
+        removeElements(vm, o, 0, qint32(items.size()));
         for (qint32 i = qint32(items.size()); i-- > 0;)
             putElement(vm, o, i + k, items[size_t(i)]);
         for (qint32 i = 0; i < k; ++i)
@@ -240,12 +249,14 @@ void installArray(Vm &vm)
         if (!o)
             return t;
         const qint32 n = loopLength(vm, o);
+        const std::vector<Value> items = elementsOf(vm, o);
+        // Deleting every pair first and then making them in pair order gives the same
+        // elements, in the same order, as doing it pair by pair.
+        removeElements(vm, o, 0, n / 2);
+        removeElements(vm, o, (n + 1) / 2, n);
         for (qint32 lo = 0, hi = n - 1; lo < hi; ++lo, --hi) {
-            const Value vlo = elementOf(vm, o, lo), vhi = elementOf(vm, o, hi);
-            removeElement(vm, o, lo);
-            removeElement(vm, o, hi);
-            putElement(vm, o, lo, vhi);
-            putElement(vm, o, hi, vlo);
+            putElement(vm, o, lo, items[size_t(hi)]);
+            putElement(vm, o, hi, items[size_t(lo)]);
         }
         return t;
     });
@@ -305,8 +316,7 @@ void installArray(Vm &vm)
         // Elements before the first change stay as they are.
         for (qint32 i = start; i < qint32(next.size()); ++i)
             putElement(vm, o, i, next[size_t(i)]);
-        for (qint32 i = qint32(next.size()); i < n; ++i)
-            removeElement(vm, o, i);
+        removeElements(vm, o, qint32(next.size()), n);
         putLength(vm, o, qint32(next.size()));
         return Value(static_cast<Object *>(removed));
     });

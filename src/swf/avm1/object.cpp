@@ -183,6 +183,12 @@ bool Object::deleteProperty(Vm &vm, const QString &name)
     const int i = indexOf(vm, name);
     if (i < 0 || (m_props[i].flags & DontDelete))
         return false;
+    // The newest property goes without renumbering the others (a stack popped in a loop).
+    if (i == int(m_props.size()) - 1) {
+        m_index.remove(vm.fold(m_props[size_t(i)].name));
+        m_props.pop_back();
+        return true;
+    }
     m_props.erase(m_props.begin() + i);
     rebuildIndex(vm);
     return true;
@@ -307,7 +313,12 @@ void ArrayObject::setLength(qint32 n)
 {
     const qint32 old = m_length;
     m_length = n;
-    const qint32 from = std::max<qint32>(n, 0);
+    removeElements(n, old);
+}
+
+void ArrayObject::removeElements(qint32 from, qint32 old)
+{
+    from = std::max<qint32>(from, 0);
     if (old <= from)
         return;
     // Only the elements in [from, old) go, named exactly by their index.

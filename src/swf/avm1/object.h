@@ -190,6 +190,8 @@ public:
     // The element stored at i, without running getters; undefined for a hole.
     Value at(qint32 i) const;
     void setLength(qint32 n);
+    // Deletes the elements in [from, to) at once (those marked DontDelete stay).
+    void removeElements(qint32 from, qint32 to);
     void push(const Value &v) { setAt(m_length, v); }
     // Stores an element directly (no watcher or setter), growing the length as needed.
     void setAt(qint32 i, const Value &v);
