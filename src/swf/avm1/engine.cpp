@@ -178,6 +178,12 @@ public:
         MovieClip *c = m_clip ? m_clip->createEmptyMovieClip(name, depth) : nullptr;
         return c ? m_engine.adapterFor(c) : nullptr;
     }
+    bool isSymbol(const QString &exportName) const override
+    {
+        if (!m_clip || !m_clip->characterId())
+            return false;
+        return m_clip->player().exportedCharacter(exportName) == m_clip->characterId();
+    }
     DisplayNode *attachChild(const QString &exportName, const QString &name, int depth) override
     {
         if (!m_clip)
@@ -570,14 +576,25 @@ void Avm1Engine::runFrameActions(Player &p, MovieClip &clip, const ActionBlock &
     m_vm->runBlock(NodeAdapter::codeOf(b), adapterFor(&clip));
 }
 
+void Avm1Engine::runClipEventActions(Player &p, MovieClip &clip, ClipEvent e, const ActionBlock &b)
+{
+    frameCheck(p);
+    // The initialize and construct blocks already see the clip's class.
+    if (e == ClipEvent::Initialize || e == ClipEvent::Construct)
+        lib::classifyClip(*m_vm, adapterFor(&clip));
+    m_vm->runBlock(NodeAdapter::codeOf(b), adapterFor(&clip));
+}
+
 void Avm1Engine::clipRemoved(MovieClip &clip)
 {
     auto it = m_adapters.find(clip.id());
     if (it == m_adapters.end())
         return;
     it.value()->kill();
-    if (m_vm)
+    if (m_vm) {
+        lib::clipGone(*m_vm, it.value());
         m_vm->nodeRemoved(it.value());
+    }
     m_adapters.erase(it);
 }
 
@@ -587,6 +604,10 @@ void Avm1Engine::clipConstructed(MovieClip &clip)
     // they appear, so scripts can still reach them.
     if (clip.parent() && clip.placedByTimeline() && clip.name().isEmpty())
         clip.setName(QStringLiteral("instance%1").arg(++m_unnamed));
+    if (clip.parent()) {
+        ensureVm(clip.player());
+        lib::clipMade(*m_vm, adapterFor(&clip));
+    }
 }
 
 void Avm1Engine::objectPlaced(DisplayObject &o)
@@ -604,6 +625,13 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
     auto it = m_adapters.constFind(o.id());
     if (it == m_adapters.constEnd())
         return; // no script has touched it, so no handler can be set on it
+    if (e == ClipEvent::Construct) {
+        frameCheck(p);
+        lib::runClipConstructor(*m_vm, it.value());
+        return;
+    }
+    if (e == ClipEvent::Initialize)
+        lib::classifyClip(*m_vm, it.value());
     ClipObject *c = m_vm->existingClipObject(it.value());
     if (!c)
         return;
