@@ -151,8 +151,13 @@ void Vm::initBuiltins()
         const bool setterOk = arg(a, 2).isNull() || (setter && setter->isCallable());
         if (!o || name.isEmpty() || !getter || !getter->isCallable() || !setterOk)
             return Value(false);
-        o->defineOwn(vm, name, Value());
+        // A property that exists keeps its value: a read finds it when the getter may not run.
         Property *p = o->findOwn(vm, name);
+        if (!p) {
+            o->defineOwn(vm, name, Value());
+            p = o->findOwn(vm, name);
+        }
+        p->use.reset();
         p->getter = getter;
         p->setter = setter && setter->isCallable() ? setter : nullptr;
         return Value(true);
