@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace swf {
@@ -533,6 +534,11 @@ void Avm1Engine::ensureVm(Player &p)
     m_vm = std::make_unique<Vm>(p.swfVersion());
     if (m_budget)
         m_vm->setBudget(*m_budget);
+    if (const Movie *movie = p.movie())
+        for (const Tag &t : movie->file().tags)
+            if (const auto *limits = t.as<ScriptLimits>())
+                // Deeper than the default is not granted: every script call also nests on the native stack.
+                m_vm->maxRecursion = std::clamp<int>(limits->maxRecursionDepth, 1, 256);
     m_vm->setRoot(adapterFor(p.root()));
     m_host = std::make_unique<PlayerHost>(p, *this);
     m_vm->host = m_host.get();
