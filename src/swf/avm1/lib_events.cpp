@@ -331,6 +331,7 @@ void Vm::initLibrary()
     lib::installMenu(*this);
     lib::installFilters(*this);
     lib::installStageExtras(*this);
+    lib::installNatives(*this);
     lib::installGlobalsTable(*this); // keep last: it only fills in what the others left out
 }
 
