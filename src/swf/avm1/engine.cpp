@@ -333,8 +333,12 @@ public:
             m[i] = wrap(mul[i] * 256.0) / 256.0;
             a[i] = wrap(add[i]);
         }
-        if (auto *o = object())
+        if (auto *o = object()) {
             o->setColorTransform({m[0], m[1], m[2], m[3], a[0], a[1], a[2], a[3]});
+            // As with _x and the like, a clip a script has recoloured no longer follows the
+            // timeline's placements.
+            o->setScriptTransformed(true);
+        }
     }
     bool hitsPoint(double x, double y, bool shapeFlag) const override
     {
