@@ -174,16 +174,25 @@ void Vm::initBuiltins()
     // ever compiled from text); with none, a bare object with no prototype.
     ctorFor(QStringLiteral("Function"), functionProto,
             [](Vm &vm, Value, const Args &a) { return a.isEmpty() ? Value(vm.make<Object>(nullptr)) : a[0]; }, {});
-    functionProto->defineNative(vm, QStringLiteral("call"), [](Vm &vm, Value t, const Args &a) {
+    // call and apply with no object to run on (undefined or null) run the function on
+    // _global.
+    auto thisFor = [](Vm &vm, const Value &v) { return v.isNullish() ? Value(vm.global) : v; };
+    functionProto->defineNative(vm, QStringLiteral("call"), [thisFor](Vm &vm, Value t, const Args &a) {
         Args rest = a.mid(1);
-        return vm.callValue(t, arg(a, 0), rest);
+        return vm.callValue(t, thisFor(vm, arg(a, 0)), rest);
     });
-    functionProto->defineNative(vm, QStringLiteral("apply"), [](Vm &vm, Value t, const Args &a) {
+    functionProto->defineNative(vm, QStringLiteral("apply"), [thisFor](Vm &vm, Value t, const Args &a) {
         Args rest;
-        if (ArrayObject *arr = asArray(arg(a, 1)))
+        if (ArrayObject *arr = asArray(arg(a, 1))) {
             for (int i = 0; i < arr->length() && i < 100000; ++i)
                 rest.append(arr->at(i));
-        return vm.callValue(t, arg(a, 0), rest);
+        } else if (Object *list = arg(a, 1).asObject()) {
+            // Any object with a length serves as the argument list.
+            const double n = vm.toNumber(list->get(vm, QStringLiteral("length")));
+            for (int i = 0; i < n && i < 100000; ++i)
+                rest.append(list->get(vm, QString::number(i)));
+        }
+        return vm.callValue(t, thisFor(vm, arg(a, 0)), rest);
     });
 
     // ---- Array
