@@ -569,11 +569,24 @@ void installColorTransform(Vm &vm, Object *geom)
 
 void installTransform(Vm &vm, Object *geom)
 {
+    NativeFunction *ctor = nullptr;
     Object *proto = defineClass(vm, geom, QStringLiteral("Transform"), [](Vm &vm, Value t, const Args &a) {
         if (Object *o = t.asObject(); o && nodeOf(arg(a, 0)))
             o->defineOwn(vm, QStringLiteral("__clip"), arg(a, 0), DontEnum);
         return Value();
-    });
+    }, &ctor);
+    // A transform belongs to a clip: `new Transform` of anything else makes nothing.
+    ctor->construct = [ctor](Vm &vm, Value, const Args &a) {
+        if (!nodeOf(arg(a, 0)))
+            return Value();
+        Object *o = vm.newObject();
+        o->setProto(ctor->get(vm, QStringLiteral("prototype")).asObject());
+        o->defineOwn(vm, QStringLiteral("__constructor__"), Value(static_cast<Object *>(ctor)), DontEnum);
+        if (vm.swfVersion() < 7)
+            o->defineOwn(vm, QStringLiteral("constructor"), Value(static_cast<Object *>(ctor)), DontEnum);
+        ctor->fn(vm, Value(o), a);
+        return Value(o);
+    };
     vm.lib->transformProto = proto;
     auto clipOf = [](Vm &vm, const Value &t) { return nodeOf(field(vm, t, "__clip")); };
     defineAccessor(vm, proto, QStringLiteral("matrix"),
@@ -633,10 +646,13 @@ void installTransform(Vm &vm, Object *geom)
         for (DisplayNode *p = n; p; p = p->parent()) {
             double pm[4], pa[4];
             p->colorTransform(pm, pa);
-            // The parent's transform applies after what is collected so far.
+            // The parent's transform applies after what is collected so far. The player
+            // combines them in its own 16-bit form: multipliers in 8.8 fixed point, offsets
+            // whole, and what does not fit wraps.
+            auto wrap = [](double v) { return std::isfinite(v) ? double(int16_t(uint16_t(int64_t(std::floor(v))))) : 0.0; };
             for (int i = 0; i < 4; ++i) {
-                add[i] = pm[i] * add[i] + pa[i];
-                mul[i] = pm[i] * mul[i];
+                add[i] = wrap(pm[i] * add[i] + pa[i]);
+                mul[i] = wrap(pm[i] * mul[i] * 256.0) / 256.0;
             }
         }
         return obj(makeColorTransform(vm, mul, add));
