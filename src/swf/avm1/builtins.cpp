@@ -150,8 +150,13 @@ void Vm::initBuiltins()
         const bool setterOk = arg(a, 2).isNull() || (setter && setter->isCallable());
         if (!o || name.isEmpty() || !getter || !getter->isCallable() || !setterOk)
             return Value(false);
-        o->defineOwn(vm, name, Value());
+        // A property that exists keeps its value: a read finds it when the getter may not run.
         Property *p = o->findOwn(vm, name);
+        if (!p) {
+            o->defineOwn(vm, name, Value());
+            p = o->findOwn(vm, name);
+        }
+        p->use.reset();
         p->getter = getter;
         p->setter = setter && setter->isCallable() ? setter : nullptr;
         return Value(true);
@@ -167,16 +172,25 @@ void Vm::initBuiltins()
     // ever compiled from text); with none, a bare object with no prototype.
     ctorFor(QStringLiteral("Function"), functionProto,
             [](Vm &vm, Value, const Args &a) { return a.isEmpty() ? Value(vm.make<Object>(nullptr)) : a[0]; }, {});
-    functionProto->defineNative(vm, QStringLiteral("call"), [](Vm &vm, Value t, const Args &a) {
+    // call and apply with no object to run on (undefined or null) run the function on
+    // _global.
+    auto thisFor = [](Vm &vm, const Value &v) { return v.isNullish() ? Value(vm.global) : v; };
+    functionProto->defineNative(vm, QStringLiteral("call"), [thisFor](Vm &vm, Value t, const Args &a) {
         Args rest = a.mid(1);
-        return vm.callValue(t, arg(a, 0), rest);
+        return vm.callValue(t, thisFor(vm, arg(a, 0)), rest);
     });
-    functionProto->defineNative(vm, QStringLiteral("apply"), [](Vm &vm, Value t, const Args &a) {
+    functionProto->defineNative(vm, QStringLiteral("apply"), [thisFor](Vm &vm, Value t, const Args &a) {
         Args rest;
-        if (ArrayObject *arr = asArray(arg(a, 1)))
+        if (ArrayObject *arr = asArray(arg(a, 1))) {
             for (int i = 0; i < arr->length() && i < 100000; ++i)
                 rest.append(arr->at(i));
-        return vm.callValue(t, arg(a, 0), rest);
+        } else if (Object *list = arg(a, 1).asObject()) {
+            // Any object with a length serves as the argument list.
+            const double n = vm.toNumber(list->get(vm, QStringLiteral("length")));
+            for (int i = 0; i < n && i < 100000; ++i)
+                rest.append(list->get(vm, QString::number(i)));
+        }
+        return vm.callValue(t, thisFor(vm, arg(a, 0)), rest);
     });
 
     // ---- Array
@@ -370,9 +384,27 @@ void Vm::initBuiltins()
     // ---- Math
     Object *math = newObject();
     global->defineOwn(vm, QStringLiteral("Math"), Value(math), DontEnum);
+    // Every Math function converts its first two arguments to numbers, in order, whatever
+    // it then uses (valueOf runs for both); further arguments are ignored.
+    struct MathArgs { double x, y; };
+    auto mathArgs = [](Vm &vm, const Args &a) {
+        MathArgs m{kNaN, kNaN};
+        if (a.size() > 0)
+            m.x = vm.toNumber(a[0]);
+        if (a.size() > 1)
+            m.y = vm.toNumber(a[1]);
+        return m;
+    };
     auto unary = [&](const char *name, double (*f)(double)) {
-        math->defineNative(vm, QString::fromLatin1(name), [f](Vm &vm, Value, const Args &a) {
-            return Value(a.isEmpty() ? kNaN : f(vm.toNumber(a[0])));
+        math->defineNative(vm, QString::fromLatin1(name), [f, mathArgs](Vm &vm, Value, const Args &a) {
+            const MathArgs m = mathArgs(vm, a);
+            return Value(a.isEmpty() ? kNaN : f(m.x));
+        });
+    };
+    auto binary = [&](const char *name, double (*f)(double, double)) {
+        math->defineNative(vm, QString::fromLatin1(name), [f, mathArgs](Vm &vm, Value, const Args &a) {
+            const MathArgs m = mathArgs(vm, a);
+            return Value(f(m.x, m.y));
         });
     };
     unary("abs", [](double x) { return std::fabs(x); });
@@ -388,25 +420,24 @@ void Vm::initBuiltins()
     unary("sin", [](double x) { return std::sin(x); });
     unary("sqrt", [](double x) { return std::sqrt(x); });
     unary("tan", [](double x) { return std::tan(x); });
-    math->defineNative(vm, QStringLiteral("atan2"), [](Vm &vm, Value, const Args &a) {
-        return Value(std::atan2(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    binary("atan2", [](double y, double x) { return std::atan2(y, x); });
+    binary("pow", [](double x, double y) { return std::pow(x, y); });
+    // With no argument min and max give their identities; otherwise they compare the first
+    // two, a missing second one counting as NaN.
+    math->defineNative(vm, QStringLiteral("max"), [mathArgs](Vm &vm, Value, const Args &a) {
+        if (a.isEmpty())
+            return Value(-std::numeric_limits<double>::infinity());
+        const MathArgs m = mathArgs(vm, a);
+        return Value(std::isnan(m.x) || std::isnan(m.y) ? kNaN : std::max(m.x, m.y));
     });
-    math->defineNative(vm, QStringLiteral("pow"), [](Vm &vm, Value, const Args &a) {
-        return Value(std::pow(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    math->defineNative(vm, QStringLiteral("min"), [mathArgs](Vm &vm, Value, const Args &a) {
+        if (a.isEmpty())
+            return Value(std::numeric_limits<double>::infinity());
+        const MathArgs m = mathArgs(vm, a);
+        return Value(std::isnan(m.x) || std::isnan(m.y) ? kNaN : std::min(m.x, m.y));
     });
-    math->defineNative(vm, QStringLiteral("max"), [](Vm &vm, Value, const Args &a) {
-        if (a.isEmpty()) return Value(-std::numeric_limits<double>::infinity());
-        double r = -std::numeric_limits<double>::infinity();
-        for (const Value &v : a) { const double d = vm.toNumber(v); if (std::isnan(d)) return Value(kNaN); r = std::max(r, d); }
-        return Value(r);
-    });
-    math->defineNative(vm, QStringLiteral("min"), [](Vm &vm, Value, const Args &a) {
-        if (a.isEmpty()) return Value(std::numeric_limits<double>::infinity());
-        double r = std::numeric_limits<double>::infinity();
-        for (const Value &v : a) { const double d = vm.toNumber(v); if (std::isnan(d)) return Value(kNaN); r = std::min(r, d); }
-        return Value(r);
-    });
-    math->defineNative(vm, QStringLiteral("random"), [](Vm &, Value, const Args &) {
+    math->defineNative(vm, QStringLiteral("random"), [mathArgs](Vm &vm, Value, const Args &a) {
+        mathArgs(vm, a);
         return Value(QRandomGenerator::global()->generateDouble());
     });
     for (auto [name, val] : {std::pair{"E", M_E}, {"LN10", M_LN10}, {"LN2", M_LN2}, {"LOG10E", M_LOG10E},

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace swf {
@@ -338,8 +339,12 @@ public:
             m[i] = wrap(mul[i] * 256.0) / 256.0;
             a[i] = wrap(add[i]);
         }
-        if (auto *o = object())
+        if (auto *o = object()) {
             o->setColorTransform({m[0], m[1], m[2], m[3], a[0], a[1], a[2], a[3]});
+            // As with _x and the like, a clip a script has recoloured no longer follows the
+            // timeline's placements.
+            o->setScriptTransformed(true);
+        }
     }
     bool hitsPoint(double x, double y, bool shapeFlag) const override
     {
@@ -539,6 +544,11 @@ void Avm1Engine::ensureVm(Player &p)
     m_vm = std::make_unique<Vm>(p.swfVersion());
     if (m_budget)
         m_vm->setBudget(*m_budget);
+    if (const Movie *movie = p.movie())
+        for (const Tag &t : movie->file().tags)
+            if (const auto *limits = t.as<ScriptLimits>())
+                // Deeper than the default is not granted: every script call also nests on the native stack.
+                m_vm->maxRecursion = std::clamp<int>(limits->maxRecursionDepth, 1, 256);
     m_vm->setRoot(adapterFor(p.root()));
     m_host = std::make_unique<PlayerHost>(p, *this);
     m_vm->host = m_host.get();

@@ -167,6 +167,8 @@ void installBitmap(Vm &vm);
 void installMenu(Vm &vm);
 void installFilters(Vm &vm);
 void installStageExtras(Vm &vm);
+// After the classes: hands out their functions by number.
+void installNatives(Vm &vm);
 
 // Asks the player for the file at `url` beside the movie; when it has been read, or could
 // not be, target.onData(text or undefined) runs. Answers whether the request was taken.

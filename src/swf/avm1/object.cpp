@@ -36,10 +36,11 @@ void Object::defineOwn(Vm &vm, const QString &name, const Value &v, int flags)
     if (Property *p = findOwn(vm, name)) {
         p->value = v;
         p->getter = p->setter = nullptr;
+        p->use.reset();
         p->flags = flags;
         return;
     }
-    m_props.push_back(Property{name, v, nullptr, nullptr, flags});
+    m_props.push_back(Property{name, v, nullptr, nullptr, flags, {}});
     m_index.insert(vm.fold(name), int(m_props.size()) - 1);
 }
 
@@ -55,17 +56,74 @@ void Object::setFlags(Vm &vm, const QString &name, int set, int clear)
         p->flags = (p->flags | set) & ~clear;
 }
 
+// A prototype chain this long is taken for a loop: the player gives up on the action list.
+static constexpr int kMaxChain = 256;
+
+[[noreturn]] static void chainTooLong()
+{
+    throw ScriptAbort{QStringLiteral("The prototype chain of an object loops."), false};
+}
+
+int Object::accessorDepthLimit(const Vm &vm)
+{
+    // Movies before SWF 7 never re-enter a watcher or an accessor of the property being
+    // handled; later ones allow a fixed depth, one deeper from SWF 8 on.
+    const int v = vm.swfVersion();
+    return v < 7 ? 1 : 65;
+}
+
+bool Object::watchSaturated(Vm &vm, const QString &name) const
+{
+    if (!m_watches)
+        return false;
+    auto it = m_watches->constFind(vm.fold(name));
+    return it != m_watches->constEnd() && it->depth >= accessorDepthLimit(vm);
+}
+
+Value Object::readAccessor(Vm &vm, Property *p, const QString &name)
+{
+    if (!p->getter)
+        return Value(); // a write-only property reads as undefined
+    if (!p->use)
+        p->use = std::make_shared<AccessorUse>();
+    std::shared_ptr<AccessorUse> use = p->use;
+    if (use->gets >= accessorDepthLimit(vm) || watchSaturated(vm, name))
+        return p->value;
+    Object *getter = p->getter;
+    ++use->gets;
+    struct Done { AccessorUse &u; ~Done() { --u.gets; } } done{*use};
+    return vm.callValue(Value(getter), Value(this), {});
+}
+
+void Object::writeAccessor(Vm &vm, Object *owner, Property *p, const QString &name, const Value &v, bool plain)
+{
+    if (!p->use)
+        p->use = std::make_shared<AccessorUse>();
+    std::shared_ptr<AccessorUse> use = p->use;
+    Object *setter = p->setter;
+    if (!plain && setter && use->sets < accessorDepthLimit(vm)) {
+        ++use->sets;
+        struct Done { AccessorUse &u; ~Done() { --u.sets; } } done{*use};
+        vm.callValue(Value(setter), Value(this), {v});
+    } else if (!plain && !setter) {
+        return; // read-only virtual property
+    }
+    // The setter may have removed or replaced the property meanwhile.
+    if (Property *again = owner->findOwn(vm, name); again && again->use == use)
+        again->value = v;
+}
+
 Value Object::get(Vm &vm, const QString &name)
 {
     if (vm.sameName(name, QStringLiteral("__proto__")))
         return m_proto ? Value(m_proto) : Value();
     Object *o = this;
-    for (int guard = 0; o && guard < 256; ++guard) {
+    for (int guard = 0; o; ++guard) {
+        if (guard >= kMaxChain)
+            chainTooLong();
         if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion())) {
-            if (p->getter)
-                return vm.callValue(Value(p->getter), Value(this), {});
-            if (p->setter)
-                return Value();
+            if (p->getter || p->setter)
+                return readAccessor(vm, p, name);
             return p->value;
         }
         if (o != this && o->kind() != Kind::Plain && o->kind() != Kind::Function) {
@@ -95,32 +153,46 @@ bool Object::unwatch(Vm &vm, const QString &name)
     return m_watches && m_watches->remove(vm.fold(name)) > 0;
 }
 
-Value Object::watched(Vm &vm, const QString &name, const Value &v)
+Value Object::watched(Vm &vm, const QString &name, const Value &v, bool *plain)
 {
+    *plain = false;
     if (!m_watches)
         return v;
     auto it = m_watches->find(vm.fold(name));
-    if (it == m_watches->end() || it->running)
+    if (it == m_watches->end())
         return v;
-    Property *own = findOwn(vm, name);
-    const Value old = own && !own->getter && !own->setter ? own->value : Value();
+    if (it->depth >= accessorDepthLimit(vm)) {
+        *plain = true;
+        return v;
+    }
+    // The watcher sees the value stored in the slot, found along the prototype chain; a
+    // getter is not run for it.
+    Value old;
+    Object *o = this;
+    for (int guard = 0; o && guard < kMaxChain; ++guard, o = o->m_proto)
+        if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion())) {
+            old = p->value;
+            break;
+        }
     Object *fn = it->fn;
     const Value data = it->data;
-    it->running = true;
+    ++it->depth;
+    auto leave = [&]() {
+        // The watcher may have removed itself, or been replaced.
+        if (auto again = m_watches->find(vm.fold(name)); again != m_watches->end() && again->depth > 0)
+            --again->depth;
+    };
     Value out;
     try {
         out = vm.callValue(Value(fn), Value(this), {Value(name), old, v, data});
     } catch (...) {
+        leave();
         // A watcher that throws leaves the property undefined.
-        if (m_watches->contains(vm.fold(name)))
-            (*m_watches)[vm.fold(name)].running = false;
         if (Property *p = findOwn(vm, name); p && !p->getter && !p->setter && !(p->flags & ReadOnly))
             p->value = Value();
         throw;
     }
-    // The watcher may have removed itself.
-    if (auto again = m_watches->find(vm.fold(name)); again != m_watches->end())
-        again->running = false;
+    leave();
     return out;
 }
 
@@ -130,18 +202,17 @@ void Object::set(Vm &vm, const QString &name, const Value &input)
         m_proto = input.asObject();
         return;
     }
-    const Value v = watched(vm, name, input);
+    bool plain = false;
+    const Value v = watched(vm, name, input, &plain);
     if (Property *p = findOwn(vm, name)) {
         if (hiddenFromVersion(p->flags, vm.swfVersion())) {
-            *p = Property{p->name, v, nullptr, nullptr, 0};
+            *p = Property{p->name, v, nullptr, nullptr, 0, {}};
             return;
         }
-        if (p->setter) {
-            vm.callValue(Value(p->setter), Value(this), {v});
+        if (p->getter || p->setter) {
+            writeAccessor(vm, this, p, name, v, plain);
             return;
         }
-        if (p->getter)
-            return; // read-only virtual property
         if (p->flags & ReadOnly)
             return;
         p->value = v;
@@ -149,18 +220,20 @@ void Object::set(Vm &vm, const QString &name, const Value &input)
     }
     // A setter further up the chain takes the write.
     Object *o = m_proto;
-    for (int guard = 0; o && guard < 256; ++guard, o = o->m_proto) {
+    for (int guard = 0; o; ++guard, o = o->m_proto) {
+        if (guard >= kMaxChain)
+            chainTooLong();
         if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion())) {
-            if (p->setter) {
-                vm.callValue(Value(p->setter), Value(this), {v});
-                return;
+            if (p->getter || p->setter) {
+                if (!plain) {
+                    writeAccessor(vm, o, p, name, v, false);
+                    return;
+                }
             }
-            if (p->getter)
-                return;
             break;
         }
     }
-    m_props.push_back(Property{name, v, nullptr, nullptr, 0});
+    m_props.push_back(Property{name, v, nullptr, nullptr, 0, {}});
     m_index.insert(vm.fold(name), int(m_props.size()) - 1);
 }
 
@@ -169,7 +242,9 @@ bool Object::hasProperty(Vm &vm, const QString &name)
     if (vm.sameName(name, QStringLiteral("__proto__")))
         return m_proto != nullptr;
     Object *o = this;
-    for (int guard = 0; o && guard < 256; ++guard, o = o->m_proto) {
+    for (int guard = 0; o; ++guard, o = o->m_proto) {
+        if (guard >= kMaxChain)
+            chainTooLong();
         if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion()))
             return true;
         if (o != this && o->kind() != Kind::Plain && o->kind() != Kind::Function && o->hasProperty(vm, name))

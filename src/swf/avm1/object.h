@@ -36,12 +36,22 @@ struct HostData {
     virtual void trace(const std::function<void(Object *)> &) {}
 };
 
+// How many calls of a virtual property's getter and setter are running. Shared so that the
+// count survives the slot moving while a call adds or removes properties.
+struct AccessorUse {
+    int gets = 0;
+    int sets = 0;
+};
+
 struct Property {
     QString name;
+    // For a virtual property, the value it had before addProperty, or the last one written
+    // to it: what a read finds when the getter may not run.
     Value value;
     Object *getter = nullptr; // virtual property made by addProperty
     Object *setter = nullptr;
     int flags = 0;
+    std::shared_ptr<AccessorUse> use;
 };
 
 using Args = QVector<Value>;
@@ -92,8 +102,11 @@ public:
     struct Watch {
         Object *fn = nullptr;
         Value data;
-        bool running = false; // an assignment from inside the watcher stores directly
+        int depth = 0; // calls of the watcher now running
     };
+    // Watchers, getters and setters may re-enter themselves through the same property only
+    // this many levels deep; past that the property reads and writes as a plain slot.
+    static int accessorDepthLimit(const Vm &vm);
     bool watch(Vm &vm, const QString &name, Object *fn, const Value &data);
     bool unwatch(Vm &vm, const QString &name);
 
@@ -101,7 +114,15 @@ protected:
     // This object's own enumerable names in creation order, skipping (and adding to) `seen`.
     virtual QStringList ownEnumerable(Vm &vm, QSet<QString> &seen);
     // The value an assignment stores once the property's watcher, if any, has seen it.
-    Value watched(Vm &vm, const QString &name, const Value &v);
+    // `plain` is set when the watcher is already running as deep as it may: the write then
+    // bypasses setters too.
+    Value watched(Vm &vm, const QString &name, const Value &v, bool *plain);
+    bool watchSaturated(Vm &vm, const QString &name) const;
+    // Runs a virtual property's getter for `self`, or gives the slot's own value when the
+    // getter may not run (recursion too deep, or the watcher of the name at its limit).
+    Value readAccessor(Vm &vm, Property *p, const QString &name);
+    // Writes through a virtual property's setter; the slot keeps the value either way.
+    void writeAccessor(Vm &vm, Object *owner, Property *p, const QString &name, const Value &v, bool plain);
     std::unique_ptr<QHash<QString, Watch>> m_watches;
     int indexOf(Vm &vm, const QString &name) const;
     void rebuildIndex(Vm &vm);
