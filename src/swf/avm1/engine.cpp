@@ -359,6 +359,35 @@ public:
         if (auto *o = object())
             o->player().stopDrag();
     }
+    bool opaqueBackground(quint32 *rgb) const override
+    {
+        auto *o = object();
+        if (!o || !o->opaqueBackground())
+            return false;
+        const Rgba &c = *o->opaqueBackground();
+        *rgb = quint32(c.r) << 16 | quint32(c.g) << 8 | c.b;
+        return true;
+    }
+    void setOpaqueBackground(bool on, quint32 rgb) override
+    {
+        if (auto *o = object())
+            o->setOpaqueBackground(on ? std::optional<Rgba>(Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255})
+                                      : std::nullopt);
+    }
+    QRectF scrollRect() const override
+    {
+        auto *o = object();
+        if (!o || !o->scrollRect())
+            return QRectF();
+        const QRectF &r = *o->scrollRect();
+        return QRectF(r.x() / 20.0, r.y() / 20.0, r.width() / 20.0, r.height() / 20.0);
+    }
+    void setScrollRect(const QRectF &r) override
+    {
+        if (auto *o = object())
+            o->setScrollRect(r.isNull() ? std::nullopt
+                                        : std::optional<QRectF>(QRectF(r.x() * 20.0, r.y() * 20.0, r.width() * 20.0, r.height() * 20.0)));
+    }
     bool setMask(DisplayNode *mask) override
     {
         auto *o = object();

@@ -293,6 +293,52 @@ void installClip(Vm &vm)
                        vm.setMember(mine, QStringLiteral("colorTransform"), src->get(vm, QStringLiteral("colorTransform")));
                        return Value();
                    });
+    // A colour filled in below the clip's content over its bounds; null or undefined for none.
+    defineAccessor(vm, mc, QStringLiteral("opaqueBackground"),
+                   [](Vm &, Value t, const Args &) {
+                       DisplayNode *n = nodeOf(t);
+                       quint32 rgb = 0;
+                       if (!n)
+                           return Value();
+                       return n->opaqueBackground(&rgb) ? Value(double(rgb)) : Value::null();
+                   },
+                   [](Vm &vm, Value t, const Args &a) {
+                       if (DisplayNode *n = nodeOf(t))
+                           n->setOpaqueBackground(!arg(a, 0).isNullish(), toUint32(vm.toNumber(arg(a, 0))) & 0xFFFFFF);
+                       return Value();
+                   });
+    // The part of the clip's space it shows, as a Rectangle; anything else shows it whole.
+    defineAccessor(vm, mc, QStringLiteral("scrollRect"),
+                   [](Vm &vm, Value t, const Args &) {
+                       DisplayNode *n = nodeOf(t);
+                       if (!n || n->scrollRect().isNull())
+                           return Value();
+                       const QRectF r = n->scrollRect();
+                       Object *o = vm.newObject();
+                       o->setProto(vm.lib->rectangleProto);
+                       o->set(vm, QStringLiteral("x"), Value(r.x()));
+                       o->set(vm, QStringLiteral("y"), Value(r.y()));
+                       o->set(vm, QStringLiteral("width"), Value(r.width()));
+                       o->set(vm, QStringLiteral("height"), Value(r.height()));
+                       return Value(o);
+                   },
+                   [](Vm &vm, Value t, const Args &a) {
+                       DisplayNode *n = nodeOf(t);
+                       if (!n)
+                           return Value();
+                       Object *o = arg(a, 0).asObject();
+                       QRectF r;
+                       if (o) {
+                           auto g = [&](const char *k) { return vm.toNumber(o->get(vm, QString::fromLatin1(k))); };
+                           r = QRectF(g("x"), g("y"), g("width"), g("height"));
+                           if (!(std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height())))
+                               r = QRectF();
+                           else if (r.isNull())
+                               r = QRectF(r.x(), r.y(), 0, 1e-9); // shows nothing, but is set
+                       }
+                       n->setScrollRect(r);
+                       return Value();
+                   });
     for (const char *n : {"clear", "lineStyle", "beginFill", "beginGradientFill", "endFill", "moveTo", "lineTo", "curveTo",
                           "getBounds", "hitTest", "startDrag", "stopDrag", "setMask", "localToGlobal", "globalToLocal"})
         mc->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);

@@ -320,12 +320,30 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
         if (!b.isNull() && !b.intersects(m_visible))
             return;
     }
-    const QTransform world = o.matrix() * parentWorld;
+    QTransform world = o.matrix() * parentWorld;
     const ColorTransform cx = o.colorTransform().then(parentCx);
+    // A scrolled object shows one rectangle of its space, moved to its origin: the
+    // rectangle clips it on the device, and its content is drawn shifted by its corner.
+    const QRectF savedVisible = m_visible;
+    const bool scrolled = o.scrollRect().has_value();
+    if (scrolled) {
+        const QPainterPath shown = scrollArea(o, world);
+        m_visible &= shown.boundingRect().adjusted(-1, -1, 1, 1);
+        if (m_visible.isEmpty()) {
+            m_visible = savedVisible;
+            return;
+        }
+        m_p.save();
+        m_p.resetTransform();
+        m_p.setClipPath(shown, Qt::IntersectClip);
+        world = QTransform::fromTranslate(-o.scrollRect()->x(), -o.scrollRect()->y()) * world;
+    }
     if (const auto& background = o.opaqueBackground()) {
-        // The background fills the whole pixels the object's bounds touch, as the
-        // picture such an object is kept in would.
-        const QRect area = contentBounds(o, world, true).toAlignedRect();
+        // The background fills the pixels whose centres lie within the object's bounds,
+        // as a filled rectangle of that size would.
+        const QRectF b = contentBounds(o, world, true);
+        const QRect area(QPoint(int(std::lround(b.left())), int(std::lround(b.top()))),
+                         QPoint(int(std::lround(b.right())) - 1, int(std::lround(b.bottom())) - 1));
         if (!area.isEmpty()) {
             m_p.save();
             m_p.resetTransform();
@@ -337,6 +355,18 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
         drawWithEffects(o, world, cx);
     else
         drawContent(o, world, cx);
+    if (scrolled) {
+        m_p.restore();
+        m_visible = savedVisible;
+    }
+}
+
+QPainterPath Renderer::scrollArea(const DisplayObject& o, const QTransform& world)
+{
+    QPainterPath area;
+    if (o.scrollRect())
+        area.addRect(QRectF(QPointF(0, 0), o.scrollRect()->size()));
+    return world.map(area);
 }
 
 void Renderer::drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
@@ -1081,7 +1111,16 @@ QRectF Renderer::deviceBounds(const DisplayObject& o, const QTransform& parentWo
 
 QPainterPath Renderer::coverage(const DisplayObject& o, const QTransform& parentWorld)
 {
+    // A scrolled mask covers with its content moved by the rectangle's corner, but the
+    // rectangle does not cut it: masks are drawn from their shapes alone.
     const QTransform world = o.matrix() * parentWorld;
+    if (const auto& sr = o.scrollRect())
+        return ownCoverage(o, QTransform::fromTranslate(-sr->x(), -sr->y()) * world);
+    return ownCoverage(o, world);
+}
+
+QPainterPath Renderer::ownCoverage(const DisplayObject& o, const QTransform& world)
+{
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
     const Character* c = o.character();

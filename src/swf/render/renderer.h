@@ -79,6 +79,10 @@ public:
     void drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx);
     // The area an object covers, in device coordinates, for masking.
     QPainterPath coverage(const DisplayObject& object, const QTransform& parentWorld);
+    // The same, from the matrix of the object's own space.
+    QPainterPath ownCoverage(const DisplayObject& object, const QTransform& world);
+    // The rectangle a scrolled object shows, on the device; empty for one not scrolled.
+    static QPainterPath scrollArea(const DisplayObject& object, const QTransform& world);
     // A rectangle on the device holding every pixel the object may touch, antialiased
     // edges and line joins included. Null when the object draws nothing by itself (clips
     // and buttons draw through their children) or its kind has no known extent.
