@@ -978,7 +978,8 @@ QString Renderer::shownText(Player& player, const DisplayObject& o)
 }
 
 void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText& d, const QString& source,
-                                const Rgba& fieldColor, const QTransform& world, const ColorTransform& cx)
+                                const Rgba& fieldColor, const QTransform& world, const ColorTransform& cx,
+                                QPainterPath* outlines)
 {
     double sizePx = d.fontHeight / 20.0;
     QColor color(fieldColor.r, fieldColor.g, fieldColor.b, fieldColor.a);
@@ -1024,9 +1025,11 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         }
         lines << line;
     }
-    m_p.save();
-    m_p.setTransform(world);
-    m_p.setClipRect(QRectF(QPointF(d.bounds.xMin, d.bounds.yMin), QPointF(d.bounds.xMax, d.bounds.yMax)), Qt::IntersectClip);
+    if (!outlines) {
+        m_p.save();
+        m_p.setTransform(world);
+        m_p.setClipRect(QRectF(QPointF(d.bounds.xMin, d.bounds.yMin), QPointF(d.bounds.xMax, d.bounds.yMax)), Qt::IntersectClip);
+    }
     double y = d.bounds.yMin + 40 + ascent;
     for (const QString& line : lines) {
         const double w = widthOf(line);
@@ -1037,7 +1040,9 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
             x = left + (right - left - w) / 2;
         for (QChar ch : line) {
             const int g = font.glyphForCode(ch.unicode());
-            if (g >= 0) {
+            if (g >= 0 && outlines) {
+                outlines->addPath((QTransform(scale, 0, 0, scale, x, y) * world).map(font.glyphs[size_t(g)]));
+            } else if (g >= 0) {
                 m_p.setTransform(QTransform(scale, 0, 0, scale, x, y) * world);
                 m_p.fillPath(font.glyphs[size_t(g)], shown);
             }
@@ -1045,7 +1050,8 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         }
         y += lineHeight;
     }
-    m_p.restore();
+    if (!outlines)
+        m_p.restore();
 }
 
 void Renderer::drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth)
@@ -1144,8 +1150,23 @@ QPainterPath Renderer::ownCoverage(const DisplayObject& o, const QTransform& wor
         for (const auto& [depth, child] : static_cast<const Button&>(o).stateChildren())
             out.addPath(coverage(*child, world));
         break;
-    case DisplayObject::Kind::StaticText:
     case DisplayObject::Kind::EditText: {
+        // Text set in the movie's outlines masks with its glyphs, which may reach past the
+        // field's box; other text masks with the box.
+        const auto& field = static_cast<const TextField&>(o);
+        const DefineEditText& d = field.settings();
+        const auto* f = d.useOutlines && d.fontId && m_player.movie() ? m_player.movie()->characterAs<FontCharacter>(*d.fontId)
+                                                                       : nullptr;
+        if (f && !f->glyphs.empty() && !d.password) {
+            drawOutlinedText(*f, d, shownText(m_player, o), field.textColor(), world, ColorTransform(), &out);
+            break;
+        }
+        QPainterPath r;
+        r.addRect(o.localBounds());
+        out = world.map(r);
+        break;
+    }
+    case DisplayObject::Kind::StaticText: {
         QPainterPath r;
         r.addRect(o.localBounds());
         out = world.map(r);
