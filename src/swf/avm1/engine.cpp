@@ -254,6 +254,31 @@ public:
     }
 
     // ---- the library's view (pixels) ----
+    static FillStyle gradientFill(const DrawOp &op)
+    {
+        auto rgba = [](quint32 rgb, double alpha) {
+            const int a = int(std::lround(std::clamp(alpha, 0.0, 100.0) * 2.55));
+            return Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), uint8_t(a)};
+        };
+        FillStyle f;
+        // A focus off the centre makes the radial gradient the focal kind.
+        f.type = !op.radial ? FillStyle::Linear : op.focal != 0 ? FillStyle::Focal : FillStyle::Radial;
+        for (const DrawOp::Stop &st : op.stops)
+            f.gradient.records.push_back({uint8_t(std::clamp(st.ratio, 0, 255)), rgba(st.rgb, st.alpha)});
+        f.gradient.spreadMode = uint8_t(op.spread);
+        f.gradient.interpolationMode = op.linearRgb ? 1 : 0;
+        f.gradient.focalPoint = Fixed8(std::lround(op.focal * 256.0));
+        // The script's matrix maps the gradient's square (819.2 pixels either way of
+        // its centre) to the clip's pixels; in twips only the translation changes.
+        auto fixed = [](double v) { return Fixed16(std::clamp(v * 65536.0, -2147483647.0, 2147483647.0)); };
+        f.matrix.scaleX = fixed(op.m[0]);
+        f.matrix.rotateSkew0 = fixed(op.m[1]);
+        f.matrix.rotateSkew1 = fixed(op.m[2]);
+        f.matrix.scaleY = fixed(op.m[3]);
+        f.matrix.translateX = int32_t(std::clamp(op.m[4] * 20.0, -1e9, 1e9));
+        f.matrix.translateY = int32_t(std::clamp(op.m[5] * 20.0, -1e9, 1e9));
+        return f;
+    }
     void draw(const DrawOp &op) override
     {
         if (!object() || !m_clip)
@@ -265,30 +290,29 @@ public:
         };
         switch (op.kind) {
         case DrawOp::Clear: d.clear(); break;
-        case DrawOp::LineStyle: d.lineStyle(op.width, rgba(op.rgb, op.alpha)); break;
+        case DrawOp::LineStyle: {
+            LineStyle s;
+            s.startCap = s.endCap = uint8_t(op.caps);
+            s.join = uint8_t(op.joint);
+            s.miterLimit = Fixed8(std::lround(op.miterLimit * 256.0));
+            s.noHScale = op.noHScale;
+            s.noVScale = op.noVScale;
+            s.pixelHinting = op.pixelHinting;
+            d.lineStyle(op.width, rgba(op.rgb, op.alpha), s);
+            break;
+        }
         case DrawOp::BeginFill: {
             FillStyle f;
             f.color = rgba(op.rgb, op.alpha);
             d.beginFill(f);
             break;
         }
-        case DrawOp::BeginGradient: {
-            FillStyle f;
-            f.type = op.radial ? FillStyle::Radial : FillStyle::Linear;
-            for (const DrawOp::Stop &st : op.stops)
-                f.gradient.records.push_back({uint8_t(std::clamp(st.ratio, 0, 255)), rgba(st.rgb, st.alpha)});
-            // The script's matrix maps the gradient's square (819.2 pixels either way of
-            // its centre) to the clip's pixels; in twips only the translation changes.
-            auto fixed = [](double v) { return Fixed16(std::clamp(v * 65536.0, -2147483647.0, 2147483647.0)); };
-            f.matrix.scaleX = fixed(op.m[0]);
-            f.matrix.rotateSkew0 = fixed(op.m[1]);
-            f.matrix.rotateSkew1 = fixed(op.m[2]);
-            f.matrix.scaleY = fixed(op.m[3]);
-            f.matrix.translateX = int32_t(std::clamp(op.m[4] * 20.0, -1e9, 1e9));
-            f.matrix.translateY = int32_t(std::clamp(op.m[5] * 20.0, -1e9, 1e9));
-            d.beginFill(f);
+        case DrawOp::BeginGradient:
+            d.beginFill(gradientFill(op));
             break;
-        }
+        case DrawOp::LineGradient:
+            d.lineGradient(gradientFill(op));
+            break;
         case DrawOp::EndFill: d.endFill(); break;
         case DrawOp::MoveTo: d.moveTo(op.x, op.y); break;
         case DrawOp::LineTo: d.lineTo(op.x, op.y); break;
@@ -369,6 +393,35 @@ public:
     {
         if (auto *o = object())
             o->player().stopDrag();
+    }
+    bool opaqueBackground(quint32 *rgb) const override
+    {
+        auto *o = object();
+        if (!o || !o->opaqueBackground())
+            return false;
+        const Rgba &c = *o->opaqueBackground();
+        *rgb = quint32(c.r) << 16 | quint32(c.g) << 8 | c.b;
+        return true;
+    }
+    void setOpaqueBackground(bool on, quint32 rgb) override
+    {
+        if (auto *o = object())
+            o->setOpaqueBackground(on ? std::optional<Rgba>(Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255})
+                                      : std::nullopt);
+    }
+    QRectF scrollRect() const override
+    {
+        auto *o = object();
+        if (!o || !o->scrollRect())
+            return QRectF();
+        const QRectF &r = *o->scrollRect();
+        return QRectF(r.x() / 20.0, r.y() / 20.0, r.width() / 20.0, r.height() / 20.0);
+    }
+    void setScrollRect(const QRectF &r) override
+    {
+        if (auto *o = object())
+            o->setScrollRect(r.isNull() ? std::nullopt
+                                        : std::optional<QRectF>(QRectF(r.x() * 20.0, r.y() * 20.0, r.width() * 20.0, r.height() * 20.0)));
     }
     bool setMask(DisplayNode *mask) override
     {
