@@ -10,6 +10,8 @@
 //    size in the same run (the least any frame costs);
 //  - drawing the corpus's filter cases at 1920 x 1080 antialiased, with their filters and
 //    again with the filters taken off in the same run: what the filters add.
+// KV_BENCH_RENDER_ONLY=1 leaves out parsing; KV_BENCH_CASES=regex draws only the corpus
+// cases it matches and leaves out the teaching movie (for a profiler's run).
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
 #include "swf/player/movie.h"
@@ -249,6 +251,8 @@ int main(int argc, char** argv)
 
     }
 render:
+    const QRegularExpression only(qEnvironmentVariable("KV_BENCH_CASES"));
+    const bool someCases = qEnvironmentVariableIsSet("KV_BENCH_CASES");
     // Rendering.
     const auto bytes = writeSwf(teachingMovie());
     const double budgetMs = 1000.0 / 24.0;
@@ -292,6 +296,8 @@ render:
         return best;
     };
     for (QSize size : {QSize(550, 400), QSize(1920, 1080)}) {
+        if (someCases)
+            break;
         for (bool aa : {true, false}) {
             const Run r = measure(size, aa, false);
             std::printf("render %dx%d %s: %.2f ms per frame (advance + draw), %.1fx real time at 24 fps "
@@ -324,7 +330,7 @@ render:
     std::vector<std::pair<double, QString>> cases;
     for (const QString& line : QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'))) {
         const QStringList cols = line.split(QLatin1Char('\t'));
-        if (cols.size() < 3 || cols[1] != QLatin1String("visual"))
+        if (cols.size() < 3 || cols[1] != QLatin1String("visual") || !only.match(cols[0]).hasMatch())
             continue;
         const QString dir = corpus + QLatin1Char('/') + cols[0];
         Player player;
@@ -352,7 +358,8 @@ render:
         manifest.seek(0);
         for (const QString& line : QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'))) {
             const QStringList cols = line.split(QLatin1Char('\t'));
-            if (cols.size() < 3 || cols[1] != QLatin1String("visual") || !cols[0].contains(QLatin1String("filters/")))
+            if (cols.size() < 3 || cols[1] != QLatin1String("visual") || !cols[0].contains(QLatin1String("filters/"))
+                || !only.match(cols[0]).hasMatch())
                 continue;
             Player player;
             if (!player.loadFile(corpus + QLatin1Char('/') + cols[0] + QStringLiteral("/test.swf")))
