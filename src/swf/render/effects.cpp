@@ -73,23 +73,25 @@ struct Plane {
     }
 };
 
-// Weights of a box `width` pixels wide in 8.24 fixed point: `whole` for each pixel of the
+// Weights of a box `width` pixels wide in 9.23 fixed point: `whole` for each pixel of the
 // window of 2r + 1, `outer` for each of the two pixels beyond it that a fractional width
-// takes in part.
+// takes in part. A window's sum weighed this way never exceeds 255 << 23, so the
+// arithmetic stays in 32 bits, where the compiler can work on many pixels at once.
 struct Box {
     int r;
-    int64_t whole, outer;
+    uint32_t whole, outer;
     explicit Box(double width)
     {
         r = int(std::floor((width - 1) / 2));
         const double part = (width - (2 * r + 1)) / 2;
-        whole = std::llround(16777216.0 / width);
-        outer = std::llround(16777216.0 * part / width);
+        whole = uint32_t(std::llround(8388608.0 / width));
+        outer = uint32_t(std::llround(8388608.0 * part / width));
     }
-    uint8_t value(int64_t sum, int edges) const
+    static uint8_t value(uint32_t sum, uint32_t edges, uint32_t whole, uint32_t outer)
     {
-        return uint8_t(std::min<int64_t>((sum * whole + int64_t(edges) * outer + (1 << 23)) >> 24, 255));
+        return uint8_t(std::min<uint32_t>((sum * whole + edges * outer + (1u << 22)) >> 23, 255u));
     }
+    uint8_t value(uint32_t sum, uint32_t edges) const { return value(sum, edges, whole, outer); }
 };
 
 // The box along `n` bytes `step` apart, in place. Beyond both ends the line holds `outside`.
@@ -100,7 +102,7 @@ void blurLine(uint8_t* line, int n, ptrdiff_t step, const Box& box, int outside,
     for (int i = 0; i < n; ++i)
         copy[size_t(pad + i)] = line[i * step];
     const uint8_t* c = copy.data() + pad;
-    int64_t sum = 0;
+    uint32_t sum = 0;
     for (int k = -r; k <= r; ++k)
         sum += c[k];
     if (box.outer) {
@@ -117,12 +119,19 @@ void blurLine(uint8_t* line, int n, ptrdiff_t step, const Box& box, int outside,
 }
 
 // The box down every byte column of `rows` lines of `cols` bytes at once, line by line, so
-// that memory is read in the order it lies.
+// that memory is read in the order it lies. Processors with wide vector units get a copy
+// of their own, chosen when the program starts.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void blurColumns(uint8_t* bits, int cols, int rows, ptrdiff_t lineStep, const Box& box, int outside,
-                 std::vector<uint8_t>& copy, std::vector<int32_t>& sums)
+                 std::vector<uint8_t>& copy, std::vector<uint32_t>& sums)
 {
     const int r = box.r, pad = r + 1;
-    copy.assign((size_t(rows) + 2 * size_t(pad)) * size_t(cols), uint8_t(outside));
+    // The lines between `pad` lines of `outside` above and below.
+    copy.resize((size_t(rows) + 2 * size_t(pad)) * size_t(cols));
+    std::memset(copy.data(), outside, size_t(pad) * size_t(cols));
+    std::memset(copy.data() + size_t(pad + rows) * size_t(cols), outside, size_t(pad) * size_t(cols));
     for (int y = 0; y < rows; ++y)
         std::memcpy(copy.data() + size_t(pad + y) * size_t(cols), bits + y * lineStep, size_t(cols));
     auto row = [&](int y) { return copy.data() + size_t(pad + y) * size_t(cols); };
@@ -132,36 +141,77 @@ void blurColumns(uint8_t* bits, int cols, int rows, ptrdiff_t lineStep, const Bo
         for (int x = 0; x < cols; ++x)
             sums[size_t(x)] += src[x];
     }
+    // Locals the compiler knows nothing writes to, so that each line's loop runs on many
+    // bytes at once.
+    const uint32_t whole = box.whole, outer = box.outer;
+    uint32_t* __restrict sum = sums.data();
     for (int y = 0; y < rows; ++y) {
-        uint8_t* out = bits + y * lineStep;
-        const uint8_t *before = row(y - r - 1), *after = row(y + r + 1), *leaving = row(y - r);
-        int32_t* sum = sums.data();
-        if (box.outer) {
+        uint8_t* __restrict out = bits + y * lineStep;
+        const uint8_t* __restrict before = row(y - r - 1);
+        const uint8_t* __restrict after = row(y + r + 1);
+        const uint8_t* __restrict leaving = row(y - r);
+        if (outer) {
             for (int x = 0; x < cols; ++x) {
-                out[x] = box.value(sum[x], before[x] + after[x]);
-                sum[x] += after[x] - leaving[x];
+                out[x] = Box::value(sum[x], uint32_t(before[x] + after[x]), whole, outer);
+                sum[x] += uint32_t(after[x]) - uint32_t(leaving[x]);
             }
         } else {
             for (int x = 0; x < cols; ++x) {
-                out[x] = box.value(sum[x], 0);
-                sum[x] += after[x] - leaving[x];
+                out[x] = Box::value(sum[x], 0, whole, 0);
+                sum[x] += uint32_t(after[x]) - uint32_t(leaving[x]);
             }
         }
     }
 }
 
+// Pixels of `Px` turned over on the diagonal: `h` lines of `w` pixels (`srcStep` bytes
+// apart) become `w` lines of `h` pixels (`dstStep` bytes apart). Done in small squares
+// so that both sides stay in the cache.
+template <typename Px>
+void transpose(const uint8_t* src, ptrdiff_t srcStep, int w, int h, uint8_t* dst, ptrdiff_t dstStep)
+{
+    constexpr int kBlock = 32;
+    for (int y0 = 0; y0 < h; y0 += kBlock)
+        for (int x0 = 0; x0 < w; x0 += kBlock) {
+            const int y1 = std::min(h, y0 + kBlock), x1 = std::min(w, x0 + kBlock);
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* s = src + y * srcStep;
+                for (int x = x0; x < x1; ++x)
+                    std::memcpy(dst + x * dstStep + ptrdiff_t(y) * ptrdiff_t(sizeof(Px)), s + x * ptrdiff_t(sizeof(Px)),
+                                sizeof(Px));
+            }
+        }
+}
+
 // Blurs `channels` interleaved byte planes (as many bytes a pixel, `lineStep` a line).
+// Across, the picture is turned over so that its lines become columns: blurring columns
+// works on whole lines of memory at once.
 void blur(uint8_t* bits, int w, int h, int channels, ptrdiff_t lineStep, double bx, double by, int passes,
           int outside = 0)
 {
-    std::vector<uint8_t> copy;
-    std::vector<int32_t> sums;
+    std::vector<uint8_t> copy, turned;
+    std::vector<uint32_t> sums;
     const Box across(std::max(bx, 1.0)), down(std::max(by, 1.0));
+    const ptrdiff_t turnedStep = ptrdiff_t(h) * channels;
+    auto turn = [&](const uint8_t* src, ptrdiff_t srcStep, int sw, int sh, uint8_t* dst, ptrdiff_t dstStep) {
+        if (channels == 4)
+            transpose<uint32_t>(src, srcStep, sw, sh, dst, dstStep);
+        else
+            transpose<uint8_t>(src, srcStep, sw, sh, dst, dstStep);
+    };
     for (int pass = 0; pass < passes; ++pass) {
-        if (bx > 1)
-            for (int c = 0; c < channels; ++c)
-                for (int y = 0; y < h; ++y)
-                    blurLine(bits + y * lineStep + c, w, channels, across, outside, copy);
+        if (bx > 1) {
+            if (channels == 1 || channels == 4) {
+                turned.resize(size_t(w) * size_t(turnedStep));
+                turn(bits, lineStep, w, h, turned.data(), turnedStep);
+                blurColumns(turned.data(), int(turnedStep), w, turnedStep, across, outside, copy, sums);
+                turn(turned.data(), turnedStep, h, w, bits, lineStep);
+            } else {
+                for (int c = 0; c < channels; ++c)
+                    for (int y = 0; y < h; ++y)
+                        blurLine(bits + y * lineStep + c, w, channels, across, outside, copy);
+            }
+        }
         if (by > 1)
             blurColumns(bits, w * channels, h, lineStep, down, outside, copy, sums);
     }
@@ -439,19 +489,36 @@ void convolve(QImage& image, const FilterParams& f)
     }
 }
 
+// Rounding may leave a blurred premultiplied colour a step above its alpha: held back,
+// byte by byte (blue, green, red, alpha in memory).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void holdColoursToAlpha(uint8_t* __restrict p, int pixels)
+{
+    for (int x = 0; x < pixels; ++x, p += 4) {
+        const uint8_t a = p[3];
+        p[0] = std::min(p[0], a);
+        p[1] = std::min(p[1], a);
+        p[2] = std::min(p[2], a);
+    }
+}
+
 void blurPicture(QImage& image, const FilterParams& f, double scale)
 {
-    // Premultiplied colours blur channel by channel like alpha; rounding may leave a colour
-    // a step above its alpha, which is held back.
+    // Premultiplied colours blur channel by channel like alpha.
     blur(image.bits(), image.width(), image.height(), 4, image.bytesPerLine(), f.blurX * scale, f.blurY * scale,
          f.passes);
-    const int w = image.width(), h = image.height();
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = line[x];
-            const int a = qAlpha(c);
-            line[x] = qRgba(std::min(qRed(c), a), std::min(qGreen(c), a), std::min(qBlue(c), a), a);
+    for (int y = 0; y < image.height(); ++y) {
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            holdColoursToAlpha(image.scanLine(y), image.width());
+        } else {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = line[x];
+                const int a = qAlpha(c);
+                line[x] = qRgba(std::min(qRed(c), a), std::min(qGreen(c), a), std::min(qBlue(c), a), a);
+            }
         }
     }
 }

@@ -199,8 +199,10 @@ Renderer::Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache
 {
     const QTransform s = player.stageToDevice(painter.device() ? QSize(painter.device()->width(), painter.device()->height()) : QSize(550, 400));
     m_stageScale = std::sqrt(std::abs(s.determinant()));
-    if (QPaintDevice* d = painter.device())
+    if (QPaintDevice* d = painter.device()) {
         m_visible = QRectF(0, 0, d->width(), d->height());
+        m_targetArea = double(d->width()) * d->height();
+    }
     else
         m_visible = QRectF(0, 0, 1e9, 1e9);
     // A painter clipped to a damaged area (a partial repaint) need not draw the rest.
@@ -628,7 +630,10 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
     const int64_t ix = qx >= 0 ? qx / 4 : -((3 - qx) / 4), iy = qy >= 0 ? qy / 4 : -((3 - qy) / 4);
     const QTransform linear(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0);
     const QRectF local = deviceBounds(geo, linear);
-    if (!m_cache || local.isEmpty() || local.width() * local.height() > kMaxCachedArea
+    // A shape as large as the target is kept too: a still background or a detailed drawing
+    // filling the screen costs far more to fill again than to copy.
+    const double maxArea = std::max(kMaxCachedArea, m_targetArea);
+    if (!m_cache || local.isEmpty() || local.width() * local.height() > maxArea
         || std::abs(world.dx()) > 1e7 || std::abs(world.dy()) > 1e7) {
         drawGeometry(geo, world, cx);
         return;

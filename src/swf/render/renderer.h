@@ -126,6 +126,7 @@ private:
     bool m_aa;
     ShapeCache* m_cache;
     double m_stageScale;
+    double m_targetArea = 0; // pixels of the device painted on
     QRectF m_visible;
     // Drawing into a group's own picture, where alpha and erase have something to act on.
     bool m_inLayer = false;
