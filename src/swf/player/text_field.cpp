@@ -912,7 +912,13 @@ QVector<TextField::Line> TextField::layout() const
     auto finish = [&](int b, int e) {
         Line l{b, e, 0, 0, 0, 0};
         const TextFormat& pf = b < n ? m_formats[b] : (n > 0 ? m_formats[n - 1] : m_newFormat);
-        l.width = widthOf(b, e);
+        // Spaces at the end of a line that is not aligned left take no width: they would
+        // push the text off its right edge or centre.
+        int visibleEnd = e;
+        if (pf.align.value_or(QStringLiteral("left")) != QLatin1String("left"))
+            while (visibleEnd > b && (m_text[visibleEnd - 1] == u' ' || m_text[visibleEnd - 1] == u'\r'))
+                --visibleEnd;
+        l.width = widthOf(b, visibleEnd);
         l.ascent = metrics(pf).ascent();
         l.descent = metrics(pf).descent();
         for (int i = b; i < e; ++i) {
