@@ -172,6 +172,18 @@ void TestAvm1Text::fieldScripts_data()
         << (run("_root", "createTextField", {s("made"), n(5), n(0), n(0), n(10), n(10)}).append(run("made", "removeTextField"))
                .append(trace(member("made", "_x"))).append(run("tf", "removeTextField")).append(trace(member("tf", "_x")))).bytes()
         << 8 << QStringList{"undefined", "10"};
+    QTest::newRow("hscroll takes a 32-bit integer")
+        << (setMember("tf", "text", s(QString(200, QLatin1Char('W')))).append(setMember("tf", "hscroll", n(3)))
+               .append(trace(member("tf", "hscroll"))).append(setMember("tf", "hscroll", n(2147483648.0)))
+               .append(trace(member("tf", "hscroll")))).bytes()
+        << 8 << QStringList{"3", "0"};
+    QTest::newRow("trailing spaces count only on lines aligned left")
+        << (setMember("tf", "text", s("ab")).append(let("w", member("tf", "textWidth")))
+               .append(setMember("tf", "text", s("ab   "))).append(trace(Asm().getVar("w").append(member("tf", "textWidth")).op(0x48)))
+               .append(let("f", newObject("TextFormat"))).append(setMember("f", "align", s("right")))
+               .append(run("tf", "setTextFormat", {Asm().getVar("f")}))
+               .append(trace(Asm().getVar("w").append(member("tf", "textWidth")).op(0x49)))).bytes()
+        << 8 << QStringList{"true", "true"};
     QTest::newRow("SWF 8 properties are plain slots before")
         << (setMember("tf", "sharpness", s("x")).append(trace(member("tf", "sharpness")))).bytes()
         << 7 << QStringList{"x"};
