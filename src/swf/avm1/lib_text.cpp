@@ -736,12 +736,14 @@ void installTextFormat(Vm &vm)
         fmt.merge(o->fmt);
         const double width = a.size() >= 2 ? vm.toNumber(a[1]) : std::nan("");
         const auto m = swf::TextField::measure(vm.toString(a[0]), fmt, width);
-        Object *r = vm.newObject();
+        // A bare object: it has no prototype, so not even toString.
+        Object *r = vm.make<Object>(nullptr);
         r->set(vm, QStringLiteral("ascent"), Value(m.ascent));
         r->set(vm, QStringLiteral("descent"), Value(m.descent));
         r->set(vm, QStringLiteral("width"), Value(m.width));
         r->set(vm, QStringLiteral("height"), Value(m.height));
-        r->set(vm, QStringLiteral("textFieldWidth"), Value(m.width + 4));
+        // A field wrapped to a width is that wide; otherwise the text and its gutters.
+        r->set(vm, QStringLiteral("textFieldWidth"), Value(std::isfinite(width) ? width : m.width + 4));
         r->set(vm, QStringLiteral("textFieldHeight"), Value(m.height + 4));
         return Value(r);
     });
