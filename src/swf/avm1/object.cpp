@@ -432,7 +432,7 @@ void ArrayObject::setAt(qint32 i, const Value &v)
         p.getter = p.setter = nullptr;
         return;
     }
-    m_props.push_back(Property{name, v, nullptr, nullptr, 0});
+    m_props.push_back(Property{name, v, nullptr, nullptr, 0, {}});
     m_index.insert(name, int(m_props.size()) - 1);
 }
 
@@ -458,7 +458,8 @@ Value ArrayObject::get(Vm &vm, const QString &name)
 void ArrayObject::set(Vm &vm, const QString &name, const Value &v)
 {
     if (vm.sameName(name, QStringLiteral("length")) && !findOwn(vm, name)) {
-        setLength(toInt32(vm.toNumber(watched(vm, name, v))));
+        bool plain = false;
+        setLength(toInt32(vm.toNumber(watched(vm, name, v, &plain))));
         return;
     }
     qint32 idx;
