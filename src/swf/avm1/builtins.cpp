@@ -1,5 +1,6 @@
 // The built-in classes and global functions a timeline script can count on.
 #include "swf/avm1/clip_object.h"
+#include "swf/avm1/lib.h"
 #include "swf/avm1/vm.h"
 
 #include <QRandomGenerator>
@@ -125,8 +126,6 @@ void Vm::initBuiltins()
         if (!o || a.isEmpty())
             return Value(false);
         const QString n = vm.toString(a[0]);
-        if (auto *arr = dynamic_cast<ArrayObject *>(o))
-            return Value(arr->hasProperty(vm, n) && (arr->findOwn(vm, n) || n.toInt() < arr->length()));
         return Value(o->findOwn(vm, n) != nullptr);
     });
     objectProto->defineNative(vm, QStringLiteral("isPropertyEnumerable"), [](Vm &vm, Value t, const Args &a) {
@@ -162,11 +161,10 @@ void Vm::initBuiltins()
         p->setter = setter && setter->isCallable() ? setter : nullptr;
         return Value(true);
     });
-    objectProto->defineNative(vm, QStringLiteral("registerClass"), [](Vm &, Value, const Args &) { return Value(false); });
     // Object.prototype is the top of every chain: super() from a class with nothing above
     // finds no constructor to run.
     objectProto->deleteProperty(vm, QStringLiteral("__constructor__"));
-    for (const char *n : {"toString", "valueOf", "hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf", "addProperty", "registerClass"})
+    for (const char *n : {"toString", "valueOf", "hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf", "addProperty"})
         objectProto->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
 
     // ---- Function
@@ -199,10 +197,9 @@ void Vm::initBuiltins()
     arrayProto = make<ArrayObject>(objectProto);
     auto makeArray = [](Vm &vm, Value, const Args &a) {
         ArrayObject *arr = vm.newArray();
+        // One number is the length (a 32-bit integer, so it may be negative).
         if (a.size() == 1 && a[0].isNumber()) {
-            const double n = a[0].asNumber();
-            if (n >= 0 && n == std::trunc(n))
-                arr->setLength(int(std::min(n, 4'000'000.0)));
+            arr->setLength(toInt32(a[0].asNumber()));
         } else {
             for (const Value &v : a)
                 arr->push(v);
@@ -210,110 +207,7 @@ void Vm::initBuiltins()
         return Value(static_cast<Object *>(arr));
     };
     ctorFor(QStringLiteral("Array"), arrayProto, makeArray, makeArray);
-    auto join = [](Vm &vm, ArrayObject *arr, const QString &sep) {
-        QStringList parts;
-        for (int i = 0; i < arr->length(); ++i) {
-            Value v = arr->get(vm, QString::number(i));
-            parts.append(v.isNullish() && vm.swfVersion() < 7 ? (v.isNull() ? QStringLiteral("null") : QStringLiteral("undefined"))
-                                                              : vm.toString(v.isUndefined() ? Value(QStringLiteral("undefined")) : v));
-        }
-        return parts.join(sep);
-    };
-    arrayProto->defineNative(vm, QStringLiteral("push"), [](Vm &vm, Value t, const Args &a) {
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value();
-        for (const Value &v : a) arr->push(v);
-        (void)vm;
-        return Value(double(arr->length()));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("pop"), [](Vm &, Value t, const Args &) {
-        ArrayObject *arr = asArray(t);
-        if (!arr || arr->length() == 0) return Value();
-        Value v = arr->at(arr->length() - 1);
-        arr->setLength(arr->length() - 1);
-        return v;
-    });
-    arrayProto->defineNative(vm, QStringLiteral("shift"), [](Vm &, Value t, const Args &) {
-        ArrayObject *arr = asArray(t);
-        if (!arr || arr->length() == 0) return Value();
-        Value v = arr->at(0);
-        arr->items().erase(arr->items().begin());
-        std::vector<Value> keep = arr->items();
-        arr->setLength(0);
-        for (const Value &x : keep) arr->push(x);
-        return v;
-    });
-    arrayProto->defineNative(vm, QStringLiteral("unshift"), [](Vm &, Value t, const Args &a) {
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value();
-        std::vector<Value> keep = arr->items();
-        arr->setLength(0);
-        for (const Value &x : a) arr->push(x);
-        for (const Value &x : keep) arr->push(x);
-        return Value(double(arr->length()));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("join"), [join](Vm &vm, Value t, const Args &a) {
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value();
-        return Value(join(vm, arr, a.isEmpty() || a[0].isUndefined() ? QStringLiteral(",") : vm.toString(a[0])));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("toString"), [join](Vm &vm, Value t, const Args &) {
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value(QStringLiteral("[object Object]"));
-        return Value(join(vm, arr, QStringLiteral(",")));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("reverse"), [](Vm &, Value t, const Args &) {
-        ArrayObject *arr = asArray(t);
-        if (arr) std::reverse(arr->items().begin(), arr->items().end());
-        if (arr) { std::vector<Value> keep = arr->items(); arr->setLength(0); for (auto &x : keep) arr->push(x); }
-        return t;
-    });
-    arrayProto->defineNative(vm, QStringLiteral("concat"), [](Vm &vm, Value t, const Args &a) {
-        ArrayObject *out = vm.newArray();
-        if (ArrayObject *arr = asArray(t))
-            for (int i = 0; i < arr->length(); ++i) out->push(arr->at(i));
-        for (const Value &v : a) {
-            if (ArrayObject *o = asArray(v))
-                for (int i = 0; i < o->length(); ++i) out->push(o->at(i));
-            else
-                out->push(v);
-        }
-        return Value(static_cast<Object *>(out));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("slice"), [](Vm &vm, Value t, const Args &a) {
-        ArrayObject *out = vm.newArray();
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value(static_cast<Object *>(out));
-        const int len = arr->length();
-        double s = toIntegerish(vm, arg(a, 0), 0), e = toIntegerish(vm, arg(a, 1), len);
-        if (s < 0) s = std::max(0.0, len + s);
-        if (e < 0) e = std::max(0.0, len + e);
-        s = std::min<double>(s, len); e = std::min<double>(e, len);
-        for (int i = int(s); i < int(e); ++i) out->push(arr->at(i));
-        return Value(static_cast<Object *>(out));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("splice"), [](Vm &vm, Value t, const Args &a) {
-        ArrayObject *arr = asArray(t);
-        if (!arr || a.isEmpty()) return Value();
-        const int len = arr->length();
-        double s = toIntegerish(vm, a[0], 0);
-        if (s < 0) s = std::max(0.0, len + s);
-        s = std::min<double>(s, len);
-        double c = a.size() > 1 ? toIntegerish(vm, a[1], 0) : len - s;
-        c = std::clamp<double>(c, 0, len - s);
-        ArrayObject *removed = vm.newArray();
-        std::vector<Value> items = arr->items();
-        for (int i = 0; i < int(c); ++i) removed->push(items[size_t(s) + i]);
-        std::vector<Value> out(items.begin(), items.begin() + int(s));
-        for (int i = 2; i < a.size(); ++i) out.push_back(a[i]);
-        out.insert(out.end(), items.begin() + int(s) + int(c), items.end());
-        arr->setLength(0);
-        for (auto &x : out) arr->push(x);
-        return Value(static_cast<Object *>(removed));
-    });
-    // sort and sortOn are in lib_array.cpp.
-    for (const char *n : {"push", "pop", "shift", "unshift", "join", "toString", "reverse", "concat", "slice", "splice", "sort"})
-        arrayProto->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
+    // The methods are in lib_array.cpp.
     for (auto [name, val] : {std::pair{"CASEINSENSITIVE", 1}, {"DESCENDING", 2}, {"UNIQUESORT", 4}, {"RETURNINDEXEDARRAY", 8}, {"NUMERIC", 16}})
         global->get(vm, QStringLiteral("Array")).asObject()->defineOwn(vm, QString::fromLatin1(name), Value(double(val)), DontEnum);
 
@@ -782,6 +676,9 @@ void Vm::initClipBuiltins()
             if (Object *init = a[3].asObject(); init)
                 for (const QString &k : init->enumerate(vm))
                     vm.clipObject(c)->set(vm, k, init->get(vm, k));
+        // A registered class's constructor sees the init object's values.
+        if (c)
+            lib::runClipConstructor(vm, c);
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("duplicateMovieClip"), [](Vm &vm, Value t, const Args &a) {
@@ -789,6 +686,13 @@ void Vm::initClipBuiltins()
         if (!n || a.size() < 2 || !n->parent()) return Value();
         const double d = vm.toNumber(a[1]);
         DisplayNode *c = n->duplicate(vm.toString(a[0]), std::isnan(d) ? 16384 : depthArg(d));
+        // The copy takes the init object's values, as an attached clip does.
+        if (c && a.size() > 2)
+            if (Object *init = a[2].asObject(); init)
+                for (const QString &k : init->enumerate(vm))
+                    vm.clipObject(c)->set(vm, k, init->get(vm, k));
+        if (c)
+            lib::runClipConstructor(vm, c);
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("removeMovieClip"), [](Vm &, Value t, const Args &) {

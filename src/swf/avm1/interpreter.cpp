@@ -1338,6 +1338,13 @@ void Interpreter::doStep(int op, Reader &r, int next)
         break;
     }
     case 0x42: {
+        // A count that is no 32-bit length makes no array: the values stay on the stack.
+        const double n = vm.toNumber(a.stack.empty() ? Value() : a.stack.back());
+        if (n < 0 || n > 2147483647.0) {
+            pop();
+            push(Value());
+            break;
+        }
         Args items = popArgs();
         ArrayObject *arr = vm.newArray();
         for (const Value &v : items)

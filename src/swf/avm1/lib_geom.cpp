@@ -683,7 +683,8 @@ void installColor(Vm &vm)
         const Value v = field(vm, t, "target");
         if (DisplayNode *n = nodeOf(v))
             return n;
-        if (v.isString() && vm.root())
+        // An empty path names no clip here, not the timeline it would be read from.
+        if (v.isString() && !v.asString().isEmpty() && vm.root())
             return vm.resolveTarget(vm.root(), v.asString());
         return nullptr;
     };
@@ -704,8 +705,9 @@ void installColor(Vm &vm)
             return Value();
         double mul[4], add[4];
         n->colorTransform(mul, add);
-        const int r = int(add[0]) & 0xFF, g = int(add[1]) & 0xFF, b = int(add[2]) & 0xFF;
-        return Value(double((r << 16) | (g << 8) | b));
+        // The offsets are combined as signed numbers: a negative one fills the bits above it.
+        const int32_t r = int32_t(add[0]), g = int32_t(add[1]), b = int32_t(add[2]);
+        return Value(double(int32_t(uint32_t(r) << 16 | uint32_t(g) << 8) | b));
     });
     // Percentages for the multipliers (ra, ga, ba, aa), offsets as they are (rb, gb, bb, ab).
     proto->defineNative(vm, QStringLiteral("setTransform"), [target](Vm &vm, Value t, const Args &a) {
@@ -716,10 +718,11 @@ void installColor(Vm &vm)
         double mul[4], add[4];
         n->colorTransform(mul, add);
         const char *ms[] = {"ra", "ga", "ba", "aa"}, *as[] = {"rb", "gb", "bb", "ab"};
+        // Only the object's own fields count: one inherited from a prototype changes nothing.
         for (int i = 0; i < 4; ++i) {
-            if (o->hasProperty(vm, QString::fromLatin1(ms[i])))
+            if (o->findOwn(vm, QString::fromLatin1(ms[i])))
                 mul[i] = vm.toNumber(o->get(vm, QString::fromLatin1(ms[i]))) / 100.0;
-            if (o->hasProperty(vm, QString::fromLatin1(as[i])))
+            if (o->findOwn(vm, QString::fromLatin1(as[i])))
                 add[i] = vm.toNumber(o->get(vm, QString::fromLatin1(as[i])));
         }
         n->setColorTransform(mul, add);

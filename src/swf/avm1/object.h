@@ -196,33 +196,37 @@ public:
     std::shared_ptr<ConstantPool> pool;
 };
 
+// An array is an ordinary object whose elements are properties named by their index (with
+// flags, enumerable and deletable like any other), plus a 32-bit signed length. Writing a
+// property whose name reads as an index at or past the length moves the length to one past
+// it (wrapping); setting the length lower deletes the elements from there up.
 class ArrayObject : public Object {
 public:
     explicit ArrayObject(Object *proto) : Object(proto, Kind::Array) {}
     Value get(Vm &vm, const QString &name) override;
     void set(Vm &vm, const QString &name, const Value &v) override;
     bool hasProperty(Vm &vm, const QString &name) override;
-    bool deleteProperty(Vm &vm, const QString &name) override;
 
-    int length() const { return int(m_items.size()); }
-    Value at(int i) const { return i >= 0 && i < int(m_items.size()) ? m_items[i] : Value(); }
-    void setLength(int n);
-    void push(const Value &v) { m_items.push_back(v); m_made.push_back(++m_lastMade); }
-    void setAt(int i, const Value &v);
-    std::vector<Value> &items() { return m_items; }
-    void trace(const std::function<void(Object *)> &mark) override;
+    qint32 length() const { return m_length; }
+    // The element stored at i, without running getters; undefined for a hole.
+    Value at(qint32 i) const;
+    void setLength(qint32 n);
+    // Deletes the elements in [from, to) at once (those marked DontDelete stay).
+    void removeElements(qint32 from, qint32 to);
+    void push(const Value &v) { setAt(m_length, v); }
+    // Stores an element directly (no watcher or setter), growing the length as needed.
+    void setAt(qint32 i, const Value &v);
+    // Elements 0 .. length-1 (holes as undefined), capped for huge sparse arrays.
+    std::vector<Value> items() const;
 
-protected:
-    QStringList ownEnumerable(Vm &vm, QSet<QString> &seen) override;
+    // The index a property name stands for: an optional minus and decimal digits, read into
+    // a 32-bit integer that wraps. Other names are no index.
+    static bool indexFromName(const QString &name, qint32 &out);
+    // Loops over elements stop here so a script cannot make one run for hours.
+    static constexpr qint32 kMaxLoop = 4'000'000;
 
 private:
-    static int indexFromName(const QString &name);
-    std::vector<Value> m_items;
-    // When each element was made, counted with the named properties; 0 for a hole, which is
-    // never enumerated. Elements and names are enumerated in the one order they were made.
-    std::vector<quint64> m_made;
-    QHash<QString, quint64> m_namedMade; // folded name -> when it was made
-    quint64 m_lastMade = 0;
+    qint32 m_length = 0;
 };
 
 } // namespace swf::avm1

@@ -15,6 +15,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace swf {
 
@@ -170,6 +171,26 @@ QString htmlToPlain(const QString& html, double* sizePx, QColor* color)
     return t;
 }
 
+// Sums up values into 64 bits (FNV-1a over their bytes).
+struct SignatureHasher {
+    uint64_t h = 1469598103934665603ull;
+    void add(uint64_t v)
+    {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xff;
+            h *= 1099511628211ull;
+        }
+    }
+    void add(double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
+};
+
+constexpr double kMaxCachedArea = 1024.0 * 1024.0;
+
 } // namespace
 
 QColor applyColorTransform(const Rgba& c, const ColorTransform& cx)
@@ -199,8 +220,10 @@ Renderer::Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache
 {
     const QTransform s = player.stageToDevice(painter.device() ? QSize(painter.device()->width(), painter.device()->height()) : QSize(550, 400));
     m_stageScale = std::sqrt(std::abs(s.determinant()));
-    if (QPaintDevice* d = painter.device())
+    if (QPaintDevice* d = painter.device()) {
         m_visible = QRectF(0, 0, d->width(), d->height());
+        m_targetArea = double(d->width()) * d->height();
+    }
     else
         m_visible = QRectF(0, 0, 1e9, 1e9);
     // A painter clipped to a damaged area (a partial repaint) need not draw the rest.
@@ -320,12 +343,30 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
         if (!b.isNull() && !b.intersects(m_visible))
             return;
     }
-    const QTransform world = o.matrix() * parentWorld;
+    QTransform world = o.matrix() * parentWorld;
     const ColorTransform cx = o.colorTransform().then(parentCx);
+    // A scrolled object shows one rectangle of its space, moved to its origin: the
+    // rectangle clips it on the device, and its content is drawn shifted by its corner.
+    const QRectF savedVisible = m_visible;
+    const bool scrolled = o.scrollRect().has_value();
+    if (scrolled) {
+        const QPainterPath shown = scrollArea(o, world);
+        m_visible &= shown.boundingRect().adjusted(-1, -1, 1, 1);
+        if (m_visible.isEmpty()) {
+            m_visible = savedVisible;
+            return;
+        }
+        m_p.save();
+        m_p.resetTransform();
+        m_p.setClipPath(shown, Qt::IntersectClip);
+        world = QTransform::fromTranslate(-o.scrollRect()->x(), -o.scrollRect()->y()) * world;
+    }
     if (const auto& background = o.opaqueBackground()) {
-        // The background fills the whole pixels the object's bounds touch, as the
-        // picture such an object is kept in would.
-        const QRect area = contentBounds(o, world, true).toAlignedRect();
+        // The background fills the pixels whose centres lie within the object's bounds,
+        // as a filled rectangle of that size would.
+        const QRectF b = contentBounds(o, world, true);
+        const QRect area(QPoint(int(std::lround(b.left())), int(std::lround(b.top()))),
+                         QPoint(int(std::lround(b.right())) - 1, int(std::lround(b.bottom())) - 1));
         if (!area.isEmpty()) {
             m_p.save();
             m_p.resetTransform();
@@ -337,6 +378,18 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
         drawWithEffects(o, world, cx);
     else
         drawContent(o, world, cx);
+    if (scrolled) {
+        m_p.restore();
+        m_visible = savedVisible;
+    }
+}
+
+QPainterPath Renderer::scrollArea(const DisplayObject& o, const QTransform& world)
+{
+    QPainterPath area;
+    if (o.scrollRect())
+        area.addRect(QRectF(QPointF(0, 0), o.scrollRect()->size()));
+    return world.map(area);
 }
 
 void Renderer::drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
@@ -448,6 +501,31 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& world, 
     const QRect rect = area.toAlignedRect().intersected(QRect(-16384, -16384, 32768, 32768));
     if (rect.isEmpty() || double(rect.width()) * rect.height() > 64.0 * 1024 * 1024)
         return;
+    // Filters cost far more than copying their result: an object that shows the same
+    // picture at the same place as a short while ago is copied from the last time.
+    std::optional<ShapeCache::Key> key;
+    if (m_cache && !m_inLayer && double(rect.width()) * rect.height() <= std::max(kMaxCachedArea, m_targetArea)) {
+        if (const auto content = contentSignature(o)) {
+            auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
+            SignatureHasher h;
+            h.add(*content);
+            h.add(uint64_t(mode));
+            h.add(uint64_t(uint32_t(rect.left())) << 32 | uint32_t(rect.top()));
+            h.add(uint64_t(uint32_t(rect.width())) << 32 | uint32_t(rect.height()));
+            h.add(m_stageScale);
+            // What else shows decides which parts of the object are drawn into the picture.
+            for (double v : {m_visible.left(), m_visible.top(), m_visible.right(), m_visible.bottom()})
+                h.add(v);
+            key = ShapeCache::Key{&o, q(world.m11()), q(world.m12()), q(world.m21()), q(world.m22()),
+                                  q(world.dx()), q(world.dy()), m_aa ? 1 : 0, cx, h.h};
+            if (const ShapeCache::Entry* e = m_cache->find(*key)) {
+                const QTransform saved = m_p.transform();
+                blendPicture(m_p, rect.topLeft(), e->image, mode);
+                m_p.setTransform(saved);
+                return;
+            }
+        }
+    }
     QImage picture(rect.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     {
@@ -463,12 +541,61 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& world, 
     const QTransform saved = m_p.transform();
     blendPicture(m_p, rect.topLeft(), picture, mode);
     m_p.setTransform(saved);
+    if (key && m_cache->seenBefore(*key))
+        m_cache->insert(*key, {std::move(picture), rect.topLeft()});
+}
+
+std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
+{
+    SignatureHasher h;
+    h.add(o.id());
+    h.add(uint64_t(o.kind()));
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(o.character())));
+    h.add(uint64_t(o.ratio()));
+    for (const Filter& f : o.filters()) {
+        h.add(uint64_t(f.id));
+        h.add(uint64_t(f.bytes.size()));
+        for (uint8_t b : f.bytes)
+            h.add(uint64_t(b));
+    }
+    h.add(uint64_t(o.blendMode()));
+    if (const auto& bg = o.opaqueBackground())
+        h.add(uint64_t(bg->r) << 16 | uint64_t(bg->g) << 8 | bg->b | uint64_t(1) << 32);
+    switch (o.kind()) {
+    case DisplayObject::Kind::EditText:
+    case DisplayObject::Kind::Button:
+        return std::nullopt;
+    case DisplayObject::Kind::MovieClip: {
+        const auto& clip = static_cast<const MovieClip&>(o);
+        if (const Drawing* d = clip.drawing(); d && !d->isEmpty())
+            return std::nullopt;
+        for (const auto& [depth, child] : clip.displayList()) {
+            if (child->scriptMask() || child->isScriptMask())
+                return std::nullopt;
+            const auto inner = contentSignature(*child);
+            if (!inner)
+                return std::nullopt;
+            h.add(uint64_t(uint32_t(depth)));
+            h.add(*inner);
+            h.add(uint64_t(uint32_t(child->clipDepth())) << 1 | uint64_t(child->isVisible()));
+            const QTransform& m = child->matrix();
+            for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
+                h.add(v);
+            const ColorTransform& c = child->colorTransform();
+            for (double v : {c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd, c.gAdd, c.bAdd, c.aAdd})
+                h.add(v);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return h.h;
 }
 
 namespace {
 constexpr size_t kSeenKeys = 4096;
 constexpr uint64_t kRecentFrames = 16;
-constexpr double kMaxCachedArea = 1024.0 * 1024.0;
 } // namespace
 
 // Memory of pictures let go, kept for the next ones. A picture made from it gives its
@@ -551,6 +678,7 @@ size_t ShapeCache::KeyHash::operator()(const Key& k) const
     auto mix = [&h](uint64_t v) { h ^= std::hash<uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     for (int64_t v : {k.m11, k.m12, k.m21, k.m22, k.fx, k.fy, k.aa})
         mix(uint64_t(v));
+    mix(k.content);
     for (double v : {k.cx.rMul, k.cx.gMul, k.cx.bMul, k.cx.aMul, k.cx.rAdd, k.cx.gAdd, k.cx.bAdd, k.cx.aAdd})
         mix(uint64_t(std::llround(v * 4096.0)));
     return h;
@@ -628,7 +756,10 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
     const int64_t ix = qx >= 0 ? qx / 4 : -((3 - qx) / 4), iy = qy >= 0 ? qy / 4 : -((3 - qy) / 4);
     const QTransform linear(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0);
     const QRectF local = deviceBounds(geo, linear);
-    if (!m_cache || local.isEmpty() || local.width() * local.height() > kMaxCachedArea
+    // A shape as large as the target is kept too: a still background or a detailed drawing
+    // filling the screen costs far more to fill again than to copy.
+    const double maxArea = std::max(kMaxCachedArea, m_targetArea);
+    if (!m_cache || local.isEmpty() || local.width() * local.height() > maxArea
         || std::abs(world.dx()) > 1e7 || std::abs(world.dy()) > 1e7) {
         drawGeometry(geo, world, cx);
         return;
@@ -948,7 +1079,8 @@ QString Renderer::shownText(Player& player, const DisplayObject& o)
 }
 
 void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText& d, const QString& source,
-                                const Rgba& fieldColor, const QTransform& world, const ColorTransform& cx)
+                                const Rgba& fieldColor, const QTransform& world, const ColorTransform& cx,
+                                QPainterPath* outlines)
 {
     double sizePx = d.fontHeight / 20.0;
     QColor color(fieldColor.r, fieldColor.g, fieldColor.b, fieldColor.a);
@@ -994,9 +1126,11 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         }
         lines << line;
     }
-    m_p.save();
-    m_p.setTransform(world);
-    m_p.setClipRect(QRectF(QPointF(d.bounds.xMin, d.bounds.yMin), QPointF(d.bounds.xMax, d.bounds.yMax)), Qt::IntersectClip);
+    if (!outlines) {
+        m_p.save();
+        m_p.setTransform(world);
+        m_p.setClipRect(QRectF(QPointF(d.bounds.xMin, d.bounds.yMin), QPointF(d.bounds.xMax, d.bounds.yMax)), Qt::IntersectClip);
+    }
     double y = d.bounds.yMin + 40 + ascent;
     for (const QString& line : lines) {
         const double w = widthOf(line);
@@ -1007,7 +1141,9 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
             x = left + (right - left - w) / 2;
         for (QChar ch : line) {
             const int g = font.glyphForCode(ch.unicode());
-            if (g >= 0) {
+            if (g >= 0 && outlines) {
+                outlines->addPath((QTransform(scale, 0, 0, scale, x, y) * world).map(font.glyphs[size_t(g)]));
+            } else if (g >= 0) {
                 m_p.setTransform(QTransform(scale, 0, 0, scale, x, y) * world);
                 m_p.fillPath(font.glyphs[size_t(g)], shown);
             }
@@ -1015,7 +1151,8 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         }
         y += lineHeight;
     }
-    m_p.restore();
+    if (!outlines)
+        m_p.restore();
 }
 
 void Renderer::drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth)
@@ -1081,7 +1218,16 @@ QRectF Renderer::deviceBounds(const DisplayObject& o, const QTransform& parentWo
 
 QPainterPath Renderer::coverage(const DisplayObject& o, const QTransform& parentWorld)
 {
+    // A scrolled mask covers with its content moved by the rectangle's corner, but the
+    // rectangle does not cut it: masks are drawn from their shapes alone.
     const QTransform world = o.matrix() * parentWorld;
+    if (const auto& sr = o.scrollRect())
+        return ownCoverage(o, QTransform::fromTranslate(-sr->x(), -sr->y()) * world);
+    return ownCoverage(o, world);
+}
+
+QPainterPath Renderer::ownCoverage(const DisplayObject& o, const QTransform& world)
+{
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
     const Character* c = o.character();
@@ -1105,8 +1251,23 @@ QPainterPath Renderer::coverage(const DisplayObject& o, const QTransform& parent
         for (const auto& [depth, child] : static_cast<const Button&>(o).stateChildren())
             out.addPath(coverage(*child, world));
         break;
-    case DisplayObject::Kind::StaticText:
     case DisplayObject::Kind::EditText: {
+        // Text set in the movie's outlines masks with its glyphs, which may reach past the
+        // field's box; other text masks with the box.
+        const auto& field = static_cast<const TextField&>(o);
+        const DefineEditText& d = field.settings();
+        const auto* f = d.useOutlines && d.fontId && m_player.movie() ? m_player.movie()->characterAs<FontCharacter>(*d.fontId)
+                                                                       : nullptr;
+        if (f && !f->glyphs.empty() && !d.password) {
+            drawOutlinedText(*f, d, shownText(m_player, o), field.textColor(), world, ColorTransform(), &out);
+            break;
+        }
+        QPainterPath r;
+        r.addRect(o.localBounds());
+        out = world.map(r);
+        break;
+    }
+    case DisplayObject::Kind::StaticText: {
         QPainterPath r;
         r.addRect(o.localBounds());
         out = world.map(r);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 #include <memory>
+#include <optional>
 
 namespace swf {
 
@@ -21,10 +22,13 @@ struct ShapeGeometry;
 // player; survives from frame to frame.
 class ShapeCache {
 public:
+    // A shape's picture is keyed by its geometry; an object drawn through filters or a
+    // blend mode by the object, with `content` summing up everything its picture shows.
     struct Key {
         const void* geometry;
         int64_t m11, m12, m21, m22, fx, fy, aa;
         ColorTransform cx;
+        uint64_t content = 0;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
@@ -79,6 +83,10 @@ public:
     void drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx);
     // The area an object covers, in device coordinates, for masking.
     QPainterPath coverage(const DisplayObject& object, const QTransform& parentWorld);
+    // The same, from the matrix of the object's own space.
+    QPainterPath ownCoverage(const DisplayObject& object, const QTransform& world);
+    // The rectangle a scrolled object shows, on the device; empty for one not scrolled.
+    static QPainterPath scrollArea(const DisplayObject& object, const QTransform& world);
     // A rectangle on the device holding every pixel the object may touch, antialiased
     // edges and line joins included. Null when the object draws nothing by itself (clips
     // and buttons draw through their children) or its kind has no known extent.
@@ -107,6 +115,11 @@ public:
 private:
     // The object as drawObject draws it, leaving aside a mask a script gave it.
     void drawUnmasked(const DisplayObject& o, const QTransform& parentWorld, const ColorTransform& parentCx);
+    // A number that changes whenever anything the object's own picture shows changes (its
+    // children's characters, places, colours, ratios, effects); nothing when some of it
+    // may change without the display list telling (text fields, buttons, script drawings,
+    // script masks), so that such an object is never kept as a picture.
+    static std::optional<uint64_t> contentSignature(const DisplayObject& o);
     // The object itself, without its filters and blend mode; `world` and `cx` are its own.
     void drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     // The object drawn into a picture of its own, filtered, then mixed into the target.
@@ -117,8 +130,10 @@ private:
     QBrush fillBrush(const FillStyle& style, const ColorTransform& cx, bool* clippedBitmap, QImage* bitmap);
     void drawStaticText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     void drawEditText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
+    // With `outlines`, the glyphs are added to it on the device instead of being painted.
     void drawOutlinedText(const struct FontCharacter& font, const struct DefineEditText& d, const QString& text,
-                          const Rgba& color, const QTransform& world, const ColorTransform& cx);
+                          const Rgba& color, const QTransform& world, const ColorTransform& cx,
+                          QPainterPath* outlines = nullptr);
     void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
 
     QPainter& m_p;
@@ -126,6 +141,7 @@ private:
     bool m_aa;
     ShapeCache* m_cache;
     double m_stageScale;
+    double m_targetArea = 0; // pixels of the device painted on
     QRectF m_visible;
     // Drawing into a group's own picture, where alpha and erase have something to act on.
     bool m_inLayer = false;
