@@ -6,6 +6,7 @@
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
 #include "swf/player/movie.h"
+#include "swf/player/movie_clip.h"
 #include "swf/player/text_field.h"
 #include "swf/player/drawing.h"
 #include "swf/player/player.h"
@@ -219,6 +220,65 @@ private slots:
         const auto huge = decodeFilter(Bytes().fixed(30000).fixed(-5).u8(0xff).as(FilterParams::Blur));
         QVERIFY(huge);
         QVERIFY(huge->blurX <= 255 && huge->blurY >= 0 && huge->passes <= 15);
+    }
+
+    // A clip with a glow, drawn often enough for its filtered picture to be kept, then
+    // changed inside: every change shows at once, exactly as a player that had kept
+    // nothing draws it.
+    void keptFilterPicturesFollowTheirContent_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("child recoloured") << 0;
+        QTest::newRow("child moved") << 1;
+        QTest::newRow("child hidden") << 2;
+        QTest::newRow("child replaced") << 3;
+        QTest::newRow("glow changed") << 4;
+        QTest::newRow("clip moved") << 5;
+    }
+    void keptFilterPicturesFollowTheirContent()
+    {
+        QFETCH(int, change);
+        DefineSprite holder = sprite(4, {place(1, 2), ShowFrame{}});
+        PlaceObject p = place(2, 4);
+        p.version = 3;
+        p.filters = std::vector<Filter>{glow({255, 0, 0, 255}, 6, false, false)};
+        const QByteArray bytes = movie({rect(1, 0, 0, 100, 100, kBackdrop), rect(2, 20, 20, 60, 60, kTop),
+                                        rect(3, 30, 30, 80, 80, {0, 200, 0, 255}), holder, place(1, 1), p, ShowFrame{}});
+        auto apply = [&](Player& player) {
+            DisplayObject* clip = player.root()->displayList().at(2).get();
+            auto& children = static_cast<MovieClip*>(clip)->displayList();
+            DisplayObject* child = children.at(1).get();
+            switch (change) {
+            case 0: {
+                ColorTransform c;
+                c.rMul = 0.2;
+                c.bAdd = 40;
+                child->setColorTransform(c);
+                break;
+            }
+            case 1: child->setMatrix(QTransform::fromTranslate(200, 100)); break;
+            case 2: child->setVisible(false); break;
+            case 3: {
+                const Character* other = player.movie()->characterAs<ShapeCharacter>(3);
+                children[1] = DisplayObject::makeGraphic(DisplayObject::Kind::Shape, player, other);
+                children[1]->attach(static_cast<MovieClip*>(clip), 1);
+                break;
+            }
+            case 4: clip->setFilters({glow({0, 0, 255, 255}, 12, false, false)}); break;
+            case 5: clip->setMatrix(QTransform::fromTranslate(-150, 90)); break;
+            }
+        };
+        auto kept = load(bytes, true);
+        QVERIFY(kept);
+        const QImage before = kept->render(QSize(100, 100));
+        for (int i = 0; i < 3; ++i)
+            kept->render(QSize(100, 100));
+        apply(*kept);
+        auto fresh = load(bytes, true);
+        apply(*fresh);
+        const QImage want = fresh->render(QSize(100, 100));
+        QVERIFY(want != before);
+        QCOMPARE(kept->render(QSize(100, 100)), want);
     }
 
     // An opaque background fills the bounds of everything the clip holds, below it, in the

@@ -10,6 +10,8 @@
 //    size in the same run (the least any frame costs);
 //  - drawing the corpus's filter cases at 1920 x 1080 antialiased, with their filters and
 //    again with the filters taken off in the same run: what the filters add.
+// KV_BENCH_RENDER_ONLY=1 leaves out parsing; KV_BENCH_CASES=regex draws only the corpus
+// cases it matches and leaves out the teaching movie (for a profiler's run).
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
 #include "swf/player/movie.h"
@@ -225,6 +227,26 @@ double bestMs(int runs, F&& f)
     return best;
 }
 
+// Best wall-clock and best processor time of `runs` runs, in ms.
+struct Times {
+    double wall = 1e300, cpu = 1e300;
+};
+
+template <typename F>
+Times bestTimes(int runs, F&& f)
+{
+    Times best;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = cpuMs();
+        f();
+        best.cpu = std::min(best.cpu, cpuMs() - cpu0);
+        best.wall = std::min(best.wall, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -249,6 +271,8 @@ int main(int argc, char** argv)
 
     }
 render:
+    const QRegularExpression only(qEnvironmentVariable("KV_BENCH_CASES"));
+    const bool someCases = qEnvironmentVariableIsSet("KV_BENCH_CASES");
     // Rendering.
     const auto bytes = writeSwf(teachingMovie());
     const double budgetMs = 1000.0 / 24.0;
@@ -292,6 +316,8 @@ render:
         return best;
     };
     for (QSize size : {QSize(550, 400), QSize(1920, 1080)}) {
+        if (someCases)
+            break;
         for (bool aa : {true, false}) {
             const Run r = measure(size, aa, false);
             std::printf("render %dx%d %s: %.2f ms per frame (advance + draw), %.1fx real time at 24 fps "
@@ -321,10 +347,14 @@ render:
         p.fillRect(target.rect(), Qt::white);
         p.drawImage(0, 0, source);
     });
-    std::vector<std::pair<double, QString>> cases;
+    struct Case {
+        double wall, cpu;
+        QString name;
+    };
+    std::vector<Case> cases;
     for (const QString& line : QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'))) {
         const QStringList cols = line.split(QLatin1Char('\t'));
-        if (cols.size() < 3 || cols[1] != QLatin1String("visual"))
+        if (cols.size() < 3 || cols[1] != QLatin1String("visual") || !only.match(cols[0]).hasMatch())
             continue;
         const QString dir = corpus + QLatin1Char('/') + cols[0];
         Player player;
@@ -333,11 +363,11 @@ render:
         for (int i = 0, n = cols[2].toInt(); i < n; ++i)
             player.advance();
         QImage target(hd, QImage::Format_ARGB32_Premultiplied);
-        const double ms = bestMs(3, [&] {
+        const Times t = bestTimes(3, [&] {
             QPainter p(&target);
             player.render(p, hd);
         });
-        cases.emplace_back(ms, cols[0]);
+        cases.push_back({t.wall, t.cpu, cols[0]});
     }
     // Filter cases: drawn as they are, then with every filter taken off.
     {
@@ -348,11 +378,12 @@ render:
                 for (DisplayObject* c : static_cast<MovieClip&>(o).children())
                     strip(*c);
         };
-        double withAll = 0, withoutAll = 0;
+        double withAll = 0, withoutAll = 0, withCpu = 0, withoutCpu = 0;
         manifest.seek(0);
         for (const QString& line : QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'))) {
             const QStringList cols = line.split(QLatin1Char('\t'));
-            if (cols.size() < 3 || cols[1] != QLatin1String("visual") || !cols[0].contains(QLatin1String("filters/")))
+            if (cols.size() < 3 || cols[1] != QLatin1String("visual") || !cols[0].contains(QLatin1String("filters/"))
+                || !only.match(cols[0]).hasMatch())
                 continue;
             Player player;
             if (!player.loadFile(corpus + QLatin1Char('/') + cols[0] + QStringLiteral("/test.swf")))
@@ -360,30 +391,37 @@ render:
             for (int i = 0, n = cols[2].toInt(); i < n; ++i)
                 player.advance();
             QImage target(hd, QImage::Format_ARGB32_Premultiplied);
-            const double with = bestMs(3, [&] {
+            const Times with = bestTimes(3, [&] {
                 QPainter p(&target);
                 player.render(p, hd);
             });
             if (player.root())
                 strip(*player.root());
-            const double without = bestMs(3, [&] {
+            const Times without = bestTimes(3, [&] {
                 QPainter p(&target);
                 player.render(p, hd);
             });
-            withAll += with;
-            withoutAll += without;
-            std::printf("  %-45s %7.2f ms per frame (%6.1fx real time at 24 fps); without filters %6.2f ms: "
-                        "filters cost %.1fx\n", qPrintable(cols[0]), with, budgetMs / with, without, with / without);
+            withAll += with.wall;
+            withoutAll += without.wall;
+            withCpu += with.cpu;
+            withoutCpu += without.cpu;
+            std::printf("  %-45s %7.2f ms per frame (%6.1fx real time at 24 fps; processor %6.2f ms, %6.1fx); "
+                        "without filters %6.2f ms (processor %6.2f ms): filters cost %.1fx\n",
+                        qPrintable(cols[0]), with.wall, budgetMs / with.wall, with.cpu, budgetMs / with.cpu,
+                        without.wall, without.cpu, with.cpu / without.cpu);
         }
         if (withoutAll > 0)
-            std::printf("  all filter cases: %.2f ms with filters, %.2f ms without, %.1fx\n", withAll, withoutAll,
-                        withAll / withoutAll);
+            std::printf("  all filter cases: %.2f ms with filters, %.2f ms without (processor %.2f ms and %.2f ms, "
+                        "%.1fx)\n", withAll, withoutAll, withCpu, withoutCpu, withCpu / withoutCpu);
     }
-    std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Slowest by processor time: on a shared machine the clock on the wall also counts the
+    // time other programs had the processor.
+    std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.cpu > b.cpu; });
     std::printf("corpus picture cases at 1920x1080 antialiased, the five slowest of %zu (floor: clear + copy %.2f ms):\n",
                 cases.size(), floorMs);
     for (size_t i = 0; i < std::min<size_t>(5, cases.size()); ++i)
-        std::printf("  %-45s %7.2f ms per frame, %6.1fx real time at 24 fps, %5.1fx the floor\n",
-                    qPrintable(cases[i].second), cases[i].first, budgetMs / cases[i].first, cases[i].first / floorMs);
+        std::printf("  %-45s %7.2f ms per frame, %6.1fx real time at 24 fps, %5.1fx the floor; processor %6.2f ms, "
+                    "%6.1fx real time\n", qPrintable(cases[i].name), cases[i].wall, budgetMs / cases[i].wall,
+                    cases[i].wall / floorMs, cases[i].cpu, budgetMs / cases[i].cpu);
     return 0;
 }

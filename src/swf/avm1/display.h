@@ -68,6 +68,8 @@ public:
     // Display list changes scripts may ask for; each returns the new node or null.
     virtual DisplayNode *duplicate(const QString &name, int depth) { (void)name; (void)depth; return nullptr; }
     virtual DisplayNode *createEmptyChild(const QString &name, int depth) { (void)name; (void)depth; return nullptr; }
+    // Whether this is an instance of the symbol exported under that name.
+    virtual bool isSymbol(const QString &exportName) const { (void)exportName; return false; }
     virtual DisplayNode *attachChild(const QString &exportName, const QString &name, int depth)
     { (void)exportName; (void)name; (void)depth; return nullptr; }
     // Only clips made by scripts (or moved to a script depth) can be removed.

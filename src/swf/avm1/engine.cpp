@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace swf {
@@ -177,6 +178,12 @@ public:
     {
         MovieClip *c = m_clip ? m_clip->createEmptyMovieClip(name, depth) : nullptr;
         return c ? m_engine.adapterFor(c) : nullptr;
+    }
+    bool isSymbol(const QString &exportName) const override
+    {
+        if (!m_clip || !m_clip->characterId())
+            return false;
+        return m_clip->player().exportedCharacter(exportName) == m_clip->characterId();
     }
     DisplayNode *attachChild(const QString &exportName, const QString &name, int depth) override
     {
@@ -356,8 +363,12 @@ public:
             m[i] = wrap(mul[i] * 256.0) / 256.0;
             a[i] = wrap(add[i]);
         }
-        if (auto *o = object())
+        if (auto *o = object()) {
             o->setColorTransform({m[0], m[1], m[2], m[3], a[0], a[1], a[2], a[3]});
+            // As with _x and the like, a clip a script has recoloured no longer follows the
+            // timeline's placements.
+            o->setScriptTransformed(true);
+        }
     }
     bool hitsPoint(double x, double y, bool shapeFlag) const override
     {
@@ -586,6 +597,11 @@ void Avm1Engine::ensureVm(Player &p)
     m_vm = std::make_unique<Vm>(p.swfVersion());
     if (m_budget)
         m_vm->setBudget(*m_budget);
+    if (const Movie *movie = p.movie())
+        for (const Tag &t : movie->file().tags)
+            if (const auto *limits = t.as<ScriptLimits>())
+                // Deeper than the default is not granted: every script call also nests on the native stack.
+                m_vm->maxRecursion = std::clamp<int>(limits->maxRecursionDepth, 1, 256);
     m_vm->setRoot(adapterFor(p.root()));
     m_host = std::make_unique<PlayerHost>(p, *this);
     m_vm->host = m_host.get();
@@ -623,14 +639,25 @@ void Avm1Engine::runFrameActions(Player &p, MovieClip &clip, const ActionBlock &
     m_vm->runBlock(NodeAdapter::codeOf(b), adapterFor(&clip));
 }
 
+void Avm1Engine::runClipEventActions(Player &p, MovieClip &clip, ClipEvent e, const ActionBlock &b)
+{
+    frameCheck(p);
+    // The initialize and construct blocks already see the clip's class.
+    if (e == ClipEvent::Initialize || e == ClipEvent::Construct)
+        lib::classifyClip(*m_vm, adapterFor(&clip));
+    m_vm->runBlock(NodeAdapter::codeOf(b), adapterFor(&clip));
+}
+
 void Avm1Engine::clipRemoved(MovieClip &clip)
 {
     auto it = m_adapters.find(clip.id());
     if (it == m_adapters.end())
         return;
     it.value()->kill();
-    if (m_vm)
+    if (m_vm) {
+        lib::clipGone(*m_vm, it.value());
         m_vm->nodeRemoved(it.value());
+    }
     m_adapters.erase(it);
 }
 
@@ -640,6 +667,10 @@ void Avm1Engine::clipConstructed(MovieClip &clip)
     // they appear, so scripts can still reach them.
     if (clip.parent() && clip.placedByTimeline() && clip.name().isEmpty())
         clip.setName(QStringLiteral("instance%1").arg(++m_unnamed));
+    if (clip.parent()) {
+        ensureVm(clip.player());
+        lib::clipMade(*m_vm, adapterFor(&clip));
+    }
 }
 
 void Avm1Engine::objectPlaced(DisplayObject &o)
@@ -657,6 +688,13 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
     auto it = m_adapters.constFind(o.id());
     if (it == m_adapters.constEnd())
         return; // no script has touched it, so no handler can be set on it
+    if (e == ClipEvent::Construct) {
+        frameCheck(p);
+        lib::runClipConstructor(*m_vm, it.value());
+        return;
+    }
+    if (e == ClipEvent::Initialize)
+        lib::classifyClip(*m_vm, it.value());
     ClipObject *c = m_vm->existingClipObject(it.value());
     if (!c)
         return;

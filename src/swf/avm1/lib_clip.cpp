@@ -1,5 +1,6 @@
 // MovieClip methods of the library: the drawing API, getBounds, hitTest, dragging, the
 // coordinate conversions and the transform property.
+#include "swf/avm1/clip_object.h"
 #include "swf/avm1/display.h"
 #include "swf/avm1/host.h"
 #include "swf/avm1/lib.h"
@@ -130,9 +131,89 @@ double twipRound(double v) { return std::round(v * 20.0) / 20.0; }
 
 } // namespace
 
+namespace {
+
+Object *registeredClassOf(Vm &vm, DisplayNode *node)
+{
+    for (auto it = vm.lib->registeredClasses.cbegin(); it != vm.lib->registeredClasses.cend(); ++it)
+        if (node->isSymbol(it.key()))
+            return it.value();
+    return nullptr;
+}
+
+// The clip takes the class's prototype now; its constructor runs later.
+void giveClass(Vm &vm, DisplayNode *node, Object *ctor)
+{
+    ClipObject *c = vm.clipObject(node);
+    if (Object *proto = ctor->get(vm, QStringLiteral("prototype")).asObject())
+        c->setProto(proto);
+    vm.lib->pendingConstructors.insert(node, ctor);
+}
+
+} // namespace
+
+void clipMade(Vm &vm, DisplayNode *node)
+{
+    if (!node || !vm.lib)
+        return;
+    if (Object *ctor = registeredClassOf(vm, node))
+        giveClass(vm, node, ctor);
+    else
+        vm.lib->unclassed.insert(node);
+}
+
+void classifyClip(Vm &vm, DisplayNode *node)
+{
+    if (!node || !vm.lib || !vm.lib->unclassed.remove(node))
+        return;
+    if (Object *ctor = registeredClassOf(vm, node))
+        giveClass(vm, node, ctor);
+}
+
+void runClipConstructor(Vm &vm, DisplayNode *node)
+{
+    classifyClip(vm, node);
+    Object *ctor = vm.lib->pendingConstructors.take(node);
+    if (!ctor || !node->alive())
+        return;
+    ClipObject *c = vm.clipObject(node);
+    c->defineOwn(vm, QStringLiteral("__constructor__"), Value(ctor), DontEnum);
+    if (vm.swfVersion() < 7)
+        c->defineOwn(vm, QStringLiteral("constructor"), Value(ctor), DontEnum);
+    // From inside a script (attachMovie) an error thrown by the constructor goes to that
+    // script; from the player's queue it ends here.
+    if (vm.current)
+        vm.callValue(Value(ctor), Value(static_cast<Object *>(c)), {});
+    else
+        vm.callFromHost(Value(ctor), Value(static_cast<Object *>(c)), {});
+}
+
+void clipGone(Vm &vm, DisplayNode *node)
+{
+    if (!vm.lib)
+        return;
+    vm.lib->unclassed.remove(node);
+    vm.lib->pendingConstructors.remove(node);
+}
+
 void installClip(Vm &vm)
 {
     Object *mc = vm.clipProto;
+    // Object.registerClass(exportName, ctor): clips of that symbol made from now on are of
+    // that class. A non-function unregisters the name.
+    if (Object *objectCtor = vm.global->get(vm, QStringLiteral("Object")).asObject()) {
+        objectCtor->defineNative(vm, QStringLiteral("registerClass"), [](Vm &vm, Value, const Args &a) {
+            if (a.size() < 2)
+                return Value(false);
+            const QString name = vm.toString(a[0]).toLower();
+            Object *ctor = a[1].asObject();
+            if (ctor && ctor->isCallable())
+                vm.lib->registeredClasses.insert(name, ctor);
+            else
+                vm.lib->registeredClasses.remove(name);
+            return Value(true);
+        });
+    }
     mc->defineNative(vm, QStringLiteral("clear"), [](Vm &, Value t, const Args &) {
         DrawOp op;
         op.kind = DrawOp::Clear;

@@ -357,18 +357,24 @@ void installRectangle(Vm &vm, Object *geom)
         double ax0, ay0, ax1, ay1, bx0, by0, bx1, by1;
         box(vm, t, &ax0, &ay0, &ax1, &ay1);
         box(vm, arg(a, 0), &bx0, &by0, &bx1, &by1);
+        // An unknown edge (a missing field) never overlaps anything.
+        if (std::isnan(ax0 + ay0 + ax1 + ay1 + bx0 + by0 + bx1 + by1))
+            return Value(false);
         return Value(std::min(ax1, bx1) > std::max(ax0, bx0) && std::min(ay1, by1) > std::max(ay0, by0));
     });
     proto->defineNative(vm, QStringLiteral("union"), [box](Vm &vm, Value t, const Args &a) {
         double ax0, ay0, ax1, ay1, bx0, by0, bx1, by1;
         box(vm, t, &ax0, &ay0, &ax1, &ay1);
         box(vm, arg(a, 0), &bx0, &by0, &bx1, &by1);
-        // An empty side leaves the other as the union.
-        if (!(ax1 > ax0) || !(ay1 > ay0))
+        // An empty side (no width or height; an unknown size is not empty) leaves the other
+        // as the union. Otherwise an unknown edge makes the edges it meets unknown.
+        if (ax1 - ax0 <= 0 || ay1 - ay0 <= 0)
             return obj(makeRect(vm, Value(bx0), Value(by0), Value(bx1 - bx0), Value(by1 - by0)));
-        if (!(bx1 > bx0) || !(by1 > by0))
+        if (bx1 - bx0 <= 0 || by1 - by0 <= 0)
             return obj(makeRect(vm, Value(ax0), Value(ay0), Value(ax1 - ax0), Value(ay1 - ay0)));
-        const double x0 = std::min(ax0, bx0), y0 = std::min(ay0, by0), x1 = std::max(ax1, bx1), y1 = std::max(ay1, by1);
+        auto lo = [](double p, double q) { return std::isnan(p) || std::isnan(q) ? p + q : std::min(p, q); };
+        auto hi = [](double p, double q) { return std::isnan(p) || std::isnan(q) ? p + q : std::max(p, q); };
+        const double x0 = lo(ax0, bx0), y0 = lo(ay0, by0), x1 = hi(ax1, bx1), y1 = hi(ay1, by1);
         return obj(makeRect(vm, Value(x0), Value(y0), Value(x1 - x0), Value(y1 - y0)));
     });
     hideAll(vm, proto);
@@ -563,11 +569,24 @@ void installColorTransform(Vm &vm, Object *geom)
 
 void installTransform(Vm &vm, Object *geom)
 {
+    NativeFunction *ctor = nullptr;
     Object *proto = defineClass(vm, geom, QStringLiteral("Transform"), [](Vm &vm, Value t, const Args &a) {
         if (Object *o = t.asObject(); o && nodeOf(arg(a, 0)))
             o->defineOwn(vm, QStringLiteral("__clip"), arg(a, 0), DontEnum);
         return Value();
-    });
+    }, &ctor);
+    // A transform belongs to a clip: `new Transform` of anything else makes nothing.
+    ctor->construct = [ctor](Vm &vm, Value, const Args &a) {
+        if (!nodeOf(arg(a, 0)))
+            return Value();
+        Object *o = vm.newObject();
+        o->setProto(ctor->get(vm, QStringLiteral("prototype")).asObject());
+        o->defineOwn(vm, QStringLiteral("__constructor__"), Value(static_cast<Object *>(ctor)), DontEnum);
+        if (vm.swfVersion() < 7)
+            o->defineOwn(vm, QStringLiteral("constructor"), Value(static_cast<Object *>(ctor)), DontEnum);
+        ctor->fn(vm, Value(o), a);
+        return Value(o);
+    };
     vm.lib->transformProto = proto;
     auto clipOf = [](Vm &vm, const Value &t) { return nodeOf(field(vm, t, "__clip")); };
     defineAccessor(vm, proto, QStringLiteral("matrix"),
@@ -627,10 +646,13 @@ void installTransform(Vm &vm, Object *geom)
         for (DisplayNode *p = n; p; p = p->parent()) {
             double pm[4], pa[4];
             p->colorTransform(pm, pa);
-            // The parent's transform applies after what is collected so far.
+            // The parent's transform applies after what is collected so far. The player
+            // combines them in its own 16-bit form: multipliers in 8.8 fixed point, offsets
+            // whole, and what does not fit wraps.
+            auto wrap = [](double v) { return std::isfinite(v) ? double(int16_t(uint16_t(int64_t(std::floor(v))))) : 0.0; };
             for (int i = 0; i < 4; ++i) {
-                add[i] = pm[i] * add[i] + pa[i];
-                mul[i] = pm[i] * mul[i];
+                add[i] = wrap(pm[i] * add[i] + pa[i]);
+                mul[i] = wrap(pm[i] * mul[i] * 256.0) / 256.0;
             }
         }
         return obj(makeColorTransform(vm, mul, add));

@@ -73,23 +73,25 @@ struct Plane {
     }
 };
 
-// Weights of a box `width` pixels wide in 8.24 fixed point: `whole` for each pixel of the
+// Weights of a box `width` pixels wide in 9.23 fixed point: `whole` for each pixel of the
 // window of 2r + 1, `outer` for each of the two pixels beyond it that a fractional width
-// takes in part.
+// takes in part. A window's sum weighed this way never exceeds 255 << 23, so the
+// arithmetic stays in 32 bits, where the compiler can work on many pixels at once.
 struct Box {
     int r;
-    int64_t whole, outer;
+    uint32_t whole, outer;
     explicit Box(double width)
     {
         r = int(std::floor((width - 1) / 2));
         const double part = (width - (2 * r + 1)) / 2;
-        whole = std::llround(16777216.0 / width);
-        outer = std::llround(16777216.0 * part / width);
+        whole = uint32_t(std::llround(8388608.0 / width));
+        outer = uint32_t(std::llround(8388608.0 * part / width));
     }
-    uint8_t value(int64_t sum, int edges) const
+    static uint8_t value(uint32_t sum, uint32_t edges, uint32_t whole, uint32_t outer)
     {
-        return uint8_t(std::min<int64_t>((sum * whole + int64_t(edges) * outer + (1 << 23)) >> 24, 255));
+        return uint8_t(std::min<uint32_t>((sum * whole + edges * outer + (1u << 22)) >> 23, 255u));
     }
+    uint8_t value(uint32_t sum, uint32_t edges) const { return value(sum, edges, whole, outer); }
 };
 
 // The box along `n` bytes `step` apart, in place. Beyond both ends the line holds `outside`.
@@ -100,22 +102,36 @@ void blurLine(uint8_t* line, int n, ptrdiff_t step, const Box& box, int outside,
     for (int i = 0; i < n; ++i)
         copy[size_t(pad + i)] = line[i * step];
     const uint8_t* c = copy.data() + pad;
-    int64_t sum = 0;
+    uint32_t sum = 0;
     for (int k = -r; k <= r; ++k)
         sum += c[k];
-    for (int i = 0; i < n; ++i) {
-        line[i * step] = box.value(sum, box.outer ? c[i - r - 1] + c[i + r + 1] : 0);
-        sum += c[i + r + 1] - c[i - r];
+    if (box.outer) {
+        for (int i = 0; i < n; ++i) {
+            line[i * step] = box.value(sum, c[i - r - 1] + c[i + r + 1]);
+            sum += c[i + r + 1] - c[i - r];
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            line[i * step] = box.value(sum, 0);
+            sum += c[i + r + 1] - c[i - r];
+        }
     }
 }
 
 // The box down every byte column of `rows` lines of `cols` bytes at once, line by line, so
-// that memory is read in the order it lies.
+// that memory is read in the order it lies. Processors with wide vector units get a copy
+// of their own, chosen when the program starts.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void blurColumns(uint8_t* bits, int cols, int rows, ptrdiff_t lineStep, const Box& box, int outside,
-                 std::vector<uint8_t>& copy, std::vector<int32_t>& sums)
+                 std::vector<uint8_t>& copy, std::vector<uint32_t>& sums)
 {
     const int r = box.r, pad = r + 1;
-    copy.assign((size_t(rows) + 2 * size_t(pad)) * size_t(cols), uint8_t(outside));
+    // The lines between `pad` lines of `outside` above and below.
+    copy.resize((size_t(rows) + 2 * size_t(pad)) * size_t(cols));
+    std::memset(copy.data(), outside, size_t(pad) * size_t(cols));
+    std::memset(copy.data() + size_t(pad + rows) * size_t(cols), outside, size_t(pad) * size_t(cols));
     for (int y = 0; y < rows; ++y)
         std::memcpy(copy.data() + size_t(pad + y) * size_t(cols), bits + y * lineStep, size_t(cols));
     auto row = [&](int y) { return copy.data() + size_t(pad + y) * size_t(cols); };
@@ -125,28 +141,77 @@ void blurColumns(uint8_t* bits, int cols, int rows, ptrdiff_t lineStep, const Bo
         for (int x = 0; x < cols; ++x)
             sums[size_t(x)] += src[x];
     }
+    // Locals the compiler knows nothing writes to, so that each line's loop runs on many
+    // bytes at once.
+    const uint32_t whole = box.whole, outer = box.outer;
+    uint32_t* __restrict sum = sums.data();
     for (int y = 0; y < rows; ++y) {
-        uint8_t* out = bits + y * lineStep;
-        const uint8_t *before = row(y - r - 1), *after = row(y + r + 1), *leaving = row(y - r);
-        for (int x = 0; x < cols; ++x) {
-            out[x] = box.value(sums[size_t(x)], box.outer ? before[x] + after[x] : 0);
-            sums[size_t(x)] += after[x] - leaving[x];
+        uint8_t* __restrict out = bits + y * lineStep;
+        const uint8_t* __restrict before = row(y - r - 1);
+        const uint8_t* __restrict after = row(y + r + 1);
+        const uint8_t* __restrict leaving = row(y - r);
+        if (outer) {
+            for (int x = 0; x < cols; ++x) {
+                out[x] = Box::value(sum[x], uint32_t(before[x] + after[x]), whole, outer);
+                sum[x] += uint32_t(after[x]) - uint32_t(leaving[x]);
+            }
+        } else {
+            for (int x = 0; x < cols; ++x) {
+                out[x] = Box::value(sum[x], 0, whole, 0);
+                sum[x] += uint32_t(after[x]) - uint32_t(leaving[x]);
+            }
         }
     }
 }
 
+// Pixels of `Px` turned over on the diagonal: `h` lines of `w` pixels (`srcStep` bytes
+// apart) become `w` lines of `h` pixels (`dstStep` bytes apart). Done in small squares
+// so that both sides stay in the cache.
+template <typename Px>
+void transpose(const uint8_t* src, ptrdiff_t srcStep, int w, int h, uint8_t* dst, ptrdiff_t dstStep)
+{
+    constexpr int kBlock = 32;
+    for (int y0 = 0; y0 < h; y0 += kBlock)
+        for (int x0 = 0; x0 < w; x0 += kBlock) {
+            const int y1 = std::min(h, y0 + kBlock), x1 = std::min(w, x0 + kBlock);
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* s = src + y * srcStep;
+                for (int x = x0; x < x1; ++x)
+                    std::memcpy(dst + x * dstStep + ptrdiff_t(y) * ptrdiff_t(sizeof(Px)), s + x * ptrdiff_t(sizeof(Px)),
+                                sizeof(Px));
+            }
+        }
+}
+
 // Blurs `channels` interleaved byte planes (as many bytes a pixel, `lineStep` a line).
+// Across, the picture is turned over so that its lines become columns: blurring columns
+// works on whole lines of memory at once.
 void blur(uint8_t* bits, int w, int h, int channels, ptrdiff_t lineStep, double bx, double by, int passes,
           int outside = 0)
 {
-    std::vector<uint8_t> copy;
-    std::vector<int32_t> sums;
+    std::vector<uint8_t> copy, turned;
+    std::vector<uint32_t> sums;
     const Box across(std::max(bx, 1.0)), down(std::max(by, 1.0));
+    const ptrdiff_t turnedStep = ptrdiff_t(h) * channels;
+    auto turn = [&](const uint8_t* src, ptrdiff_t srcStep, int sw, int sh, uint8_t* dst, ptrdiff_t dstStep) {
+        if (channels == 4)
+            transpose<uint32_t>(src, srcStep, sw, sh, dst, dstStep);
+        else
+            transpose<uint8_t>(src, srcStep, sw, sh, dst, dstStep);
+    };
     for (int pass = 0; pass < passes; ++pass) {
-        if (bx > 1)
-            for (int c = 0; c < channels; ++c)
-                for (int y = 0; y < h; ++y)
-                    blurLine(bits + y * lineStep + c, w, channels, across, outside, copy);
+        if (bx > 1) {
+            if (channels == 1 || channels == 4) {
+                turned.resize(size_t(w) * size_t(turnedStep));
+                turn(bits, lineStep, w, h, turned.data(), turnedStep);
+                blurColumns(turned.data(), int(turnedStep), w, turnedStep, across, outside, copy, sums);
+                turn(turned.data(), turnedStep, h, w, bits, lineStep);
+            } else {
+                for (int c = 0; c < channels; ++c)
+                    for (int y = 0; y < h; ++y)
+                        blurLine(bits + y * lineStep + c, w, channels, across, outside, copy);
+            }
+        }
         if (by > 1)
             blurColumns(bits, w * channels, h, lineStep, down, outside, copy, sums);
     }
@@ -160,10 +225,10 @@ void blur(Plane& p, double bx, double by, int passes, int outside = 0)
 Plane alphaOf(const QImage& image)
 {
     Plane a(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < a.h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         uint8_t* out = a.v.data() + size_t(y) * size_t(a.w);
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < a.w; ++x)
             out[x] = uint8_t(qAlpha(line[x]));
     }
     return a;
@@ -212,10 +277,10 @@ std::vector<Premul> palette(const FilterParams& f)
 
 // Puts an effect's pixel `e` together with the object's own pixel `s` as the filter's
 // flags ask: the effect alone, the object over its effect, or the effect over the object.
-inline QRgb compose(const Premul& e, QRgb s, bool behind, bool effectOnly)
+Q_ALWAYS_INLINE QRgb compose(const Premul& e, QRgb s, bool behind, bool effectOnly)
 {
     int r, g, b, a;
-    if (effectOnly) {
+    if (effectOnly || (behind && s == 0)) {
         r = e[0], g = e[1], b = e[2], a = e[3];
     } else if (behind) {
         const int k = 255 - qAlpha(s);
@@ -237,6 +302,57 @@ inline Premul scaled(Premul c, int k)
     return c;
 }
 
+// The plane moved by (dx, dy): out(x, y) = p(x - dx, y - dy), `outside` where that falls
+// off the plane. Reading the moved copy row by row spares the pixel loops a bounds test.
+Plane shifted(const Plane& p, int dx, int dy, uint8_t outside)
+{
+    Plane out(p.w, p.h);
+    std::fill(out.v.begin(), out.v.end(), outside);
+    const int x0 = std::clamp(dx, 0, p.w), x1 = std::clamp(p.w + dx, 0, p.w);
+    if (x1 <= x0)
+        return out;
+    for (int y = 0; y < p.h; ++y) {
+        const int sy = y - dy;
+        if (sy < 0 || sy >= p.h)
+            continue;
+        std::memcpy(out.v.data() + size_t(y) * size_t(p.w) + size_t(x0),
+                    p.v.data() + size_t(sy) * size_t(p.w) + size_t(x0 - dx), size_t(x1 - x0));
+    }
+    return out;
+}
+
+// A colour weighed by each of the 256 amounts of an 8-bit mask.
+std::vector<Premul> ramp(const Premul& c)
+{
+    std::vector<Premul> out(256);
+    for (int k = 0; k < 256; ++k)
+        out[size_t(k)] = scaled(c, k);
+    return out;
+}
+
+// Puts the effect's pixels over or under the object's as compose() does, row by row. An
+// effect pixel with nothing in it leaves the object's pixel as it is (or clears it when
+// the effect shows alone), which is most of a picture: the effect lies along the edges.
+template <typename EffectAt>
+void composeRows(QImage& image, const Plane& alpha, bool behind, bool effectOnly, EffectAt&& effectAt)
+{
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* sa = alpha.v.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const Premul c = effectAt(size_t(y) * size_t(w) + size_t(x), sa[x]);
+            if (c[3] == 0 && c[0] == 0 && c[1] == 0 && c[2] == 0) {
+                // Over or under nothing, a premultiplied pixel stays as it is.
+                if (effectOnly)
+                    line[x] = 0;
+                continue;
+            }
+            line[x] = compose(c, line[x], behind, effectOnly);
+        }
+    }
+}
+
 // Shadows and glows: the object's outline blurred, moved and tinted; inner ones are made
 // from the outline of what lies outside the object and show only on it.
 void shadow(QImage& image, const FilterParams& f, double scale, bool gradient)
@@ -250,23 +366,22 @@ void shadow(QImage& image, const FilterParams& f, double scale, bool gradient)
     blur(m, f.blurX * scale, f.blurY * scale, f.passes, outside);
     const int dx = int(std::lround(std::cos(f.angle) * f.distance * scale));
     const int dy = int(std::lround(std::sin(f.angle) * f.distance * scale));
-    const auto pal = gradient ? palette(f) : std::vector<Premul>();
-    const Premul tint = premultiplied(f.color);
+    const Plane moved = shifted(m, dx, dy, outside);
+    // The effect's colour for each mask value after the strength: a gradient's own colour
+    // there, or the tint weighed by it.
     const int strength = int(std::lround(std::clamp(f.strength, 0.0, 255.0) * 256));
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uint8_t* alpha = src.v.data() + size_t(y) * size_t(src.w);
-        for (int x = 0; x < image.width(); ++x) {
-            const int v = std::min(255, (m.at(x - dx, y - dy, outside) * strength + 128) >> 8);
-            const int sa = alpha[x];
-            Premul c = gradient ? pal[size_t(v)] : scaled(tint, v);
-            if (f.inner)
-                c = scaled(c, sa);
-            else if (f.knockout)
-                c = scaled(c, 255 - sa);
-            line[x] = compose(c, line[x], !f.inner, f.knockout || !f.compositeSource);
-        }
+    std::vector<Premul> colours(256);
+    {
+        const auto pal = gradient ? palette(f) : ramp(premultiplied(f.color));
+        for (int k = 0; k < 256; ++k)
+            colours[size_t(k)] = pal[size_t(std::min(255, (k * strength + 128) >> 8))];
     }
+    const bool inner = f.inner, knockout = f.knockout;
+    composeRows(image, src, !inner, f.knockout || !f.compositeSource, [&](size_t i, int sa) {
+        const Premul& c = colours[moved.v[i]];
+        const int k = inner ? sa : knockout ? 255 - sa : 255;
+        return k == 255 ? c : k == 0 ? Premul{0, 0, 0, 0} : scaled(c, k);
+    });
 }
 
 // Bevels: the blurred outline compared with itself moved towards and away from the light
@@ -278,23 +393,25 @@ void bevel(QImage& image, const FilterParams& f, double scale, bool gradient)
     blur(m, f.blurX * scale, f.blurY * scale, f.passes);
     const double ox = std::cos(f.angle) * f.distance * scale, oy = std::sin(f.angle) * f.distance * scale;
     const int dx = int(std::lround(ox)), dy = int(std::lround(oy));
-    const auto pal = gradient ? palette(f) : std::vector<Premul>();
-    const Premul light = premultiplied(f.highlight), dark = premultiplied(f.color);
+    const Plane towards = shifted(m, -dx, -dy, 0), away = shifted(m, dx, dy, 0);
     const bool full = f.onTop, inner = f.inner && !full;
     const int strength = int(std::lround(std::clamp(f.strength, 0.0, 255.0) * 256));
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uint8_t* alpha = src.v.data() + size_t(y) * size_t(src.w);
-        for (int x = 0; x < image.width(); ++x) {
-            const int diff = m.at(x + dx, y + dy, 0) - m.at(x - dx, y - dy, 0);
+    // The effect's colour for each difference of the two outlines, -255..255.
+    std::vector<Premul> colours(511);
+    {
+        const auto pal = gradient ? palette(f) : std::vector<Premul>();
+        const auto light = ramp(premultiplied(f.highlight)), dark = ramp(premultiplied(f.color));
+        for (int diff = -255; diff <= 255; ++diff) {
             const int h = std::clamp((diff * strength + (diff >= 0 ? 128 : -128)) / 256, -255, 255);
-            Premul c = gradient ? pal[size_t((256 - h) >> 1 > 255 ? 255 : (256 - h) >> 1)]
-                                : scaled(h >= 0 ? light : dark, std::abs(h));
-            const int sa = alpha[x];
-            c = scaled(c, full ? 255 : inner ? sa : 255 - sa);
-            line[x] = compose(c, line[x], !inner && !full, f.knockout || !f.compositeSource);
+            colours[size_t(diff + 255)] = gradient ? pal[size_t((256 - h) >> 1 > 255 ? 255 : (256 - h) >> 1)]
+                                                   : h >= 0 ? light[size_t(h)] : dark[size_t(-h)];
         }
     }
+    composeRows(image, src, !inner && !full, f.knockout || !f.compositeSource, [&](size_t i, int sa) {
+        const Premul& c = colours[size_t(towards.v[i] - away.v[i] + 255)];
+        const int k = full ? 255 : inner ? sa : 255 - sa;
+        return k == 255 ? c : k == 0 ? Premul{0, 0, 0, 0} : scaled(c, k);
+    });
 }
 
 void colorMatrix(QImage& image, const FilterParams& f)
@@ -372,18 +489,36 @@ void convolve(QImage& image, const FilterParams& f)
     }
 }
 
+// Rounding may leave a blurred premultiplied colour a step above its alpha: held back,
+// byte by byte (blue, green, red, alpha in memory).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void holdColoursToAlpha(uint8_t* __restrict p, int pixels)
+{
+    for (int x = 0; x < pixels; ++x, p += 4) {
+        const uint8_t a = p[3];
+        p[0] = std::min(p[0], a);
+        p[1] = std::min(p[1], a);
+        p[2] = std::min(p[2], a);
+    }
+}
+
 void blurPicture(QImage& image, const FilterParams& f, double scale)
 {
-    // Premultiplied colours blur channel by channel like alpha; rounding may leave a colour
-    // a step above its alpha, which is held back.
+    // Premultiplied colours blur channel by channel like alpha.
     blur(image.bits(), image.width(), image.height(), 4, image.bytesPerLine(), f.blurX * scale, f.blurY * scale,
          f.passes);
     for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = line[x];
-            const int a = qAlpha(c);
-            line[x] = qRgba(std::min(qRed(c), a), std::min(qGreen(c), a), std::min(qBlue(c), a), a);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            holdColoursToAlpha(image.scanLine(y), image.width());
+        } else {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = line[x];
+                const int a = qAlpha(c);
+                line[x] = qRgba(std::min(qRed(c), a), std::min(qGreen(c), a), std::min(qBlue(c), a), a);
+            }
         }
     }
 }

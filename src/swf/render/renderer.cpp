@@ -15,6 +15,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace swf {
 
@@ -170,6 +171,26 @@ QString htmlToPlain(const QString& html, double* sizePx, QColor* color)
     return t;
 }
 
+// Sums up values into 64 bits (FNV-1a over their bytes).
+struct SignatureHasher {
+    uint64_t h = 1469598103934665603ull;
+    void add(uint64_t v)
+    {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xff;
+            h *= 1099511628211ull;
+        }
+    }
+    void add(double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
+};
+
+constexpr double kMaxCachedArea = 1024.0 * 1024.0;
+
 } // namespace
 
 QColor applyColorTransform(const Rgba& c, const ColorTransform& cx)
@@ -199,8 +220,10 @@ Renderer::Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache
 {
     const QTransform s = player.stageToDevice(painter.device() ? QSize(painter.device()->width(), painter.device()->height()) : QSize(550, 400));
     m_stageScale = std::sqrt(std::abs(s.determinant()));
-    if (QPaintDevice* d = painter.device())
+    if (QPaintDevice* d = painter.device()) {
         m_visible = QRectF(0, 0, d->width(), d->height());
+        m_targetArea = double(d->width()) * d->height();
+    }
     else
         m_visible = QRectF(0, 0, 1e9, 1e9);
     // A painter clipped to a damaged area (a partial repaint) need not draw the rest.
@@ -478,6 +501,31 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& world, 
     const QRect rect = area.toAlignedRect().intersected(QRect(-16384, -16384, 32768, 32768));
     if (rect.isEmpty() || double(rect.width()) * rect.height() > 64.0 * 1024 * 1024)
         return;
+    // Filters cost far more than copying their result: an object that shows the same
+    // picture at the same place as a short while ago is copied from the last time.
+    std::optional<ShapeCache::Key> key;
+    if (m_cache && !m_inLayer && double(rect.width()) * rect.height() <= std::max(kMaxCachedArea, m_targetArea)) {
+        if (const auto content = contentSignature(o)) {
+            auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
+            SignatureHasher h;
+            h.add(*content);
+            h.add(uint64_t(mode));
+            h.add(uint64_t(uint32_t(rect.left())) << 32 | uint32_t(rect.top()));
+            h.add(uint64_t(uint32_t(rect.width())) << 32 | uint32_t(rect.height()));
+            h.add(m_stageScale);
+            // What else shows decides which parts of the object are drawn into the picture.
+            for (double v : {m_visible.left(), m_visible.top(), m_visible.right(), m_visible.bottom()})
+                h.add(v);
+            key = ShapeCache::Key{&o, q(world.m11()), q(world.m12()), q(world.m21()), q(world.m22()),
+                                  q(world.dx()), q(world.dy()), m_aa ? 1 : 0, cx, h.h};
+            if (const ShapeCache::Entry* e = m_cache->find(*key)) {
+                const QTransform saved = m_p.transform();
+                blendPicture(m_p, rect.topLeft(), e->image, mode);
+                m_p.setTransform(saved);
+                return;
+            }
+        }
+    }
     QImage picture(rect.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     {
@@ -493,12 +541,61 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& world, 
     const QTransform saved = m_p.transform();
     blendPicture(m_p, rect.topLeft(), picture, mode);
     m_p.setTransform(saved);
+    if (key && m_cache->seenBefore(*key))
+        m_cache->insert(*key, {std::move(picture), rect.topLeft()});
+}
+
+std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
+{
+    SignatureHasher h;
+    h.add(o.id());
+    h.add(uint64_t(o.kind()));
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(o.character())));
+    h.add(uint64_t(o.ratio()));
+    for (const Filter& f : o.filters()) {
+        h.add(uint64_t(f.id));
+        h.add(uint64_t(f.bytes.size()));
+        for (uint8_t b : f.bytes)
+            h.add(uint64_t(b));
+    }
+    h.add(uint64_t(o.blendMode()));
+    if (const auto& bg = o.opaqueBackground())
+        h.add(uint64_t(bg->r) << 16 | uint64_t(bg->g) << 8 | bg->b | uint64_t(1) << 32);
+    switch (o.kind()) {
+    case DisplayObject::Kind::EditText:
+    case DisplayObject::Kind::Button:
+        return std::nullopt;
+    case DisplayObject::Kind::MovieClip: {
+        const auto& clip = static_cast<const MovieClip&>(o);
+        if (const Drawing* d = clip.drawing(); d && !d->isEmpty())
+            return std::nullopt;
+        for (const auto& [depth, child] : clip.displayList()) {
+            if (child->scriptMask() || child->isScriptMask())
+                return std::nullopt;
+            const auto inner = contentSignature(*child);
+            if (!inner)
+                return std::nullopt;
+            h.add(uint64_t(uint32_t(depth)));
+            h.add(*inner);
+            h.add(uint64_t(uint32_t(child->clipDepth())) << 1 | uint64_t(child->isVisible()));
+            const QTransform& m = child->matrix();
+            for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
+                h.add(v);
+            const ColorTransform& c = child->colorTransform();
+            for (double v : {c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd, c.gAdd, c.bAdd, c.aAdd})
+                h.add(v);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return h.h;
 }
 
 namespace {
 constexpr size_t kSeenKeys = 4096;
 constexpr uint64_t kRecentFrames = 16;
-constexpr double kMaxCachedArea = 1024.0 * 1024.0;
 } // namespace
 
 // Memory of pictures let go, kept for the next ones. A picture made from it gives its
@@ -581,6 +678,7 @@ size_t ShapeCache::KeyHash::operator()(const Key& k) const
     auto mix = [&h](uint64_t v) { h ^= std::hash<uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     for (int64_t v : {k.m11, k.m12, k.m21, k.m22, k.fx, k.fy, k.aa})
         mix(uint64_t(v));
+    mix(k.content);
     for (double v : {k.cx.rMul, k.cx.gMul, k.cx.bMul, k.cx.aMul, k.cx.rAdd, k.cx.gAdd, k.cx.bAdd, k.cx.aAdd})
         mix(uint64_t(std::llround(v * 4096.0)));
     return h;
@@ -658,7 +756,10 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
     const int64_t ix = qx >= 0 ? qx / 4 : -((3 - qx) / 4), iy = qy >= 0 ? qy / 4 : -((3 - qy) / 4);
     const QTransform linear(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0);
     const QRectF local = deviceBounds(geo, linear);
-    if (!m_cache || local.isEmpty() || local.width() * local.height() > kMaxCachedArea
+    // A shape as large as the target is kept too: a still background or a detailed drawing
+    // filling the screen costs far more to fill again than to copy.
+    const double maxArea = std::max(kMaxCachedArea, m_targetArea);
+    if (!m_cache || local.isEmpty() || local.width() * local.height() > maxArea
         || std::abs(world.dx()) > 1e7 || std::abs(world.dy()) > 1e7) {
         drawGeometry(geo, world, cx);
         return;

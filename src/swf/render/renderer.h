@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 #include <memory>
+#include <optional>
 
 namespace swf {
 
@@ -21,10 +22,13 @@ struct ShapeGeometry;
 // player; survives from frame to frame.
 class ShapeCache {
 public:
+    // A shape's picture is keyed by its geometry; an object drawn through filters or a
+    // blend mode by the object, with `content` summing up everything its picture shows.
     struct Key {
         const void* geometry;
         int64_t m11, m12, m21, m22, fx, fy, aa;
         ColorTransform cx;
+        uint64_t content = 0;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
@@ -111,6 +115,11 @@ public:
 private:
     // The object as drawObject draws it, leaving aside a mask a script gave it.
     void drawUnmasked(const DisplayObject& o, const QTransform& parentWorld, const ColorTransform& parentCx);
+    // A number that changes whenever anything the object's own picture shows changes (its
+    // children's characters, places, colours, ratios, effects); nothing when some of it
+    // may change without the display list telling (text fields, buttons, script drawings,
+    // script masks), so that such an object is never kept as a picture.
+    static std::optional<uint64_t> contentSignature(const DisplayObject& o);
     // The object itself, without its filters and blend mode; `world` and `cx` are its own.
     void drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     // The object drawn into a picture of its own, filtered, then mixed into the target.
@@ -132,6 +141,7 @@ private:
     bool m_aa;
     ShapeCache* m_cache;
     double m_stageScale;
+    double m_targetArea = 0; // pixels of the device painted on
     QRectF m_visible;
     // Drawing into a group's own picture, where alpha and erase have something to act on.
     bool m_inLayer = false;
