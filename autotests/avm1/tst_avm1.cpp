@@ -310,6 +310,16 @@ void TestAvm1::forInOrder_data()
                .append(setAt("0", 0)).append(setAt("1", 1))
                .getVar("a").str("0").op(0x3A).op(0x17).append(setAt("0", 7)).bytes()
         << QStringList{"0", "1"};
+    // reverse() makes both of each swapped pair afresh; the middle element keeps its place.
+    QTest::newRow("after reverse")
+        << Asm().str("a").num(3).num(2).num(1).num(3).op(0x42).op(0x1D)
+               .num(0).getVar("a").str("reverse").op(0x52).op(0x17).bytes()
+        << QStringList{"2", "0", "1"};
+    // unshift() makes the moved elements afresh from the last down, then the new ones.
+    QTest::newRow("after unshift")
+        << Asm().str("a").num(2).num(1).num(2).op(0x42).op(0x1D)
+               .num(0).num(1).getVar("a").str("unshift").op(0x52).op(0x17).bytes()
+        << QStringList{"0", "1", "2"};
     QTest::newRow("object") << Asm().str("a").num(0).op(0x43).op(0x1D).append(setAt("x", 1)).append(setAt("y", 2)).bytes()
                             << QStringList{"y", "x"};
 }

@@ -69,6 +69,7 @@ private slots:
     void scriptRemovesOnlyClipsAtScriptDepths();
     void setMaskShowsTheClipOnlyUnderTheMask_data();
     void setMaskShowsTheClipOnlyUnderTheMask();
+    void registeredClassConstructsItsClips();
 
 private:
     QString write(const QByteArray &bytes);
@@ -343,6 +344,33 @@ void TestAvm1Host::setMaskShowsTheClipOnlyUnderTheMask()
     QCOMPARE(QColor(img.pixel(70, 50)), masked ? QColor(Qt::white) : QColor(Qt::red));
     // A mask in use is not drawn.
     QCOMPARE(QColor(img.pixel(10, 50)), masked ? QColor(Qt::white) : QColor(Qt::blue));
+}
+
+// A class registered for an exported symbol: the clip the timeline places runs the
+// constructor with its construct event (after the init actions that registered it), an
+// attached clip inside attachMovie once the init object is copied; both are instances.
+void TestAvm1Host::registeredClassConstructsItsClips()
+{
+    const int GetMember = 0x4E, Add2 = 0x47, CallMethod = 0x52, Pop = 0x17, InitObject = 0x43, InstanceOf = 0x54;
+    Asm ctor;
+    ctor.str("ctor ").getVar("this").str("_name").op(GetMember).op(Add2).str(" ").op(Add2)
+        .getVar("this").str("v").op(GetMember).op(Add2).trace();
+    Asm init;
+    init.function("C", {}, ctor)
+        .getVar("C").str("box").num(2).getVar("Object").str("registerClass").op(CallMethod).op(Pop);
+    Asm frame;
+    frame.str("v").num(7).num(1).op(InitObject).num(5).str("b").str("box").num(4)
+        .getVar("_root").str("attachMovie").op(CallMethod).op(Pop)
+        .getVar("a").getVar("C").op(InstanceOf).trace()
+        .getVar("b").getVar("C").op(InstanceOf).trace();
+    Asm initDone = init;
+    initDone.op(0);
+    DefineSprite box = sprite(2, {ShowFrame{}});
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({box, ExportAssets{{{2, "box"}}},
+                                       DoInitAction{2, std::vector<uint8_t>(initDone.bytes().begin(), initDone.bytes().end())},
+                                       named(place(1, 2), "a"), code(frame), ShowFrame{}})));
+    QCOMPARE(m_traces, (QStringList{"ctor a undefined", "ctor b 7", "true", "true"}));
 }
 
 QTEST_MAIN(TestAvm1Host)

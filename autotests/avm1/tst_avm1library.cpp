@@ -148,6 +148,37 @@ void TestAvm1Library::builtins_data()
             .append(traceOf(path("c.rgb"))).append(traceOf(path("c.greenMultiplier"))),
         {"1", "12", "1193046", "0"});
 
+    // ---- arrays: elements are properties under a 32-bit length; the methods are generic
+    auto setAt = [](const char *obj, const char *key, const Asm &v) { return Asm().append(path(obj)).str(key).append(v).op(0x4F); };
+    row("array length wraps and a lower length deletes elements",
+        Asm().append(let("a", array({str("x"), str("y")})))
+            .append(setAt("a", "5", str("z"))).append(traceOf(path("a.length")))
+            .append(setAt("a", "length", num(1))).append(traceOf(path("a.1"))).append(traceOf(path("a.5")))
+            .append(setAt("a", "2147483647", num(1))).append(traceOf(path("a.length"))).append(traceOf(path("a.0")))
+            .append(setAt("a", "-3", num(1))).append(traceOf(path("a.length")))
+            .append(traceOf(Asm().append(make("Array", {num(-1)})).str("length").op(0x4E))),
+        {"6", "undefined", "undefined", "-2147483648", "undefined", "-2", "-1"});
+    row("array methods on an object with a length",
+        Asm().append(let("o", Asm().str("0").str("a").str("1").str("b").str("length").num(2).integer(3).op(0x43)))
+            .append(traceOf(call(path("Array.prototype.push"), "call", {path("o"), str("c")})))
+            .append(traceOf(path("o.length")))
+            .append(call(path("Array.prototype.reverse"), "call", {path("o")})).op(Pop)
+            .append(traceOf(call(path("Array.prototype.join"), "call", {path("o"), str("-")})))
+            .append(traceOf(call(path("Array.prototype.splice"), "call", {path("o"), num(0), num(1)})))
+            .append(traceOf(path("o.0"))).append(traceOf(path("o.length")))
+            .append(traceOf(call(path("Array.prototype.shift"), "call", {path("o")})))
+            .append(traceOf(path("o.0"))),
+        {"3", "3", "c-b-a", "c", "b", "2", "b", "a"});
+    row("splice without a start, or with an undefined or negative count, changes nothing",
+        Asm().append(let("a", array({num(1), num(2), num(3)})))
+            .append(traceOf(Asm().append(call(path("a"), "splice")).op(0x44)))
+            .append(traceOf(Asm().append(call(path("a"), "splice", {num(1), Asm().undef()})).op(0x44)))
+            .append(traceOf(Asm().append(call(path("a"), "splice", {num(1), num(-1)})).op(0x44)))
+            .append(traceOf(path("a")))
+            .append(traceOf(call(path("a"), "splice", {num(-2)})))
+            .append(traceOf(path("a"))),
+        {"undefined", "undefined", "undefined", "1,2,3", "2,3", "1"});
+
     // ---- Array.sort and sortOn
     const QList<Asm> mixed = {num(4), num(1), num(3), num(22), num(2), num(3)};
     row("sort flags",

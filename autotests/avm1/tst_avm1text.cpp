@@ -104,6 +104,8 @@ private slots:
     void textFormatValues();
     void htmlReadAndWritten_data();
     void htmlReadAndWritten();
+    void styleSheets_data();
+    void styleSheets();
     void restrictRule_data();
     void restrictRule();
     void focusEvents();
@@ -173,9 +175,10 @@ void TestAvm1Text::fieldScripts_data()
     QTest::newRow("SWF 8 properties are plain slots before")
         << (setMember("tf", "sharpness", s("x")).append(trace(member("tf", "sharpness")))).bytes()
         << 7 << QStringList{"x"};
-    QTest::newRow("sharpness is clamped from SWF 8")
-        << (setMember("tf", "sharpness", n(1000)).append(trace(member("tf", "sharpness")))).bytes()
-        << 8 << QStringList{"400"};
+    QTest::newRow("sharpness keeps any number from SWF 8")
+        << (setMember("tf", "sharpness", n(1000)).append(trace(member("tf", "sharpness")))
+               .append(setMember("tf", "thickness", s("x"))).append(trace(member("tf", "thickness")))).bytes()
+        << 8 << QStringList{"1000", "NaN"};
 }
 
 void TestAvm1Text::fieldScripts()
@@ -227,45 +230,129 @@ void TestAvm1Text::htmlReadAndWritten_data()
 {
     QTest::addColumn<QString>("html");
     QTest::addColumn<bool>("multiline");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("condense");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written");
 
     const QString font = QStringLiteral("<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">");
+    const QString p = QStringLiteral("<P ALIGN=\"LEFT\">") + font;
+    const QString endP = QStringLiteral("</FONT></P>");
     QTest::newRow("styles nest inside the font")
-        << "<b><i>x</i></b>y" << true << "xy" << "<P ALIGN=\"LEFT\">" + font + "<B><I>x</I></B>y</FONT></P>";
+        << "<b><i>x</i></b>y" << true << 8 << false << "xy" << p + "<B><I>x</I></B>y" + endP;
     QTest::newRow("paragraphs end in a mark when multiline")
-        << "<p align=\"center\">a</p><p>b</p>" << true << "a\rb\r"
-        << "<P ALIGN=\"CENTER\">" + font + "a</FONT></P><P ALIGN=\"LEFT\">" + font + "b</FONT></P>";
+        << "<p align=\"center\">a</p><p>b</p>" << true << 8 << false << "a\rb\r"
+        << "<P ALIGN=\"CENTER\">" + font + "a" + endP + p + "b" + endP;
     QTest::newRow("paragraphs run together on one line")
-        << "<p>a</p><p>b</p>" << false << "ab" << "<P ALIGN=\"LEFT\">" + font + "ab</FONT></P>";
+        << "<p>a</p><p>b</p>" << false << 8 << false << "ab" << p + "ab" + endP;
+    QTest::newRow("paragraphs break on one line before version 7")
+        << "<p>a</p><p>b</p>" << false << 6 << false << "a\rb\r" << p + "a" + endP + p + "b" + endP;
+    QTest::newRow("paragraphs do not nest")
+        << "<p>a<p>b</p>c</p>" << true << 8 << false << "ab\rc" << p + "ab" + endP + p + "c" + endP;
+    QTest::newRow("line breaks only when multiline")
+        << "a<br>b<li>c</li>" << false << 8 << false << "abc" << p + "ab" + endP + "<LI>" + font + "c</FONT></LI>";
+    QTest::newRow("a list item starts its own paragraph")
+        << "a<li>c</li>" << true << 8 << false << "a\rc\r" << p + "a" + endP + "<LI>" + font + "c</FONT></LI>";
     QTest::newRow("a differing run gets its own font")
-        << "a<font color=\"#ff0000\" size=\"+2\">b</font>" << true << "ab"
-        << "<P ALIGN=\"LEFT\">" + font + "a<FONT SIZE=\"14\" COLOR=\"#FF0000\">b</FONT></FONT></P>";
+        << "a<font color=\"#ff0000\" size=\"+2\">b</font>" << true << 8 << false << "ab"
+        << p + "a<FONT SIZE=\"14\" COLOR=\"#FF0000\">b</FONT>" + endP;
+    QTest::newRow("runs nest fonts until one matches an open level")
+        << "a<font face=\"X\">b<font size=\"14\">c<font face=\"Times New Roman\">d</font></font></font>e" << true << 8
+        << false << "abcde"
+        << p + "a<FONT FACE=\"X\">b<FONT SIZE=\"14\">c<FONT FACE=\"Times New Roman\">d</FONT></FONT></FONT>e" + endP;
+    QTest::newRow("a paragraph mark in another format is an empty run")
+        << "<font color=\"#111111\">a</font>\n" << false << 8 << false << "a\r"
+        << QString(p).replace("#000000", "#111111") + "a<FONT COLOR=\"#000000\"></FONT>" + endP;
+    QTest::newRow("a closing tag closes only the innermost tag")
+        << "<b>a<i>b</b>c</i>d" << false << 8 << false << "abcd" << p + "<B>a</B><B><I>bc</I></B>d" + endP;
+    QTest::newRow("colours take hex digits up to another character")
+        << "<font color=\"#23g45\">a</font><font color=\" #123456\">b</font>" << false << 8 << false << "ab"
+        << QString(p).replace("#000000", "#000023") + "a<FONT COLOR=\"#000000\">b</FONT>" + endP;
+    QTest::newRow("sizes are whole points")
+        << "<font size=\"14.9\">a</font>" << false << 8 << false << "a" << QString(p).replace("\"12\"", "\"14\"") + "a" + endP;
     QTest::newRow("links and entities")
-        << "<a href=\"u\" target=\"_blank\">&lt;x&amp;</a>" << true << "<x&"
-        << "<P ALIGN=\"LEFT\">" + font + "<A HREF=\"u\" TARGET=\"_blank\">&lt;x&amp;</A></FONT></P>";
+        << "<a href=\"u\" target=\"_blank\">&lt;x&amp;</a>" << true << 8 << false << "<x&"
+        << p + "<A HREF=\"u\" TARGET=\"_blank\">&lt;x&amp;</A>" + endP;
     QTest::newRow("paragraph values in a textformat")
-        << "<textformat leftmargin=\"5\" leading=\"2\">a</textformat>" << true << "a"
-        << "<TEXTFORMAT LEFTMARGIN=\"5\" LEADING=\"2\"><P ALIGN=\"LEFT\">" + font + "a</FONT></P></TEXTFORMAT>";
-    QTest::newRow("bullets") << "<li>a</li>" << true << "a\r" << "<LI>" + font + "a</FONT></LI>";
-    QTest::newRow("white space only is nothing") << " \n " << true << "" << "";
+        << "<textformat leftmargin=\"5\" leading=\"2\">a</textformat>" << true << 8 << false << "a"
+        << "<TEXTFORMAT LEFTMARGIN=\"5\" LEADING=\"2\">" + p + "a" + endP + "</TEXTFORMAT>";
+    QTest::newRow("bullets") << "<li>a</li>" << true << 8 << false << "a\r" << "<LI>" + font + "a</FONT></LI>";
+    QTest::newRow("blank text between tags is dropped before version 8")
+        << " \n <b> </b>a" << true << 7 << false << "a" << p + "a" + endP;
+    QTest::newRow("blank text is kept from version 8")
+        << " \n " << true << 8 << false << " \r " << p + " " + endP + p + " " + endP;
+    QTest::newRow("condensed white space folds across tags from version 8")
+        << " a \n <b> b</b>\t" << false << 8 << true << "a b " << p + "a <B>b</B> " + endP;
+    QTest::newRow("condensed white space folds within each text before")
+        << " a \n <b> b</b>\t" << false << 7 << true << " a  b" << p + " a <B> b</B>" + endP;
+    QTest::newRow("condensing leaves other control characters")
+        << "a \x0b b" << false << 8 << true << "a \x0b b" << p + "a \x0b b" + endP;
     QTest::newRow("unknown tags and an unfinished one")
-        << "a<blink>b</blink><font" << true << "ab" << "<P ALIGN=\"LEFT\">" + font + "ab</FONT></P>";
+        << "a<blink>b</blink><font" << true << 8 << false << "ab" << p + "ab" + endP;
 }
 
 void TestAvm1Text::htmlReadAndWritten()
 {
     QFETCH(QString, html);
     QFETCH(bool, multiline);
+    QFETCH(int, version);
+    QFETCH(bool, condense);
     QFETCH(QString, text);
     QFETCH(QString, written);
     QString parsed;
     QVector<swf::TextFormat> formats;
     const swf::TextFormat base = swf::TextFormat::defaults();
-    swf::parseFlashHtml(html, base, multiline, false, &parsed, &formats);
+    swf::parseFlashHtml(html, base, multiline, condense, &parsed, &formats, version);
     QCOMPARE(parsed, text);
     QCOMPARE(formats.size(), parsed.size());
     QCOMPARE(swf::writeFlashHtml(parsed, formats, base), written);
+}
+
+void TestAvm1Text::styleSheets_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("traces");
+
+    const Asm sheet = let("ss", Asm().integer(0).getVar("TextField").str("StyleSheet").op(0x53));
+    // ss.table.name
+    auto entry = [](const QString &table, const QString &name) {
+        return Asm().getVar("ss").str(table).op(0x4E).str(name).op(0x4E);
+    };
+    QTest::newRow("selector lists and camel-cased names")
+        << (Asm(sheet).append(trace(call("ss", "parseCSS", {s("a, b { font-size: 12px ;x-y:1}")})))
+               .append(let("st", call("ss", "getStyle", {s("b")}))).append(trace(member("st", "fontSize")))
+               .append(trace(member("st", "xY"))).append(trace(call("ss", "getStyleNames")))).bytes()
+        << QStringList{"true", "12px ", "1", "a,b"};
+    QTest::newRow("a sheet with a rule out of shape is refused whole")
+        << (Asm(sheet).append(trace(call("ss", "parseCSS", {s("a{color:red} b c{x:1}")})))
+               .append(trace(call("ss", "getStyle", {s("a")}))).append(trace(call("ss", "parseCSS", {s("a{key:value")})))
+               .append(trace(call("ss", "parseCSS", {s("a{;:v}b{")}))).append(trace(entry("_css", "a").str(";").op(0x4E)))
+               .append(trace(call("ss", "getStyleNames")))).bytes()
+        << QStringList{"false", "null", "false", "true", "v", "a,b"};
+    QTest::newRow("transform reads CSS properties into a format")
+        << (Asm(sheet).append(let("o", newObject("Object"))).append(setMember("o", "color", s("#FF0000")))
+               .append(setMember("o", "fontSize", s(" 14px"))).append(setMember("o", "textAlign", s("CENTER")))
+               .append(setMember("o", "marginLeft", s("-3"))).append(setMember("o", "kerning", s("true")))
+               .append(setMember("o", "leading", s("x"))).append(setMember("o", "fontFamily", s(" A, ,B")))
+               .append(let("f", call("ss", "transform", {Asm().getVar("o")}))).append(trace(member("f", "color")))
+               .append(trace(member("f", "size"))).append(trace(member("f", "align"))).append(trace(member("f", "leftMargin")))
+               .append(trace(member("f", "kerning"))).append(trace(member("f", "leading"))).append(trace(member("f", "font")))
+               .append(trace(call("ss", "transform", {Asm().null()})))).bytes()
+        << QStringList{"16711680", "14", "center", "0", "true", "0", "A,B", "null"};
+    QTest::newRow("setStyle keeps a copy and the sheet's transform of it")
+        << (Asm(sheet).append(let("o", newObject("Object"))).append(setMember("o", "color", s("#00FF00")))
+               .append(run("ss", "setStyle", {s("h"), Asm().getVar("o")})).append(setMember("o", "color", s("red")))
+               .append(trace(entry("_css", "h").str("color").op(0x4E))).append(trace(entry("_styles", "h").str("color").op(0x4E)))
+               .append(run("ss", "setStyle", {s("h"), Asm().null()})).append(trace(call("ss", "getStyle", {s("h")})))
+               .append(trace(entry("_styles", "h")))).bytes()
+        << QStringList{"#00FF00", "65280", "null", "undefined"};
+}
+
+void TestAvm1Text::styleSheets()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, traces);
+    QCOMPARE(play(textMovie(fromBytes(script), 8)), traces);
 }
 
 void TestAvm1Text::restrictRule_data()

@@ -1,5 +1,6 @@
 // The built-in classes and global functions a timeline script can count on.
 #include "swf/avm1/clip_object.h"
+#include "swf/avm1/lib.h"
 #include "swf/avm1/vm.h"
 
 #include <QRandomGenerator>
@@ -125,8 +126,6 @@ void Vm::initBuiltins()
         if (!o || a.isEmpty())
             return Value(false);
         const QString n = vm.toString(a[0]);
-        if (auto *arr = dynamic_cast<ArrayObject *>(o))
-            return Value(arr->hasProperty(vm, n) && (arr->findOwn(vm, n) || n.toInt() < arr->length()));
         return Value(o->findOwn(vm, n) != nullptr);
     });
     objectProto->defineNative(vm, QStringLiteral("isPropertyEnumerable"), [](Vm &vm, Value t, const Args &a) {
@@ -151,17 +150,21 @@ void Vm::initBuiltins()
         const bool setterOk = arg(a, 2).isNull() || (setter && setter->isCallable());
         if (!o || name.isEmpty() || !getter || !getter->isCallable() || !setterOk)
             return Value(false);
-        o->defineOwn(vm, name, Value());
+        // A property that exists keeps its value: a read finds it when the getter may not run.
         Property *p = o->findOwn(vm, name);
+        if (!p) {
+            o->defineOwn(vm, name, Value());
+            p = o->findOwn(vm, name);
+        }
+        p->use.reset();
         p->getter = getter;
         p->setter = setter && setter->isCallable() ? setter : nullptr;
         return Value(true);
     });
-    objectProto->defineNative(vm, QStringLiteral("registerClass"), [](Vm &, Value, const Args &) { return Value(false); });
     // Object.prototype is the top of every chain: super() from a class with nothing above
     // finds no constructor to run.
     objectProto->deleteProperty(vm, QStringLiteral("__constructor__"));
-    for (const char *n : {"toString", "valueOf", "hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf", "addProperty", "registerClass"})
+    for (const char *n : {"toString", "valueOf", "hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf", "addProperty"})
         objectProto->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
 
     // ---- Function
@@ -169,26 +172,34 @@ void Vm::initBuiltins()
     // ever compiled from text); with none, a bare object with no prototype.
     ctorFor(QStringLiteral("Function"), functionProto,
             [](Vm &vm, Value, const Args &a) { return a.isEmpty() ? Value(vm.make<Object>(nullptr)) : a[0]; }, {});
-    functionProto->defineNative(vm, QStringLiteral("call"), [](Vm &vm, Value t, const Args &a) {
+    // call and apply with no object to run on (undefined or null) run the function on
+    // _global.
+    auto thisFor = [](Vm &vm, const Value &v) { return v.isNullish() ? Value(vm.global) : v; };
+    functionProto->defineNative(vm, QStringLiteral("call"), [thisFor](Vm &vm, Value t, const Args &a) {
         Args rest = a.mid(1);
-        return vm.callValue(t, arg(a, 0), rest);
+        return vm.callValue(t, thisFor(vm, arg(a, 0)), rest);
     });
-    functionProto->defineNative(vm, QStringLiteral("apply"), [](Vm &vm, Value t, const Args &a) {
+    functionProto->defineNative(vm, QStringLiteral("apply"), [thisFor](Vm &vm, Value t, const Args &a) {
         Args rest;
-        if (ArrayObject *arr = asArray(arg(a, 1)))
+        if (ArrayObject *arr = asArray(arg(a, 1))) {
             for (int i = 0; i < arr->length() && i < 100000; ++i)
                 rest.append(arr->at(i));
-        return vm.callValue(t, arg(a, 0), rest);
+        } else if (Object *list = arg(a, 1).asObject()) {
+            // Any object with a length serves as the argument list.
+            const double n = vm.toNumber(list->get(vm, QStringLiteral("length")));
+            for (int i = 0; i < n && i < 100000; ++i)
+                rest.append(list->get(vm, QString::number(i)));
+        }
+        return vm.callValue(t, thisFor(vm, arg(a, 0)), rest);
     });
 
     // ---- Array
     arrayProto = make<ArrayObject>(objectProto);
     auto makeArray = [](Vm &vm, Value, const Args &a) {
         ArrayObject *arr = vm.newArray();
+        // One number is the length (a 32-bit integer, so it may be negative).
         if (a.size() == 1 && a[0].isNumber()) {
-            const double n = a[0].asNumber();
-            if (n >= 0 && n == std::trunc(n))
-                arr->setLength(int(std::min(n, 4'000'000.0)));
+            arr->setLength(toInt32(a[0].asNumber()));
         } else {
             for (const Value &v : a)
                 arr->push(v);
@@ -196,110 +207,7 @@ void Vm::initBuiltins()
         return Value(static_cast<Object *>(arr));
     };
     ctorFor(QStringLiteral("Array"), arrayProto, makeArray, makeArray);
-    auto join = [](Vm &vm, ArrayObject *arr, const QString &sep) {
-        QStringList parts;
-        for (int i = 0; i < arr->length(); ++i) {
-            Value v = arr->get(vm, QString::number(i));
-            parts.append(v.isNullish() && vm.swfVersion() < 7 ? (v.isNull() ? QStringLiteral("null") : QStringLiteral("undefined"))
-                                                              : vm.toString(v.isUndefined() ? Value(QStringLiteral("undefined")) : v));
-        }
-        return parts.join(sep);
-    };
-    arrayProto->defineNative(vm, QStringLiteral("push"), [](Vm &vm, Value t, const Args &a) {
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value();
-        for (const Value &v : a) arr->push(v);
-        (void)vm;
-        return Value(double(arr->length()));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("pop"), [](Vm &, Value t, const Args &) {
-        ArrayObject *arr = asArray(t);
-        if (!arr || arr->length() == 0) return Value();
-        Value v = arr->at(arr->length() - 1);
-        arr->setLength(arr->length() - 1);
-        return v;
-    });
-    arrayProto->defineNative(vm, QStringLiteral("shift"), [](Vm &, Value t, const Args &) {
-        ArrayObject *arr = asArray(t);
-        if (!arr || arr->length() == 0) return Value();
-        Value v = arr->at(0);
-        arr->items().erase(arr->items().begin());
-        std::vector<Value> keep = arr->items();
-        arr->setLength(0);
-        for (const Value &x : keep) arr->push(x);
-        return v;
-    });
-    arrayProto->defineNative(vm, QStringLiteral("unshift"), [](Vm &, Value t, const Args &a) {
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value();
-        std::vector<Value> keep = arr->items();
-        arr->setLength(0);
-        for (const Value &x : a) arr->push(x);
-        for (const Value &x : keep) arr->push(x);
-        return Value(double(arr->length()));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("join"), [join](Vm &vm, Value t, const Args &a) {
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value();
-        return Value(join(vm, arr, a.isEmpty() || a[0].isUndefined() ? QStringLiteral(",") : vm.toString(a[0])));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("toString"), [join](Vm &vm, Value t, const Args &) {
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value(QStringLiteral("[object Object]"));
-        return Value(join(vm, arr, QStringLiteral(",")));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("reverse"), [](Vm &, Value t, const Args &) {
-        ArrayObject *arr = asArray(t);
-        if (arr) std::reverse(arr->items().begin(), arr->items().end());
-        if (arr) { std::vector<Value> keep = arr->items(); arr->setLength(0); for (auto &x : keep) arr->push(x); }
-        return t;
-    });
-    arrayProto->defineNative(vm, QStringLiteral("concat"), [](Vm &vm, Value t, const Args &a) {
-        ArrayObject *out = vm.newArray();
-        if (ArrayObject *arr = asArray(t))
-            for (int i = 0; i < arr->length(); ++i) out->push(arr->at(i));
-        for (const Value &v : a) {
-            if (ArrayObject *o = asArray(v))
-                for (int i = 0; i < o->length(); ++i) out->push(o->at(i));
-            else
-                out->push(v);
-        }
-        return Value(static_cast<Object *>(out));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("slice"), [](Vm &vm, Value t, const Args &a) {
-        ArrayObject *out = vm.newArray();
-        ArrayObject *arr = asArray(t);
-        if (!arr) return Value(static_cast<Object *>(out));
-        const int len = arr->length();
-        double s = toIntegerish(vm, arg(a, 0), 0), e = toIntegerish(vm, arg(a, 1), len);
-        if (s < 0) s = std::max(0.0, len + s);
-        if (e < 0) e = std::max(0.0, len + e);
-        s = std::min<double>(s, len); e = std::min<double>(e, len);
-        for (int i = int(s); i < int(e); ++i) out->push(arr->at(i));
-        return Value(static_cast<Object *>(out));
-    });
-    arrayProto->defineNative(vm, QStringLiteral("splice"), [](Vm &vm, Value t, const Args &a) {
-        ArrayObject *arr = asArray(t);
-        if (!arr || a.isEmpty()) return Value();
-        const int len = arr->length();
-        double s = toIntegerish(vm, a[0], 0);
-        if (s < 0) s = std::max(0.0, len + s);
-        s = std::min<double>(s, len);
-        double c = a.size() > 1 ? toIntegerish(vm, a[1], 0) : len - s;
-        c = std::clamp<double>(c, 0, len - s);
-        ArrayObject *removed = vm.newArray();
-        std::vector<Value> items = arr->items();
-        for (int i = 0; i < int(c); ++i) removed->push(items[size_t(s) + i]);
-        std::vector<Value> out(items.begin(), items.begin() + int(s));
-        for (int i = 2; i < a.size(); ++i) out.push_back(a[i]);
-        out.insert(out.end(), items.begin() + int(s) + int(c), items.end());
-        arr->setLength(0);
-        for (auto &x : out) arr->push(x);
-        return Value(static_cast<Object *>(removed));
-    });
-    // sort and sortOn are in lib_array.cpp.
-    for (const char *n : {"push", "pop", "shift", "unshift", "join", "toString", "reverse", "concat", "slice", "splice", "sort"})
-        arrayProto->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
+    // The methods are in lib_array.cpp.
     for (auto [name, val] : {std::pair{"CASEINSENSITIVE", 1}, {"DESCENDING", 2}, {"UNIQUESORT", 4}, {"RETURNINDEXEDARRAY", 8}, {"NUMERIC", 16}})
         global->get(vm, QStringLiteral("Array")).asObject()->defineOwn(vm, QString::fromLatin1(name), Value(double(val)), DontEnum);
 
@@ -476,9 +384,27 @@ void Vm::initBuiltins()
     // ---- Math
     Object *math = newObject();
     global->defineOwn(vm, QStringLiteral("Math"), Value(math), DontEnum);
+    // Every Math function converts its first two arguments to numbers, in order, whatever
+    // it then uses (valueOf runs for both); further arguments are ignored.
+    struct MathArgs { double x, y; };
+    auto mathArgs = [](Vm &vm, const Args &a) {
+        MathArgs m{kNaN, kNaN};
+        if (a.size() > 0)
+            m.x = vm.toNumber(a[0]);
+        if (a.size() > 1)
+            m.y = vm.toNumber(a[1]);
+        return m;
+    };
     auto unary = [&](const char *name, double (*f)(double)) {
-        math->defineNative(vm, QString::fromLatin1(name), [f](Vm &vm, Value, const Args &a) {
-            return Value(a.isEmpty() ? kNaN : f(vm.toNumber(a[0])));
+        math->defineNative(vm, QString::fromLatin1(name), [f, mathArgs](Vm &vm, Value, const Args &a) {
+            const MathArgs m = mathArgs(vm, a);
+            return Value(a.isEmpty() ? kNaN : f(m.x));
+        });
+    };
+    auto binary = [&](const char *name, double (*f)(double, double)) {
+        math->defineNative(vm, QString::fromLatin1(name), [f, mathArgs](Vm &vm, Value, const Args &a) {
+            const MathArgs m = mathArgs(vm, a);
+            return Value(f(m.x, m.y));
         });
     };
     unary("abs", [](double x) { return std::fabs(x); });
@@ -494,25 +420,24 @@ void Vm::initBuiltins()
     unary("sin", [](double x) { return std::sin(x); });
     unary("sqrt", [](double x) { return std::sqrt(x); });
     unary("tan", [](double x) { return std::tan(x); });
-    math->defineNative(vm, QStringLiteral("atan2"), [](Vm &vm, Value, const Args &a) {
-        return Value(std::atan2(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    binary("atan2", [](double y, double x) { return std::atan2(y, x); });
+    binary("pow", [](double x, double y) { return std::pow(x, y); });
+    // With no argument min and max give their identities; otherwise they compare the first
+    // two, a missing second one counting as NaN.
+    math->defineNative(vm, QStringLiteral("max"), [mathArgs](Vm &vm, Value, const Args &a) {
+        if (a.isEmpty())
+            return Value(-std::numeric_limits<double>::infinity());
+        const MathArgs m = mathArgs(vm, a);
+        return Value(std::isnan(m.x) || std::isnan(m.y) ? kNaN : std::max(m.x, m.y));
     });
-    math->defineNative(vm, QStringLiteral("pow"), [](Vm &vm, Value, const Args &a) {
-        return Value(std::pow(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    math->defineNative(vm, QStringLiteral("min"), [mathArgs](Vm &vm, Value, const Args &a) {
+        if (a.isEmpty())
+            return Value(std::numeric_limits<double>::infinity());
+        const MathArgs m = mathArgs(vm, a);
+        return Value(std::isnan(m.x) || std::isnan(m.y) ? kNaN : std::min(m.x, m.y));
     });
-    math->defineNative(vm, QStringLiteral("max"), [](Vm &vm, Value, const Args &a) {
-        if (a.isEmpty()) return Value(-std::numeric_limits<double>::infinity());
-        double r = -std::numeric_limits<double>::infinity();
-        for (const Value &v : a) { const double d = vm.toNumber(v); if (std::isnan(d)) return Value(kNaN); r = std::max(r, d); }
-        return Value(r);
-    });
-    math->defineNative(vm, QStringLiteral("min"), [](Vm &vm, Value, const Args &a) {
-        if (a.isEmpty()) return Value(std::numeric_limits<double>::infinity());
-        double r = std::numeric_limits<double>::infinity();
-        for (const Value &v : a) { const double d = vm.toNumber(v); if (std::isnan(d)) return Value(kNaN); r = std::min(r, d); }
-        return Value(r);
-    });
-    math->defineNative(vm, QStringLiteral("random"), [](Vm &, Value, const Args &) {
+    math->defineNative(vm, QStringLiteral("random"), [mathArgs](Vm &vm, Value, const Args &a) {
+        mathArgs(vm, a);
         return Value(QRandomGenerator::global()->generateDouble());
     });
     for (auto [name, val] : {std::pair{"E", M_E}, {"LN10", M_LN10}, {"LN2", M_LN2}, {"LOG10E", M_LOG10E},
@@ -751,6 +676,9 @@ void Vm::initClipBuiltins()
             if (Object *init = a[3].asObject(); init)
                 for (const QString &k : init->enumerate(vm))
                     vm.clipObject(c)->set(vm, k, init->get(vm, k));
+        // A registered class's constructor sees the init object's values.
+        if (c)
+            lib::runClipConstructor(vm, c);
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("duplicateMovieClip"), [](Vm &vm, Value t, const Args &a) {
@@ -758,6 +686,13 @@ void Vm::initClipBuiltins()
         if (!n || a.size() < 2 || !n->parent()) return Value();
         const double d = vm.toNumber(a[1]);
         DisplayNode *c = n->duplicate(vm.toString(a[0]), std::isnan(d) ? 16384 : depthArg(d));
+        // The copy takes the init object's values, as an attached clip does.
+        if (c && a.size() > 2)
+            if (Object *init = a[2].asObject(); init)
+                for (const QString &k : init->enumerate(vm))
+                    vm.clipObject(c)->set(vm, k, init->get(vm, k));
+        if (c)
+            lib::runClipConstructor(vm, c);
         return c ? vm.clipValue(c) : Value();
     });
     clipProto->defineNative(vm, QStringLiteral("removeMovieClip"), [](Vm &, Value t, const Args &) {

@@ -68,6 +68,8 @@ public:
     // Display list changes scripts may ask for; each returns the new node or null.
     virtual DisplayNode *duplicate(const QString &name, int depth) { (void)name; (void)depth; return nullptr; }
     virtual DisplayNode *createEmptyChild(const QString &name, int depth) { (void)name; (void)depth; return nullptr; }
+    // Whether this is an instance of the symbol exported under that name.
+    virtual bool isSymbol(const QString &exportName) const { (void)exportName; return false; }
     virtual DisplayNode *attachChild(const QString &exportName, const QString &name, int depth)
     { (void)exportName; (void)name; (void)depth; return nullptr; }
     // Only clips made by scripts (or moved to a script depth) can be removed.
@@ -87,6 +89,12 @@ public:
         for (int i = 0; i < 4; ++i) { mul[i] = 1; add[i] = 0; }
     }
     virtual void setColorTransform(const double mul[4], const double add[4]) { (void)mul; (void)add; }
+    // The colour filled in below the object (0xRRGGBB), or false when it has none.
+    virtual bool opaqueBackground(quint32 *rgb) const { (void)rgb; return false; }
+    virtual void setOpaqueBackground(bool on, quint32 rgb) { (void)on; (void)rgb; }
+    // The part of its own space (pixels) the object shows at its origin; null for all.
+    virtual QRectF scrollRect() const { return QRectF(); }
+    virtual void setScrollRect(const QRectF &r) { (void)r; }
     // Whether a stage point (pixels) lies on the object's filled shapes (shapeFlag) or in
     // its bounds.
     virtual bool hitsPoint(double x, double y, bool shapeFlag) const { (void)x; (void)y; (void)shapeFlag; return false; }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace swf {
@@ -178,6 +179,12 @@ public:
         MovieClip *c = m_clip ? m_clip->createEmptyMovieClip(name, depth) : nullptr;
         return c ? m_engine.adapterFor(c) : nullptr;
     }
+    bool isSymbol(const QString &exportName) const override
+    {
+        if (!m_clip || !m_clip->characterId())
+            return false;
+        return m_clip->player().exportedCharacter(exportName) == m_clip->characterId();
+    }
     DisplayNode *attachChild(const QString &exportName, const QString &name, int depth) override
     {
         if (!m_clip)
@@ -247,6 +254,31 @@ public:
     }
 
     // ---- the library's view (pixels) ----
+    static FillStyle gradientFill(const DrawOp &op)
+    {
+        auto rgba = [](quint32 rgb, double alpha) {
+            const int a = int(std::lround(std::clamp(alpha, 0.0, 100.0) * 2.55));
+            return Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), uint8_t(a)};
+        };
+        FillStyle f;
+        // A focus off the centre makes the radial gradient the focal kind.
+        f.type = !op.radial ? FillStyle::Linear : op.focal != 0 ? FillStyle::Focal : FillStyle::Radial;
+        for (const DrawOp::Stop &st : op.stops)
+            f.gradient.records.push_back({uint8_t(std::clamp(st.ratio, 0, 255)), rgba(st.rgb, st.alpha)});
+        f.gradient.spreadMode = uint8_t(op.spread);
+        f.gradient.interpolationMode = op.linearRgb ? 1 : 0;
+        f.gradient.focalPoint = Fixed8(std::lround(op.focal * 256.0));
+        // The script's matrix maps the gradient's square (819.2 pixels either way of
+        // its centre) to the clip's pixels; in twips only the translation changes.
+        auto fixed = [](double v) { return Fixed16(std::clamp(v * 65536.0, -2147483647.0, 2147483647.0)); };
+        f.matrix.scaleX = fixed(op.m[0]);
+        f.matrix.rotateSkew0 = fixed(op.m[1]);
+        f.matrix.rotateSkew1 = fixed(op.m[2]);
+        f.matrix.scaleY = fixed(op.m[3]);
+        f.matrix.translateX = int32_t(std::clamp(op.m[4] * 20.0, -1e9, 1e9));
+        f.matrix.translateY = int32_t(std::clamp(op.m[5] * 20.0, -1e9, 1e9));
+        return f;
+    }
     void draw(const DrawOp &op) override
     {
         if (!object() || !m_clip)
@@ -258,30 +290,29 @@ public:
         };
         switch (op.kind) {
         case DrawOp::Clear: d.clear(); break;
-        case DrawOp::LineStyle: d.lineStyle(op.width, rgba(op.rgb, op.alpha)); break;
+        case DrawOp::LineStyle: {
+            LineStyle s;
+            s.startCap = s.endCap = uint8_t(op.caps);
+            s.join = uint8_t(op.joint);
+            s.miterLimit = Fixed8(std::lround(op.miterLimit * 256.0));
+            s.noHScale = op.noHScale;
+            s.noVScale = op.noVScale;
+            s.pixelHinting = op.pixelHinting;
+            d.lineStyle(op.width, rgba(op.rgb, op.alpha), s);
+            break;
+        }
         case DrawOp::BeginFill: {
             FillStyle f;
             f.color = rgba(op.rgb, op.alpha);
             d.beginFill(f);
             break;
         }
-        case DrawOp::BeginGradient: {
-            FillStyle f;
-            f.type = op.radial ? FillStyle::Radial : FillStyle::Linear;
-            for (const DrawOp::Stop &st : op.stops)
-                f.gradient.records.push_back({uint8_t(std::clamp(st.ratio, 0, 255)), rgba(st.rgb, st.alpha)});
-            // The script's matrix maps the gradient's square (819.2 pixels either way of
-            // its centre) to the clip's pixels; in twips only the translation changes.
-            auto fixed = [](double v) { return Fixed16(std::clamp(v * 65536.0, -2147483647.0, 2147483647.0)); };
-            f.matrix.scaleX = fixed(op.m[0]);
-            f.matrix.rotateSkew0 = fixed(op.m[1]);
-            f.matrix.rotateSkew1 = fixed(op.m[2]);
-            f.matrix.scaleY = fixed(op.m[3]);
-            f.matrix.translateX = int32_t(std::clamp(op.m[4] * 20.0, -1e9, 1e9));
-            f.matrix.translateY = int32_t(std::clamp(op.m[5] * 20.0, -1e9, 1e9));
-            d.beginFill(f);
+        case DrawOp::BeginGradient:
+            d.beginFill(gradientFill(op));
             break;
-        }
+        case DrawOp::LineGradient:
+            d.lineGradient(gradientFill(op));
+            break;
         case DrawOp::EndFill: d.endFill(); break;
         case DrawOp::MoveTo: d.moveTo(op.x, op.y); break;
         case DrawOp::LineTo: d.lineTo(op.x, op.y); break;
@@ -332,8 +363,12 @@ public:
             m[i] = wrap(mul[i] * 256.0) / 256.0;
             a[i] = wrap(add[i]);
         }
-        if (auto *o = object())
+        if (auto *o = object()) {
             o->setColorTransform({m[0], m[1], m[2], m[3], a[0], a[1], a[2], a[3]});
+            // As with _x and the like, a clip a script has recoloured no longer follows the
+            // timeline's placements.
+            o->setScriptTransformed(true);
+        }
     }
     bool hitsPoint(double x, double y, bool shapeFlag) const override
     {
@@ -358,6 +393,35 @@ public:
     {
         if (auto *o = object())
             o->player().stopDrag();
+    }
+    bool opaqueBackground(quint32 *rgb) const override
+    {
+        auto *o = object();
+        if (!o || !o->opaqueBackground())
+            return false;
+        const Rgba &c = *o->opaqueBackground();
+        *rgb = quint32(c.r) << 16 | quint32(c.g) << 8 | c.b;
+        return true;
+    }
+    void setOpaqueBackground(bool on, quint32 rgb) override
+    {
+        if (auto *o = object())
+            o->setOpaqueBackground(on ? std::optional<Rgba>(Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255})
+                                      : std::nullopt);
+    }
+    QRectF scrollRect() const override
+    {
+        auto *o = object();
+        if (!o || !o->scrollRect())
+            return QRectF();
+        const QRectF &r = *o->scrollRect();
+        return QRectF(r.x() / 20.0, r.y() / 20.0, r.width() / 20.0, r.height() / 20.0);
+    }
+    void setScrollRect(const QRectF &r) override
+    {
+        if (auto *o = object())
+            o->setScrollRect(r.isNull() ? std::nullopt
+                                        : std::optional<QRectF>(QRectF(r.x() * 20.0, r.y() * 20.0, r.width() * 20.0, r.height() * 20.0)));
     }
     bool setMask(DisplayNode *mask) override
     {
@@ -533,6 +597,11 @@ void Avm1Engine::ensureVm(Player &p)
     m_vm = std::make_unique<Vm>(p.swfVersion());
     if (m_budget)
         m_vm->setBudget(*m_budget);
+    if (const Movie *movie = p.movie())
+        for (const Tag &t : movie->file().tags)
+            if (const auto *limits = t.as<ScriptLimits>())
+                // Deeper than the default is not granted: every script call also nests on the native stack.
+                m_vm->maxRecursion = std::clamp<int>(limits->maxRecursionDepth, 1, 256);
     m_vm->setRoot(adapterFor(p.root()));
     m_host = std::make_unique<PlayerHost>(p, *this);
     m_vm->host = m_host.get();
@@ -570,14 +639,25 @@ void Avm1Engine::runFrameActions(Player &p, MovieClip &clip, const ActionBlock &
     m_vm->runBlock(NodeAdapter::codeOf(b), adapterFor(&clip));
 }
 
+void Avm1Engine::runClipEventActions(Player &p, MovieClip &clip, ClipEvent e, const ActionBlock &b)
+{
+    frameCheck(p);
+    // The initialize and construct blocks already see the clip's class.
+    if (e == ClipEvent::Initialize || e == ClipEvent::Construct)
+        lib::classifyClip(*m_vm, adapterFor(&clip));
+    m_vm->runBlock(NodeAdapter::codeOf(b), adapterFor(&clip));
+}
+
 void Avm1Engine::clipRemoved(MovieClip &clip)
 {
     auto it = m_adapters.find(clip.id());
     if (it == m_adapters.end())
         return;
     it.value()->kill();
-    if (m_vm)
+    if (m_vm) {
+        lib::clipGone(*m_vm, it.value());
         m_vm->nodeRemoved(it.value());
+    }
     m_adapters.erase(it);
 }
 
@@ -587,6 +667,10 @@ void Avm1Engine::clipConstructed(MovieClip &clip)
     // they appear, so scripts can still reach them.
     if (clip.parent() && clip.placedByTimeline() && clip.name().isEmpty())
         clip.setName(QStringLiteral("instance%1").arg(++m_unnamed));
+    if (clip.parent()) {
+        ensureVm(clip.player());
+        lib::clipMade(*m_vm, adapterFor(&clip));
+    }
 }
 
 void Avm1Engine::objectPlaced(DisplayObject &o)
@@ -604,6 +688,13 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
     auto it = m_adapters.constFind(o.id());
     if (it == m_adapters.constEnd())
         return; // no script has touched it, so no handler can be set on it
+    if (e == ClipEvent::Construct) {
+        frameCheck(p);
+        lib::runClipConstructor(*m_vm, it.value());
+        return;
+    }
+    if (e == ClipEvent::Initialize)
+        lib::classifyClip(*m_vm, it.value());
     ClipObject *c = m_vm->existingClipObject(it.value());
     if (!c)
         return;

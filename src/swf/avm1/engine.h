@@ -21,6 +21,7 @@ public:
 
     void runInitActions(Player &, const ActionBlock &) override;
     void runFrameActions(Player &, MovieClip &clip, const ActionBlock &) override;
+    void runClipEventActions(Player &, MovieClip &clip, ClipEvent, const ActionBlock &) override;
     void clipRemoved(MovieClip &) override;
     void clipConstructed(MovieClip &) override;
     void objectPlaced(DisplayObject &) override;

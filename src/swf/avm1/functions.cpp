@@ -20,8 +20,8 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
 {
     Object *const home = nextHome;
     nextHome = nullptr;
-    if (callDepth >= 255)
-        throw ScriptAbort{QStringLiteral("256 levels of recursion were exceeded."), false};
+    if (callDepth >= maxRecursion - 1)
+        throw ScriptAbort{QStringLiteral("%1 levels of recursion were exceeded.").arg(maxRecursion), false};
     Activation act;
     act.code = Code{fn->code, fn->start, fn->length};
     act.pc = fn->start;

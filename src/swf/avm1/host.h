@@ -75,7 +75,7 @@ QString localFileFor(const QString &movieFile, const QString &url);
 
 // One command of the drawing API, in the clip's own coordinates (pixels).
 struct DrawOp {
-    enum Kind { Clear, LineStyle, BeginFill, BeginGradient, EndFill, MoveTo, LineTo, CurveTo } kind = Clear;
+    enum Kind { Clear, LineStyle, BeginFill, BeginGradient, EndFill, MoveTo, LineTo, CurveTo, LineGradient } kind = Clear;
     double x = 0, y = 0, cx = 0, cy = 0; // anchor, control point
     double width = -1;                  // line thickness; negative: no line
     quint32 rgb = 0;
@@ -86,6 +86,16 @@ struct DrawOp {
     struct Stop { int ratio; quint32 rgb; double alpha; };
     QVector<Stop> stops;
     double m[6] = {1, 0, 0, 1, 0, 0};
+    // Beyond the ends: 0 pad, 1 reflect, 2 repeat; colours mixed in linear light or as
+    // stored; the focus of a radial gradient, -1..1 of its radius along its x axis.
+    int spread = 0;
+    bool linearRgb = false;
+    double focal = 0;
+    // Lines: ends 0 round, 1 none, 2 square; joins 0 round, 1 bevel, 2 miter; which
+    // directions of the clip's scale leave the thickness alone.
+    int caps = 0, joint = 0;
+    double miterLimit = 3;
+    bool noHScale = false, noVScale = false, pixelHinting = false;
 };
 
 } // namespace swf::avm1

@@ -632,7 +632,8 @@ void Interpreter::setVariable(const QString &name, const Value &v)
 
 DisplayNode *Interpreter::propertyTarget(const Value &t)
 {
-    if (t.isObject())
+    // A clip stands for itself; any other object is read as a path, by its toString.
+    if (Object *o = t.asObject(); o && o->kind() == Object::Kind::Clip)
         return targetNode(t);
     const QString path = vm.toString(t);
     if (path.isEmpty())
@@ -853,7 +854,25 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x05: if (a.target && a.target->currentFrame() > 1) a.target->gotoFrame(a.target->currentFrame() - 1, false); break;
     case 0x06: if (a.target) a.target->play(); break;
     case 0x07: if (a.target) a.target->stop(); break;
-    case 0x08: case 0x09: case 0x27: case 0x28: break; // quality, sounds, dragging: nothing to do here
+    case 0x08: case 0x09: case 0x28: break; // quality, sounds, end of drag: nothing to do here
+    case 0x27: {
+        // StartDrag: target, lock to centre, constrain, and with the constraint the
+        // rectangle, converted as they are popped.
+        DisplayNode *n = propertyTarget(pop());
+        // The flags are read as numbers, as SWF 4 had no booleans.
+        const double lock = vm.toNumber(pop());
+        const double constrain = vm.toNumber(pop());
+        QRectF limits;
+        if (constrain != 0 && !std::isnan(constrain)) {
+            const double y2 = vm.toNumber(pop()), x2 = vm.toNumber(pop());
+            const double y1 = vm.toNumber(pop()), x1 = vm.toNumber(pop());
+            if (!std::isnan(x1) && !std::isnan(y1) && !std::isnan(x2) && !std::isnan(y2))
+                limits = QRectF(QPointF(x1, y1), QPointF(x2, y2));
+        }
+        if (n)
+            n->startDrag(lock != 0 && !std::isnan(lock), limits);
+        break;
+    }
     case 0x81: { const int f = r.u16(); if (a.target) a.target->gotoFrame(f + 1, false); break; }
     case 0x8C: { const QString label = str(r.cstr()); if (a.target) { int f = a.target->frameOfLabel(label); if (f > 0) a.target->gotoFrame(f, false); } break; }
     case 0x9F: {
@@ -969,11 +988,13 @@ void Interpreter::doStep(int op, Reader &r, int next)
 
     // ---- SWF 4 arithmetic, comparison and logic (numbers only)
     case 0x0A: { Value vb = pop(), vx = pop(); double x = num4(vx), b = num4(vb); push(Value(x + b)); break; }
-    case 0x0B: { Value vb = pop(), vx = pop(); double x = num4(vx), b = num4(vb); push(Value(x - b)); break; }
+    // Subtract, Divide and the string operators convert their top operand first; Add,
+    // Multiply and Less the lower one.
+    case 0x0B: { Value vb = pop(), vx = pop(); double b = num4(vb), x = num4(vx); push(Value(x - b)); break; }
     case 0x0C: { Value vb = pop(), vx = pop(); double x = num4(vx), b = num4(vb); push(Value(x * b)); break; }
     case 0x0D: {
         Value vb = pop(), vx = pop();
-        double x = num4(vx), b = num4(vb);
+        double b = num4(vb), x = num4(vx);
         if (b == 0 && vm.swf4Mode())
             push(Value(QStringLiteral("#ERROR#")));
         else
@@ -985,8 +1006,8 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x10: { Value vb = pop(), vx = pop(); bool x = vm.toBool(vx), b = vm.toBool(vb); push(boolResult(x && b)); break; }
     case 0x11: { Value vb = pop(), vx = pop(); bool x = vm.toBool(vx), b = vm.toBool(vb); push(boolResult(x || b)); break; }
     case 0x12: push(boolResult(!vm.toBool(pop()))); break;
-    case 0x13: { Value vb = pop(), vx = pop(); QString x = vm.toString(vx), b = vm.toString(vb); push(boolResult(x == b)); break; }
-    case 0x29: { Value vb = pop(), vx = pop(); QString x = vm.toString(vx), b = vm.toString(vb); push(boolResult(x < b)); break; }
+    case 0x13: { Value vb = pop(), vx = pop(); QString b = vm.toString(vb), x = vm.toString(vx); push(boolResult(x == b)); break; }
+    case 0x29: { Value vb = pop(), vx = pop(); QString b = vm.toString(vb), x = vm.toString(vx); push(boolResult(x < b)); break; }
     case 0x68: { Value vb = pop(), vx = pop(); QString x = vm.toString(vx), b = vm.toString(vb); push(boolResult(x > b)); break; }
     case 0x14: case 0x31: push(Value(double(vm.toString(pop()).size()))); break;
     case 0x15: case 0x35: {
@@ -1000,7 +1021,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
         push(Value(i >= s.size() ? QString() : s.mid(i, c)));
         break;
     }
-    case 0x21: { Value vb = pop(), vx = pop(); QString x = vm.toString(vx), b = vm.toString(vb); push(Value(x + b)); break; }
+    case 0x21: { Value vb = pop(), vx = pop(); QString b = vm.toString(vb), x = vm.toString(vx); push(Value(x + b)); break; }
     case 0x18: {
         push(Value(double(toInt32(vm.toNumber(pop())))));
         break;
@@ -1068,8 +1089,17 @@ void Interpreter::doStep(int op, Reader &r, int next)
         const double idx = vm.toNumber(pop());
         Value t = pop();
         DisplayNode *n = propertyTarget(t);
-        if (n && !std::isnan(idx))
+        if (n && !std::isnan(idx)) {
             setClipProperty(vm, n, clampToInt(idx), v);
+        } else if (!std::isnan(idx)) {
+            // With no clip to take it the value is still converted as the property would
+            // have it; the string-valued properties nobody can set are left alone.
+            switch (clampToInt(idx)) {
+            case 11: case 14: case 15: break;
+            case 13: case 19: vm.toString(v); break;
+            default: if (clampToInt(idx) >= 0 && clampToInt(idx) <= 21) vm.toNumber(v); break;
+            }
+        }
         break;
     }
     case 0x45: {
@@ -1308,6 +1338,13 @@ void Interpreter::doStep(int op, Reader &r, int next)
         break;
     }
     case 0x42: {
+        // A count that is no 32-bit length makes no array: the values stay on the stack.
+        const double n = vm.toNumber(a.stack.empty() ? Value() : a.stack.back());
+        if (n < 0 || n > 2147483647.0) {
+            pop();
+            push(Value());
+            break;
+        }
         Args items = popArgs();
         ArrayObject *arr = vm.newArray();
         for (const Value &v : items)

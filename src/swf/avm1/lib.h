@@ -5,6 +5,7 @@
 #include "swf/avm1/vm.h"
 
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <vector>
 
@@ -70,6 +71,14 @@ struct LibState {
     };
     std::vector<PendingLoad> loads;
     Object *system = nullptr; // System (useCodepage decides how loaded text is read)
+    // Object.registerClass: the constructor for the clips of each exported symbol, by the
+    // export name in lower case; and the clips made whose constructor has yet to run.
+    QHash<QString, Object *> registeredClasses;
+    QHash<DisplayNode *, Object *> pendingConstructors;
+    // Clips made before the class of their symbol could be known: the movie's first frame
+    // places them before its init actions register anything. They look again when their
+    // own events start.
+    QSet<DisplayNode *> unclassed;
     QString stageAlign;
     QString stageScaleMode = QStringLiteral("showAll");
 
@@ -89,6 +98,10 @@ struct LibState {
                     mark(o);
         for (const PendingLoad &l : loads)
             mark(l.target);
+        for (Object *o : registeredClasses)
+            mark(o);
+        for (Object *o : pendingConstructors)
+            mark(o);
         for (Object *o : {key, mouse, stage, selection, textFieldProto, textFormatProto, broadcasterInit, pointProto,
                           rectangleProto, matrixProto, colorTransformProto, transformProto, dateProto, xmlNodeProto,
                           xmlNodeCtor, xmlProto, system})
@@ -128,9 +141,20 @@ void installGeom(Vm &vm);
 void installDate(Vm &vm);
 void installArray(Vm &vm);
 void installClip(Vm &vm);
+// A clip has just been made: when its symbol has a registered class it takes that class's
+// prototype at once, and the constructor waits for runClipConstructor (its construct event,
+// or attachMovie once the init object is copied).
+void clipMade(Vm &vm, DisplayNode *node);
+void runClipConstructor(Vm &vm, DisplayNode *node);
+// Gives a clip made earlier the class registered for its symbol since, once.
+void classifyClip(Vm &vm, DisplayNode *node);
+// The player forgets a clip.
+void clipGone(Vm &vm, DisplayNode *node);
 void installXml(Vm &vm);
 void installText(Vm &vm);
 void installTextSnapshot(Vm &vm);
+// TextField.StyleSheet, on the TextField constructor (lib_stylesheet.cpp).
+void installStyleSheet(Vm &vm, Object *textFieldCtor);
 // The player's focus and typing events (lib_text.cpp).
 void focusChanged(Vm &vm, DisplayNode *from, DisplayNode *to);
 void textInput(Vm &vm, DisplayNode *field);
@@ -143,6 +167,8 @@ void installBitmap(Vm &vm);
 void installMenu(Vm &vm);
 void installFilters(Vm &vm);
 void installStageExtras(Vm &vm);
+// After the classes: hands out their functions by number.
+void installNatives(Vm &vm);
 
 // Asks the player for the file at `url` beside the movie; when it has been read, or could
 // not be, target.onData(text or undefined) runs. Answers whether the request was taken.

@@ -1,4 +1,7 @@
-// Array.sort and Array.sortOn with every option the player knows, and Object.watch.
+// Array.prototype's methods and Object.watch. The methods are generic: they work on any
+// object through its `length` and its properties named by index, so a script can borrow
+// them with call() for objects of its own. They read the values stored on the object
+// itself (a getter or an inherited element reads as undefined).
 #include "swf/avm1/lib.h"
 
 #include <algorithm>
@@ -7,6 +10,93 @@
 namespace swf::avm1::lib {
 
 namespace {
+
+qint32 lengthOf(Vm &vm, Object *o)
+{
+    if (auto *arr = dynamic_cast<ArrayObject *>(o))
+        return arr->length();
+    return toInt32(vm.toNumber(o->get(vm, QStringLiteral("length"))));
+}
+
+// How many elements a loop visits: never more than the cap, however long the object says
+// it is.
+qint32 loopLength(Vm &vm, Object *o) { return std::clamp<qint32>(lengthOf(vm, o), 0, ArrayObject::kMaxLoop); }
+
+Value elementOf(Vm &vm, Object *o, qint32 i)
+{
+    Property *p = o->findOwn(vm, QString::number(i));
+    return p && !p->getter && !p->setter ? p->value : Value();
+}
+
+void putElement(Vm &vm, Object *o, qint32 i, const Value &v) { o->set(vm, QString::number(i), v); }
+
+void removeElement(Vm &vm, Object *o, qint32 i) { o->deleteProperty(vm, QString::number(i)); }
+
+// Deletes elements [from, to); an array does it in one pass, as long arrays need.
+void removeElements(Vm &vm, Object *o, qint32 from, qint32 to)
+{
+    if (auto *arr = dynamic_cast<ArrayObject *>(o)) {
+        arr->removeElements(from, to);
+        return;
+    }
+    for (qint32 i = std::max<qint32>(from, 0); i < std::min(to, ArrayObject::kMaxLoop); ++i)
+        removeElement(vm, o, i);
+}
+
+void putLength(Vm &vm, Object *o, qint32 n)
+{
+    if (auto *arr = dynamic_cast<ArrayObject *>(o))
+        arr->setLength(n);
+    else
+        o->set(vm, QStringLiteral("length"), Value(double(n)));
+}
+
+std::vector<Value> elementsOf(Vm &vm, Object *o)
+{
+    std::vector<Value> out;
+    const qint32 n = loopLength(vm, o);
+    out.reserve(size_t(n));
+    for (qint32 i = 0; i < n; ++i)
+        out.push_back(elementOf(vm, o, i));
+    return out;
+}
+
+// Replaces elements [0, n) with `items`, each made afresh so they enumerate in their new
+// order, and sets the length to items.size(). Elements that refuse deletion keep their
+// place (and a read-only one its value).
+void rewrite(Vm &vm, Object *o, qint32 oldLength, const std::vector<Value> &items)
+{
+    removeElements(vm, o, 0, oldLength);
+    for (size_t i = 0; i < items.size(); ++i)
+        putElement(vm, o, qint32(i), items[i]);
+    putLength(vm, o, qint32(items.size()));
+}
+
+// A position argument: an integer (NaN as 0, `dflt` when undefined), counted from the end
+// when negative, clamped to [0, len].
+qint32 position(Vm &vm, const Value &v, qint32 len, qint32 dflt)
+{
+    double d = dflt;
+    if (!v.isUndefined()) {
+        d = vm.toNumber(v);
+        d = std::isnan(d) ? 0 : std::trunc(d);
+    }
+    if (d < 0)
+        d = std::max(0.0, len + d);
+    return qint32(std::min<double>(d, len));
+}
+
+QString joined(Vm &vm, Object *o, const QString &sep)
+{
+    QStringList parts;
+    const qint32 n = loopLength(vm, o);
+    for (qint32 i = 0; i < n; ++i) {
+        const Value v = elementOf(vm, o, i);
+        parts.append(v.isUndefined() ? QStringLiteral("undefined") : vm.toString(v));
+    }
+    return parts.join(sep);
+}
+
 
 enum SortFlag { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnIndexedArray = 8, Numeric = 16 };
 
@@ -31,9 +121,10 @@ int compareValues(Vm &vm, const Value &x, const Value &y, int flags)
 
 // Sorts `items` by `cmp` and applies the flags that concern the result: the array itself
 // (sorted in place), the sorted indexes, or 0 when UNIQUESORT found two equal items.
-Value finishSort(Vm &vm, ArrayObject *arr, const std::function<int(const Value &, const Value &)> &cmp, int flags)
+Value finishSort(Vm &vm, Object *arr, const std::function<int(const Value &, const Value &)> &cmp, int flags)
 {
-    const std::vector<Value> items = arr->items();
+    const qint32 oldLength = lengthOf(vm, arr);
+    const std::vector<Value> items = elementsOf(vm, arr);
     std::vector<int> order(items.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
@@ -57,10 +148,12 @@ Value finishSort(Vm &vm, ArrayObject *arr, const std::function<int(const Value &
             out->push(Value(double(i)));
         return Value(static_cast<Object *>(out));
     }
-    arr->setLength(0);
+    std::vector<Value> sorted;
+    sorted.reserve(order.size());
     for (int i : order)
-        arr->push(items[size_t(i)]);
-    return Value(static_cast<Object *>(arr));
+        sorted.push_back(items[size_t(i)]);
+    rewrite(vm, arr, oldLength, sorted);
+    return Value(arr);
 }
 
 // The field sortOn compares: the stored value, looked up the prototype chain without
@@ -81,10 +174,156 @@ Value fieldForSort(Vm &vm, const Value &item, const QString &name)
 void installArray(Vm &vm)
 {
     Object *proto = vm.arrayProto;
+    proto->defineNative(vm, QStringLiteral("push"), [](Vm &vm, Value t, const Args &a) {
+        Object *o = t.asObject();
+        if (!o)
+            return Value();
+        qint32 n = lengthOf(vm, o);
+        for (const Value &v : a)
+            putElement(vm, o, n++, v);
+        putLength(vm, o, n);
+        return Value(double(n));
+    });
+    proto->defineNative(vm, QStringLiteral("pop"), [](Vm &vm, Value t, const Args &) {
+        Object *o = t.asObject();
+        if (!o)
+            return Value();
+        const qint32 n = lengthOf(vm, o);
+        if (n <= 0) {
+            putLength(vm, o, 0);
+            return Value();
+        }
+        const Value v = elementOf(vm, o, n - 1);
+        removeElement(vm, o, n - 1);
+        putLength(vm, o, n - 1);
+        return v;
+    });
+    proto->defineNative(vm, QStringLiteral("shift"), [](Vm &vm, Value t, const Args &) {
+        Object *o = t.asObject();
+        if (!o)
+            return Value();
+        const qint32 n = lengthOf(vm, o);
+        if (n <= 0) {
+            putLength(vm, o, 0);
+            return Value();
+        }
+        std::vector<Value> items = elementsOf(vm, o);
+        const Value first = items.front();
+        items.erase(items.begin());
+        rewrite(vm, o, n, items);
+        return first;
+    });
+    // unshift(values...): the old elements move up, made afresh from the last down, then
+    // the new ones are made at the front in order.
+    proto->defineNative(vm, QStringLiteral("unshift"), [](Vm &vm, Value t, const Args &a) {
+        Object *o = t.asObject();
+        if (!o)
+            return Value();
+        const qint32 n = lengthOf(vm, o);
+        const std::vector<Value> items = elementsOf(vm, o);
+        const qint32 k = qint32(a.size());
+        removeElements(vm, o, 0, qint32(items.size()));
+        for (qint32 i = qint32(items.size()); i-- > 0;)
+            putElement(vm, o, i + k, items[size_t(i)]);
+        for (qint32 i = 0; i < k; ++i)
+            putElement(vm, o, i, a[i]);
+        putLength(vm, o, qint32(quint32(std::max<qint32>(n, 0)) + quint32(k)));
+        return Value(double(lengthOf(vm, o)));
+    });
+    proto->defineNative(vm, QStringLiteral("join"), [](Vm &vm, Value t, const Args &a) {
+        Object *o = t.asObject();
+        if (!o)
+            return Value();
+        return Value(joined(vm, o, a.isEmpty() || a[0].isUndefined() ? QStringLiteral(",") : vm.toString(a[0])));
+    });
+    proto->defineNative(vm, QStringLiteral("toString"), [](Vm &vm, Value t, const Args &) {
+        Object *o = t.asObject();
+        if (!o)
+            return Value();
+        return Value(joined(vm, o, QStringLiteral(",")));
+    });
+    // reverse(): pairs from the ends inwards; both of a pair are deleted, then made afresh
+    // with each other's value (a hole becomes an undefined element).
+    proto->defineNative(vm, QStringLiteral("reverse"), [](Vm &vm, Value t, const Args &) {
+        Object *o = t.asObject();
+        if (!o)
+            return t;
+        const qint32 n = loopLength(vm, o);
+        const std::vector<Value> items = elementsOf(vm, o);
+        // Deleting every pair first and then making them in pair order gives the same
+        // elements, in the same order, as doing it pair by pair.
+        removeElements(vm, o, 0, n / 2);
+        removeElements(vm, o, (n + 1) / 2, n);
+        for (qint32 lo = 0, hi = n - 1; lo < hi; ++lo, --hi) {
+            putElement(vm, o, lo, items[size_t(hi)]);
+            putElement(vm, o, hi, items[size_t(lo)]);
+        }
+        return t;
+    });
+    // concat(values...): the elements of `this`, then each argument, an array's elements
+    // spread.
+    proto->defineNative(vm, QStringLiteral("concat"), [](Vm &vm, Value t, const Args &a) {
+        ArrayObject *out = vm.newArray();
+        if (Object *o = t.asObject())
+            for (const Value &v : elementsOf(vm, o))
+                out->push(v);
+        for (const Value &v : a) {
+            if (auto *arr = dynamic_cast<ArrayObject *>(v.asObject()))
+                for (const Value &x : elementsOf(vm, arr))
+                    out->push(x);
+            else
+                out->push(v);
+        }
+        return Value(static_cast<Object *>(out));
+    });
+    proto->defineNative(vm, QStringLiteral("slice"), [](Vm &vm, Value t, const Args &a) {
+        ArrayObject *out = vm.newArray();
+        Object *o = t.asObject();
+        if (!o)
+            return Value(static_cast<Object *>(out));
+        const qint32 n = loopLength(vm, o);
+        const qint32 from = position(vm, arg(a, 0), n, 0), to = position(vm, arg(a, 1), n, n);
+        for (qint32 i = from; i < to; ++i)
+            out->push(elementOf(vm, o, i));
+        return Value(static_cast<Object *>(out));
+    });
+    // splice(start[, count[, values...]]): an undefined start, or a count that is undefined
+    // or negative, changes nothing and answers undefined.
+    proto->defineNative(vm, QStringLiteral("splice"), [](Vm &vm, Value t, const Args &a) {
+        Object *o = t.asObject();
+        if (!o || a.isEmpty() || a[0].isUndefined())
+            return Value();
+        const qint32 n = loopLength(vm, o);
+        const qint32 start = position(vm, a[0], n, 0);
+        qint32 count = n - start;
+        if (a.size() > 1) {
+            if (a[1].isUndefined())
+                return Value();
+            double c = vm.toNumber(a[1]);
+            c = std::isnan(c) ? 0 : std::trunc(c);
+            if (c < 0)
+                return Value();
+            count = qint32(std::min<double>(c, n - start));
+        }
+        std::vector<Value> items = elementsOf(vm, o);
+        ArrayObject *removed = vm.newArray();
+        for (qint32 i = 0; i < count; ++i)
+            removed->push(items[size_t(start + i)]);
+        std::vector<Value> next(items.begin(), items.begin() + start);
+        for (int i = 2; i < a.size(); ++i)
+            next.push_back(a[i]);
+        next.insert(next.end(), items.begin() + start + count, items.end());
+        // Elements before the first change stay as they are.
+        for (qint32 i = start; i < qint32(next.size()); ++i)
+            putElement(vm, o, i, next[size_t(i)]);
+        removeElements(vm, o, qint32(next.size()), n);
+        putLength(vm, o, qint32(next.size()));
+        return Value(static_cast<Object *>(removed));
+    });
     // sort(), sort(flags), sort(compare[, flags]). Any other first argument leaves the array
     // alone: an object answers the array, anything else undefined.
     proto->defineNative(vm, QStringLiteral("sort"), [](Vm &vm, Value t, const Args &a) {
-        auto *arr = dynamic_cast<ArrayObject *>(t.asObject());
+        Object *arr = t.asObject();
         if (!arr)
             return Value();
         int flags = 0;
@@ -114,7 +353,7 @@ void installArray(Vm &vm)
     // sortOn(name | [names], flags | [flags per name]): items compare by the first field that
     // differs. Under several names the first name's flags decide DESCENDING and the result.
     proto->defineNative(vm, QStringLiteral("sortOn"), [](Vm &vm, Value t, const Args &a) {
-        auto *arr = dynamic_cast<ArrayObject *>(t.asObject());
+        Object *arr = t.asObject();
         if (!arr || a.isEmpty())
             return Value();
         if (a[0].isNullish())
@@ -162,8 +401,7 @@ void installArray(Vm &vm)
         Object *o = t.asObject();
         return Value(o && !a.isEmpty() && o->unwatch(vm, vm.toString(a[0])));
     });
-    proto->setFlags(vm, QStringLiteral("sort"), DontEnum, 0);
-    proto->setFlags(vm, QStringLiteral("sortOn"), DontEnum, 0);
+    hideAll(vm, proto);
 }
 
 } // namespace swf::avm1::lib

@@ -1,5 +1,6 @@
 // MovieClip methods of the library: the drawing API, getBounds, hitTest, dragging, the
 // coordinate conversions and the transform property.
+#include "swf/avm1/clip_object.h"
 #include "swf/avm1/display.h"
 #include "swf/avm1/host.h"
 #include "swf/avm1/lib.h"
@@ -63,6 +64,38 @@ bool gradientMatrix(Vm &vm, const Value &v, double m[6])
     return true;
 }
 
+// The arguments beginGradientFill and lineGradientStyle share: type, colors, alphas,
+// ratios, matrix, then spreadMethod, interpolationMethod and focalPointRatio. False when
+// the gradient is not one the player draws.
+bool gradientArgs(Vm &vm, const Args &a, DrawOp &op)
+{
+    const QString type = vm.toString(arg(a, 0));
+    if (a.size() > 8 || (type != QLatin1String("linear") && type != QLatin1String("radial")))
+        return false;
+    op.radial = type == QLatin1String("radial");
+    auto *colors = dynamic_cast<ArrayObject *>(arg(a, 1).asObject());
+    auto *alphas = dynamic_cast<ArrayObject *>(arg(a, 2).asObject());
+    auto *ratios = dynamic_cast<ArrayObject *>(arg(a, 3).asObject());
+    if (!colors || !alphas || !ratios || !gradientMatrix(vm, arg(a, 4), op.m))
+        return false;
+    // Stops come in threes of the same length; a gradient holds at most fifteen.
+    const int n = std::min({colors->length(), alphas->length(), ratios->length(), 15});
+    if (n < 1 || colors->length() != alphas->length() || colors->length() != ratios->length())
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const int ratio = clampToInt(vm.toNumber(ratios->at(i)));
+        if (ratio < 0 || ratio > 255)
+            return false;
+        op.stops.append({ratio, toUint32(vm.toNumber(colors->at(i))) & 0xFFFFFF, vm.toNumber(alphas->at(i))});
+    }
+    const QString spread = a.size() > 5 ? vm.toString(a[5]) : QString();
+    op.spread = spread == QLatin1String("reflect") ? 1 : spread == QLatin1String("repeat") ? 2 : 0;
+    op.linearRgb = a.size() > 6 && vm.toString(a[6]) == QLatin1String("linearRGB");
+    const double focal = num(vm, a, 7, 0);
+    op.focal = std::isnan(focal) ? 0 : std::clamp(focal, -1.0, 1.0);
+    return true;
+}
+
 Object *boundsObject(Vm &vm, const QRectF &r)
 {
     Object *o = vm.newObject();
@@ -98,9 +131,89 @@ double twipRound(double v) { return std::round(v * 20.0) / 20.0; }
 
 } // namespace
 
+namespace {
+
+Object *registeredClassOf(Vm &vm, DisplayNode *node)
+{
+    for (auto it = vm.lib->registeredClasses.cbegin(); it != vm.lib->registeredClasses.cend(); ++it)
+        if (node->isSymbol(it.key()))
+            return it.value();
+    return nullptr;
+}
+
+// The clip takes the class's prototype now; its constructor runs later.
+void giveClass(Vm &vm, DisplayNode *node, Object *ctor)
+{
+    ClipObject *c = vm.clipObject(node);
+    if (Object *proto = ctor->get(vm, QStringLiteral("prototype")).asObject())
+        c->setProto(proto);
+    vm.lib->pendingConstructors.insert(node, ctor);
+}
+
+} // namespace
+
+void clipMade(Vm &vm, DisplayNode *node)
+{
+    if (!node || !vm.lib)
+        return;
+    if (Object *ctor = registeredClassOf(vm, node))
+        giveClass(vm, node, ctor);
+    else
+        vm.lib->unclassed.insert(node);
+}
+
+void classifyClip(Vm &vm, DisplayNode *node)
+{
+    if (!node || !vm.lib || !vm.lib->unclassed.remove(node))
+        return;
+    if (Object *ctor = registeredClassOf(vm, node))
+        giveClass(vm, node, ctor);
+}
+
+void runClipConstructor(Vm &vm, DisplayNode *node)
+{
+    classifyClip(vm, node);
+    Object *ctor = vm.lib->pendingConstructors.take(node);
+    if (!ctor || !node->alive())
+        return;
+    ClipObject *c = vm.clipObject(node);
+    c->defineOwn(vm, QStringLiteral("__constructor__"), Value(ctor), DontEnum);
+    if (vm.swfVersion() < 7)
+        c->defineOwn(vm, QStringLiteral("constructor"), Value(ctor), DontEnum);
+    // From inside a script (attachMovie) an error thrown by the constructor goes to that
+    // script; from the player's queue it ends here.
+    if (vm.current)
+        vm.callValue(Value(ctor), Value(static_cast<Object *>(c)), {});
+    else
+        vm.callFromHost(Value(ctor), Value(static_cast<Object *>(c)), {});
+}
+
+void clipGone(Vm &vm, DisplayNode *node)
+{
+    if (!vm.lib)
+        return;
+    vm.lib->unclassed.remove(node);
+    vm.lib->pendingConstructors.remove(node);
+}
+
 void installClip(Vm &vm)
 {
     Object *mc = vm.clipProto;
+    // Object.registerClass(exportName, ctor): clips of that symbol made from now on are of
+    // that class. A non-function unregisters the name.
+    if (Object *objectCtor = vm.global->get(vm, QStringLiteral("Object")).asObject()) {
+        objectCtor->defineNative(vm, QStringLiteral("registerClass"), [](Vm &vm, Value, const Args &a) {
+            if (a.size() < 2)
+                return Value(false);
+            const QString name = vm.toString(a[0]).toLower();
+            Object *ctor = a[1].asObject();
+            if (ctor && ctor->isCallable())
+                vm.lib->registeredClasses.insert(name, ctor);
+            else
+                vm.lib->registeredClasses.remove(name);
+            return Value(true);
+        });
+    }
     mc->defineNative(vm, QStringLiteral("clear"), [](Vm &, Value t, const Args &) {
         DrawOp op;
         op.kind = DrawOp::Clear;
@@ -114,6 +227,18 @@ void installClip(Vm &vm)
         op.width = std::isnan(w) ? 0 : std::clamp(w, -1.0, 255.0);
         op.rgb = rgbArg(vm, a, 1);
         op.alpha = alphaArg(vm, a, 2);
+        // pixelHinting, noScale, capsStyle, jointStyle, miterLimit; words not known keep
+        // the default.
+        op.pixelHinting = a.size() > 3 && vm.toBool(a[3]);
+        const QString scale = a.size() > 4 ? vm.toString(a[4]) : QString();
+        op.noHScale = scale == QLatin1String("none") || scale == QLatin1String("horizontal");
+        op.noVScale = scale == QLatin1String("none") || scale == QLatin1String("vertical");
+        const QString caps = a.size() > 5 ? vm.toString(a[5]) : QString();
+        op.caps = caps == QLatin1String("none") ? 1 : caps == QLatin1String("square") ? 2 : 0;
+        const QString joint = a.size() > 6 ? vm.toString(a[6]) : QString();
+        op.joint = joint == QLatin1String("bevel") ? 1 : joint == QLatin1String("miter") ? 2 : 0;
+        const double limit = num(vm, a, 7, 3);
+        op.miterLimit = std::isnan(limit) ? 3 : std::clamp(limit, 1.0, 255.0);
         return draw(nodeOf(t), op);
     });
     mc->defineNative(vm, QStringLiteral("beginFill"), [](Vm &vm, Value t, const Args &a) {
@@ -127,23 +252,19 @@ void installClip(Vm &vm)
     mc->defineNative(vm, QStringLiteral("beginGradientFill"), [](Vm &vm, Value t, const Args &a) {
         DrawOp op;
         op.kind = DrawOp::BeginGradient;
-        const QString type = vm.toString(arg(a, 0));
-        if (type != QLatin1String("linear") && type != QLatin1String("radial"))
+        // Without a type, as beginFill without a colour, the fill is ended; a gradient
+        // the player cannot draw is ignored.
+        if (arg(a, 0).isUndefined())
+            op.kind = DrawOp::EndFill;
+        else if (!gradientArgs(vm, a, op))
             return Value();
-        op.radial = type == QLatin1String("radial");
-        auto *colors = dynamic_cast<ArrayObject *>(arg(a, 1).asObject());
-        auto *alphas = dynamic_cast<ArrayObject *>(arg(a, 2).asObject());
-        auto *ratios = dynamic_cast<ArrayObject *>(arg(a, 3).asObject());
-        if (!colors || !alphas || !ratios || !gradientMatrix(vm, arg(a, 4), op.m))
-            return Value();
-        // Stops come in threes of the same length; a gradient holds at most fifteen.
-        const int n = std::min({colors->length(), alphas->length(), ratios->length(), 15});
-        if (n < 1 || colors->length() != alphas->length() || colors->length() != ratios->length())
-            return Value();
-        for (int i = 0; i < n; ++i)
-            op.stops.append({clampToInt(vm.toNumber(ratios->at(i))), toUint32(vm.toNumber(colors->at(i))) & 0xFFFFFF,
-                             vm.toNumber(alphas->at(i))});
         return draw(nodeOf(t), op);
+    });
+    // The same gradient on the line style in effect.
+    mc->defineNative(vm, QStringLiteral("lineGradientStyle"), [](Vm &vm, Value t, const Args &a) {
+        DrawOp op;
+        op.kind = DrawOp::LineGradient;
+        return gradientArgs(vm, a, op) ? draw(nodeOf(t), op) : Value();
     });
     mc->defineNative(vm, QStringLiteral("endFill"), [](Vm &, Value t, const Args &) {
         DrawOp op;
@@ -293,7 +414,53 @@ void installClip(Vm &vm)
                        vm.setMember(mine, QStringLiteral("colorTransform"), src->get(vm, QStringLiteral("colorTransform")));
                        return Value();
                    });
-    for (const char *n : {"clear", "lineStyle", "beginFill", "beginGradientFill", "endFill", "moveTo", "lineTo", "curveTo",
+    // A colour filled in below the clip's content over its bounds; null or undefined for none.
+    defineAccessor(vm, mc, QStringLiteral("opaqueBackground"),
+                   [](Vm &, Value t, const Args &) {
+                       DisplayNode *n = nodeOf(t);
+                       quint32 rgb = 0;
+                       if (!n)
+                           return Value();
+                       return n->opaqueBackground(&rgb) ? Value(double(rgb)) : Value::null();
+                   },
+                   [](Vm &vm, Value t, const Args &a) {
+                       if (DisplayNode *n = nodeOf(t))
+                           n->setOpaqueBackground(!arg(a, 0).isNullish(), toUint32(vm.toNumber(arg(a, 0))) & 0xFFFFFF);
+                       return Value();
+                   });
+    // The part of the clip's space it shows, as a Rectangle; anything else shows it whole.
+    defineAccessor(vm, mc, QStringLiteral("scrollRect"),
+                   [](Vm &vm, Value t, const Args &) {
+                       DisplayNode *n = nodeOf(t);
+                       if (!n || n->scrollRect().isNull())
+                           return Value();
+                       const QRectF r = n->scrollRect();
+                       Object *o = vm.newObject();
+                       o->setProto(vm.lib->rectangleProto);
+                       o->set(vm, QStringLiteral("x"), Value(r.x()));
+                       o->set(vm, QStringLiteral("y"), Value(r.y()));
+                       o->set(vm, QStringLiteral("width"), Value(r.width()));
+                       o->set(vm, QStringLiteral("height"), Value(r.height()));
+                       return Value(o);
+                   },
+                   [](Vm &vm, Value t, const Args &a) {
+                       DisplayNode *n = nodeOf(t);
+                       if (!n)
+                           return Value();
+                       Object *o = arg(a, 0).asObject();
+                       QRectF r;
+                       if (o) {
+                           auto g = [&](const char *k) { return vm.toNumber(o->get(vm, QString::fromLatin1(k))); };
+                           r = QRectF(g("x"), g("y"), g("width"), g("height"));
+                           if (!(std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height())))
+                               r = QRectF();
+                           else if (r.isNull())
+                               r = QRectF(r.x(), r.y(), 0, 1e-9); // shows nothing, but is set
+                       }
+                       n->setScrollRect(r);
+                       return Value();
+                   });
+    for (const char *n : {"clear", "lineStyle", "beginFill", "beginGradientFill", "lineGradientStyle", "endFill", "moveTo", "lineTo", "curveTo",
                           "getBounds", "hitTest", "startDrag", "stopDrag", "setMask", "localToGlobal", "globalToLocal"})
         mc->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);
 }

@@ -108,18 +108,21 @@ Value removeListener(Vm &vm, Value t, const Args &a)
     return Value(false);
 }
 
-void broadcastTo(Vm &vm, const Value &t, const QString &name, const Args &args, bool fromHost)
+// Whether there were listeners to send to.
+bool broadcastTo(Vm &vm, const Value &t, const QString &name, const Args &args, bool fromHost)
 {
     ArrayObject *list = listenersOf(vm, t);
     if (!list)
-        return;
+        return false;
     // Listeners added or removed by a handler take effect from the next message.
     const std::vector<Value> items = list->items();
     for (const Value &l : items) {
         Object *o = vm.toObject(l);
         if (!o)
             continue;
-        const Value fn = o->get(vm, name);
+        // A message with an empty name calls the listener itself, as a method call with
+        // an empty name does.
+        const Value fn = name.isEmpty() ? Value(o) : o->get(vm, name);
         if (!fn.isObject() || !fn.asObject()->isCallable())
             continue;
         if (fromHost)
@@ -127,14 +130,14 @@ void broadcastTo(Vm &vm, const Value &t, const QString &name, const Args &args, 
         else
             vm.callValue(fn, l, args);
     }
+    return !items.empty();
 }
 
 Value broadcastMessage(Vm &vm, Value t, const Args &a)
 {
     if (a.isEmpty())
         return Value();
-    broadcastTo(vm, t, vm.toString(a[0]), a.mid(1), false);
-    return Value();
+    return broadcastTo(vm, t, vm.toString(a[0]), a.mid(1), false) ? Value(true) : Value();
 }
 
 } // namespace
@@ -331,6 +334,7 @@ void Vm::initLibrary()
     lib::installMenu(*this);
     lib::installFilters(*this);
     lib::installStageExtras(*this);
+    lib::installNatives(*this);
     lib::installGlobalsTable(*this); // keep last: it only fills in what the others left out
 }
 

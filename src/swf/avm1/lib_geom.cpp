@@ -357,18 +357,24 @@ void installRectangle(Vm &vm, Object *geom)
         double ax0, ay0, ax1, ay1, bx0, by0, bx1, by1;
         box(vm, t, &ax0, &ay0, &ax1, &ay1);
         box(vm, arg(a, 0), &bx0, &by0, &bx1, &by1);
+        // An unknown edge (a missing field) never overlaps anything.
+        if (std::isnan(ax0 + ay0 + ax1 + ay1 + bx0 + by0 + bx1 + by1))
+            return Value(false);
         return Value(std::min(ax1, bx1) > std::max(ax0, bx0) && std::min(ay1, by1) > std::max(ay0, by0));
     });
     proto->defineNative(vm, QStringLiteral("union"), [box](Vm &vm, Value t, const Args &a) {
         double ax0, ay0, ax1, ay1, bx0, by0, bx1, by1;
         box(vm, t, &ax0, &ay0, &ax1, &ay1);
         box(vm, arg(a, 0), &bx0, &by0, &bx1, &by1);
-        // An empty side leaves the other as the union.
-        if (!(ax1 > ax0) || !(ay1 > ay0))
+        // An empty side (no width or height; an unknown size is not empty) leaves the other
+        // as the union. Otherwise an unknown edge makes the edges it meets unknown.
+        if (ax1 - ax0 <= 0 || ay1 - ay0 <= 0)
             return obj(makeRect(vm, Value(bx0), Value(by0), Value(bx1 - bx0), Value(by1 - by0)));
-        if (!(bx1 > bx0) || !(by1 > by0))
+        if (bx1 - bx0 <= 0 || by1 - by0 <= 0)
             return obj(makeRect(vm, Value(ax0), Value(ay0), Value(ax1 - ax0), Value(ay1 - ay0)));
-        const double x0 = std::min(ax0, bx0), y0 = std::min(ay0, by0), x1 = std::max(ax1, bx1), y1 = std::max(ay1, by1);
+        auto lo = [](double p, double q) { return std::isnan(p) || std::isnan(q) ? p + q : std::min(p, q); };
+        auto hi = [](double p, double q) { return std::isnan(p) || std::isnan(q) ? p + q : std::max(p, q); };
+        const double x0 = lo(ax0, bx0), y0 = lo(ay0, by0), x1 = hi(ax1, bx1), y1 = hi(ay1, by1);
         return obj(makeRect(vm, Value(x0), Value(y0), Value(x1 - x0), Value(y1 - y0)));
     });
     hideAll(vm, proto);
@@ -563,11 +569,24 @@ void installColorTransform(Vm &vm, Object *geom)
 
 void installTransform(Vm &vm, Object *geom)
 {
+    NativeFunction *ctor = nullptr;
     Object *proto = defineClass(vm, geom, QStringLiteral("Transform"), [](Vm &vm, Value t, const Args &a) {
         if (Object *o = t.asObject(); o && nodeOf(arg(a, 0)))
             o->defineOwn(vm, QStringLiteral("__clip"), arg(a, 0), DontEnum);
         return Value();
-    });
+    }, &ctor);
+    // A transform belongs to a clip: `new Transform` of anything else makes nothing.
+    ctor->construct = [ctor](Vm &vm, Value, const Args &a) {
+        if (!nodeOf(arg(a, 0)))
+            return Value();
+        Object *o = vm.newObject();
+        o->setProto(ctor->get(vm, QStringLiteral("prototype")).asObject());
+        o->defineOwn(vm, QStringLiteral("__constructor__"), Value(static_cast<Object *>(ctor)), DontEnum);
+        if (vm.swfVersion() < 7)
+            o->defineOwn(vm, QStringLiteral("constructor"), Value(static_cast<Object *>(ctor)), DontEnum);
+        ctor->fn(vm, Value(o), a);
+        return Value(o);
+    };
     vm.lib->transformProto = proto;
     auto clipOf = [](Vm &vm, const Value &t) { return nodeOf(field(vm, t, "__clip")); };
     defineAccessor(vm, proto, QStringLiteral("matrix"),
@@ -627,10 +646,13 @@ void installTransform(Vm &vm, Object *geom)
         for (DisplayNode *p = n; p; p = p->parent()) {
             double pm[4], pa[4];
             p->colorTransform(pm, pa);
-            // The parent's transform applies after what is collected so far.
+            // The parent's transform applies after what is collected so far. The player
+            // combines them in its own 16-bit form: multipliers in 8.8 fixed point, offsets
+            // whole, and what does not fit wraps.
+            auto wrap = [](double v) { return std::isfinite(v) ? double(int16_t(uint16_t(int64_t(std::floor(v))))) : 0.0; };
             for (int i = 0; i < 4; ++i) {
-                add[i] = pm[i] * add[i] + pa[i];
-                mul[i] = pm[i] * mul[i];
+                add[i] = wrap(pm[i] * add[i] + pa[i]);
+                mul[i] = wrap(pm[i] * mul[i] * 256.0) / 256.0;
             }
         }
         return obj(makeColorTransform(vm, mul, add));
@@ -661,7 +683,8 @@ void installColor(Vm &vm)
         const Value v = field(vm, t, "target");
         if (DisplayNode *n = nodeOf(v))
             return n;
-        if (v.isString() && vm.root())
+        // An empty path names no clip here, not the timeline it would be read from.
+        if (v.isString() && !v.asString().isEmpty() && vm.root())
             return vm.resolveTarget(vm.root(), v.asString());
         return nullptr;
     };
@@ -682,8 +705,9 @@ void installColor(Vm &vm)
             return Value();
         double mul[4], add[4];
         n->colorTransform(mul, add);
-        const int r = int(add[0]) & 0xFF, g = int(add[1]) & 0xFF, b = int(add[2]) & 0xFF;
-        return Value(double((r << 16) | (g << 8) | b));
+        // The offsets are combined as signed numbers: a negative one fills the bits above it.
+        const int32_t r = int32_t(add[0]), g = int32_t(add[1]), b = int32_t(add[2]);
+        return Value(double(int32_t(uint32_t(r) << 16 | uint32_t(g) << 8) | b));
     });
     // Percentages for the multipliers (ra, ga, ba, aa), offsets as they are (rb, gb, bb, ab).
     proto->defineNative(vm, QStringLiteral("setTransform"), [target](Vm &vm, Value t, const Args &a) {
@@ -694,10 +718,11 @@ void installColor(Vm &vm)
         double mul[4], add[4];
         n->colorTransform(mul, add);
         const char *ms[] = {"ra", "ga", "ba", "aa"}, *as[] = {"rb", "gb", "bb", "ab"};
+        // Only the object's own fields count: one inherited from a prototype changes nothing.
         for (int i = 0; i < 4; ++i) {
-            if (o->hasProperty(vm, QString::fromLatin1(ms[i])))
+            if (o->findOwn(vm, QString::fromLatin1(ms[i])))
                 mul[i] = vm.toNumber(o->get(vm, QString::fromLatin1(ms[i]))) / 100.0;
-            if (o->hasProperty(vm, QString::fromLatin1(as[i])))
+            if (o->findOwn(vm, QString::fromLatin1(as[i])))
                 add[i] = vm.toNumber(o->get(vm, QString::fromLatin1(as[i])));
         }
         n->setColorTransform(mul, add);

@@ -4,6 +4,7 @@
 #include "swf/avm1/display.h"
 #include "swf/avm1/host.h"
 #include "swf/avm1/lib.h"
+#include "swf/player/movie.h"
 #include "swf/player/text_field.h"
 
 #include <cmath>
@@ -364,7 +365,25 @@ void installTextField(Vm &vm)
 
     // Properties, in the order the player defines them (a for-in loop lists them the other
     // way round). The SWF 8 ones are plain slots for older movies.
-    auto extras = [](Vm &vm, DisplayNode *n) -> LibState::FieldExtras & { return vm.lib->fieldExtras[n]; };
+    // A field's drawing settings start as the movie asks for its character.
+    auto extras = [](Vm &vm, DisplayNode *n) -> LibState::FieldExtras & {
+        auto it = vm.lib->fieldExtras.find(n);
+        if (it != vm.lib->fieldExtras.end())
+            return *it;
+        LibState::FieldExtras x;
+        swf::TextField *f = n->textField();
+        const auto *c = f && f->character() && f->character()->type == swf::Character::Type::EditText
+                            ? static_cast<const swf::EditTextCharacter *>(f->character())
+                            : nullptr;
+        if (c && c->renderSettings) {
+            static const char *const fits[] = {"none", "pixel", "subpixel"};
+            x.antiAliasType = QString::fromLatin1(c->renderSettings->advanced ? "advanced" : "normal");
+            x.gridFitType = QString::fromLatin1(fits[std::clamp(c->renderSettings->gridFit, 0, 2)]);
+            x.thickness = c->renderSettings->thickness;
+            x.sharpness = c->renderSettings->sharpness;
+        }
+        return *vm.lib->fieldExtras.insert(n, x);
+    };
     if (vm.swfVersion() >= 8) {
         fieldProperty(
             vm, proto, "gridFitType",
@@ -386,17 +405,14 @@ void installTextField(Vm &vm)
             vm, proto, "thickness",
             [extras](Vm &vm, DisplayNode *n, swf::TextField *) { return Value(extras(vm, n).thickness); },
             [extras](Vm &vm, DisplayNode *n, swf::TextField *, const Value &v) {
-                const double d = vm.toNumber(v);
-                if (!std::isnan(d))
-                    extras(vm, n).thickness = std::clamp(d, -200.0, 200.0);
+                // Any number is kept, NaN and infinities included.
+                extras(vm, n).thickness = vm.toNumber(v);
             });
         fieldProperty(
             vm, proto, "sharpness",
             [extras](Vm &vm, DisplayNode *n, swf::TextField *) { return Value(extras(vm, n).sharpness); },
             [extras](Vm &vm, DisplayNode *n, swf::TextField *, const Value &v) {
-                const double d = vm.toNumber(v);
-                if (!std::isnan(d))
-                    extras(vm, n).sharpness = std::clamp(d, -400.0, 400.0);
+                extras(vm, n).sharpness = vm.toNumber(v);
             });
         fieldProperty(vm, proto, "filters", [](Vm &vm, DisplayNode *, swf::TextField *) {
             return Value(static_cast<Object *>(vm.newArray()));
@@ -496,7 +512,8 @@ void installTextField(Vm &vm)
         [](Vm &vm, DisplayNode *, swf::TextField *f, const Value &v) {
             const double d = vm.toNumber(v);
             if (!std::isnan(d)) {
-                f->hscroll = std::clamp(clampToInt(d), 0, f->maxHScroll());
+                // Taken as a 32-bit integer first: values past its range wrap round.
+                f->hscroll = std::clamp(int(toInt32(d)), 0, f->maxHScroll());
                 f->markDirty();
             }
         });
@@ -574,7 +591,8 @@ void installTextField(Vm &vm)
         swf::TextField *f = n ? n->textField() : nullptr;
         if (!f || a.isEmpty())
             return Value();
-        const int b = std::min(f->selectionBegin, f->selectionEnd), e = std::max(f->selectionBegin, f->selectionEnd);
+        const int b = std::max(0, std::min(f->selectionBegin, f->selectionEnd));
+        const int e = std::max(b, std::max(f->selectionBegin, f->selectionEnd));
         const QString s = vm.toString(a[0]);
         f->replaceText(b, e, s, &f->newTextFormat());
         f->selectionBegin = f->selectionEnd = b + int(s.size());
@@ -729,13 +747,13 @@ void installTextFormat(Vm &vm)
     });
 }
 
-// What a script may give the focus to: buttons, text fields that can be selected or typed
-// into, and clips that ask for it with focusEnabled or act as buttons (a press, release or
+// What a script may give the focus to: buttons, text fields (even those that cannot be
+// selected), and clips that ask for it with focusEnabled or act as buttons (a press, release or
 // roll handler).
 bool focusable(Vm &vm, DisplayNode *n)
 {
-    if (swf::TextField *f = n->textField())
-        return f->isInput() || !f->settings().noSelect;
+    if (n->textField())
+        return true;
     if (!n->isTimeline())
         return true;
     ClipObject *c = vm.clipObject(n);
@@ -823,6 +841,8 @@ void installText(Vm &vm)
 {
     installTextFormat(vm);
     installTextField(vm);
+    if (Object *textField = vm.global->get(vm, QStringLiteral("TextField")).asObject())
+        installStyleSheet(vm, textField);
     installSelection(vm);
     installTextSnapshot(vm);
 }

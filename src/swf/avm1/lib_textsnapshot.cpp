@@ -157,6 +157,12 @@ void installTextSnapshot(Vm &vm)
         }
         return Value(static_cast<Object *>(out));
     }, 0);
+    // The methods came with SWF 6: older movies read nothing there, though a for-in still
+    // lists them.
+    for (const Property &p : proto->ownProperties())
+        if (p.value.isObject() && p.value.asObject()->isCallable() && p.name != QLatin1String("constructor")
+            && p.name != QLatin1String("__constructor__"))
+            proto->setFlags(vm, p.name, HideBelow6, 0);
 
     vm.clipProto->defineNative(vm, QStringLiteral("getTextSnapshot"), [](Vm &vm, Value t, const Args &) {
         // Made through whatever TextSnapshot is now, as `new TextSnapshot(this)` would.

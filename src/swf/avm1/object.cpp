@@ -36,10 +36,11 @@ void Object::defineOwn(Vm &vm, const QString &name, const Value &v, int flags)
     if (Property *p = findOwn(vm, name)) {
         p->value = v;
         p->getter = p->setter = nullptr;
+        p->use.reset();
         p->flags = flags;
         return;
     }
-    m_props.push_back(Property{name, v, nullptr, nullptr, flags});
+    m_props.push_back(Property{name, v, nullptr, nullptr, flags, {}});
     m_index.insert(vm.fold(name), int(m_props.size()) - 1);
 }
 
@@ -55,17 +56,74 @@ void Object::setFlags(Vm &vm, const QString &name, int set, int clear)
         p->flags = (p->flags | set) & ~clear;
 }
 
+// A prototype chain this long is taken for a loop: the player gives up on the action list.
+static constexpr int kMaxChain = 256;
+
+[[noreturn]] static void chainTooLong()
+{
+    throw ScriptAbort{QStringLiteral("The prototype chain of an object loops."), false};
+}
+
+int Object::accessorDepthLimit(const Vm &vm)
+{
+    // Movies before SWF 7 never re-enter a watcher or an accessor of the property being
+    // handled; later ones allow a fixed depth, one deeper from SWF 8 on.
+    const int v = vm.swfVersion();
+    return v < 7 ? 1 : 65;
+}
+
+bool Object::watchSaturated(Vm &vm, const QString &name) const
+{
+    if (!m_watches)
+        return false;
+    auto it = m_watches->constFind(vm.fold(name));
+    return it != m_watches->constEnd() && it->depth >= accessorDepthLimit(vm);
+}
+
+Value Object::readAccessor(Vm &vm, Property *p, const QString &name)
+{
+    if (!p->getter)
+        return Value(); // a write-only property reads as undefined
+    if (!p->use)
+        p->use = std::make_shared<AccessorUse>();
+    std::shared_ptr<AccessorUse> use = p->use;
+    if (use->gets >= accessorDepthLimit(vm) || watchSaturated(vm, name))
+        return p->value;
+    Object *getter = p->getter;
+    ++use->gets;
+    struct Done { AccessorUse &u; ~Done() { --u.gets; } } done{*use};
+    return vm.callValue(Value(getter), Value(this), {});
+}
+
+void Object::writeAccessor(Vm &vm, Object *owner, Property *p, const QString &name, const Value &v, bool plain)
+{
+    if (!p->use)
+        p->use = std::make_shared<AccessorUse>();
+    std::shared_ptr<AccessorUse> use = p->use;
+    Object *setter = p->setter;
+    if (!plain && setter && use->sets < accessorDepthLimit(vm)) {
+        ++use->sets;
+        struct Done { AccessorUse &u; ~Done() { --u.sets; } } done{*use};
+        vm.callValue(Value(setter), Value(this), {v});
+    } else if (!plain && !setter) {
+        return; // read-only virtual property
+    }
+    // The setter may have removed or replaced the property meanwhile.
+    if (Property *again = owner->findOwn(vm, name); again && again->use == use)
+        again->value = v;
+}
+
 Value Object::get(Vm &vm, const QString &name)
 {
     if (vm.sameName(name, QStringLiteral("__proto__")))
         return m_proto ? Value(m_proto) : Value();
     Object *o = this;
-    for (int guard = 0; o && guard < 256; ++guard) {
+    for (int guard = 0; o; ++guard) {
+        if (guard >= kMaxChain)
+            chainTooLong();
         if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion())) {
-            if (p->getter)
-                return vm.callValue(Value(p->getter), Value(this), {});
-            if (p->setter)
-                return Value();
+            if (p->getter || p->setter)
+                return readAccessor(vm, p, name);
             return p->value;
         }
         if (o != this && o->kind() != Kind::Plain && o->kind() != Kind::Function) {
@@ -95,32 +153,46 @@ bool Object::unwatch(Vm &vm, const QString &name)
     return m_watches && m_watches->remove(vm.fold(name)) > 0;
 }
 
-Value Object::watched(Vm &vm, const QString &name, const Value &v)
+Value Object::watched(Vm &vm, const QString &name, const Value &v, bool *plain)
 {
+    *plain = false;
     if (!m_watches)
         return v;
     auto it = m_watches->find(vm.fold(name));
-    if (it == m_watches->end() || it->running)
+    if (it == m_watches->end())
         return v;
-    Property *own = findOwn(vm, name);
-    const Value old = own && !own->getter && !own->setter ? own->value : Value();
+    if (it->depth >= accessorDepthLimit(vm)) {
+        *plain = true;
+        return v;
+    }
+    // The watcher sees the value stored in the slot, found along the prototype chain; a
+    // getter is not run for it.
+    Value old;
+    Object *o = this;
+    for (int guard = 0; o && guard < kMaxChain; ++guard, o = o->m_proto)
+        if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion())) {
+            old = p->value;
+            break;
+        }
     Object *fn = it->fn;
     const Value data = it->data;
-    it->running = true;
+    ++it->depth;
+    auto leave = [&]() {
+        // The watcher may have removed itself, or been replaced.
+        if (auto again = m_watches->find(vm.fold(name)); again != m_watches->end() && again->depth > 0)
+            --again->depth;
+    };
     Value out;
     try {
         out = vm.callValue(Value(fn), Value(this), {Value(name), old, v, data});
     } catch (...) {
+        leave();
         // A watcher that throws leaves the property undefined.
-        if (m_watches->contains(vm.fold(name)))
-            (*m_watches)[vm.fold(name)].running = false;
         if (Property *p = findOwn(vm, name); p && !p->getter && !p->setter && !(p->flags & ReadOnly))
             p->value = Value();
         throw;
     }
-    // The watcher may have removed itself.
-    if (auto again = m_watches->find(vm.fold(name)); again != m_watches->end())
-        again->running = false;
+    leave();
     return out;
 }
 
@@ -130,18 +202,17 @@ void Object::set(Vm &vm, const QString &name, const Value &input)
         m_proto = input.asObject();
         return;
     }
-    const Value v = watched(vm, name, input);
+    bool plain = false;
+    const Value v = watched(vm, name, input, &plain);
     if (Property *p = findOwn(vm, name)) {
         if (hiddenFromVersion(p->flags, vm.swfVersion())) {
-            *p = Property{p->name, v, nullptr, nullptr, 0};
+            *p = Property{p->name, v, nullptr, nullptr, 0, {}};
             return;
         }
-        if (p->setter) {
-            vm.callValue(Value(p->setter), Value(this), {v});
+        if (p->getter || p->setter) {
+            writeAccessor(vm, this, p, name, v, plain);
             return;
         }
-        if (p->getter)
-            return; // read-only virtual property
         if (p->flags & ReadOnly)
             return;
         p->value = v;
@@ -149,18 +220,20 @@ void Object::set(Vm &vm, const QString &name, const Value &input)
     }
     // A setter further up the chain takes the write.
     Object *o = m_proto;
-    for (int guard = 0; o && guard < 256; ++guard, o = o->m_proto) {
+    for (int guard = 0; o; ++guard, o = o->m_proto) {
+        if (guard >= kMaxChain)
+            chainTooLong();
         if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion())) {
-            if (p->setter) {
-                vm.callValue(Value(p->setter), Value(this), {v});
-                return;
+            if (p->getter || p->setter) {
+                if (!plain) {
+                    writeAccessor(vm, o, p, name, v, false);
+                    return;
+                }
             }
-            if (p->getter)
-                return;
             break;
         }
     }
-    m_props.push_back(Property{name, v, nullptr, nullptr, 0});
+    m_props.push_back(Property{name, v, nullptr, nullptr, 0, {}});
     m_index.insert(vm.fold(name), int(m_props.size()) - 1);
 }
 
@@ -169,7 +242,9 @@ bool Object::hasProperty(Vm &vm, const QString &name)
     if (vm.sameName(name, QStringLiteral("__proto__")))
         return m_proto != nullptr;
     Object *o = this;
-    for (int guard = 0; o && guard < 256; ++guard, o = o->m_proto) {
+    for (int guard = 0; o; ++guard, o = o->m_proto) {
+        if (guard >= kMaxChain)
+            chainTooLong();
         if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion()))
             return true;
         if (o != this && o->kind() != Kind::Plain && o->kind() != Kind::Function && o->hasProperty(vm, name))
@@ -183,6 +258,12 @@ bool Object::deleteProperty(Vm &vm, const QString &name)
     const int i = indexOf(vm, name);
     if (i < 0 || (m_props[i].flags & DontDelete))
         return false;
+    // The newest property goes without renumbering the others (a stack popped in a loop).
+    if (i == int(m_props.size()) - 1) {
+        m_index.remove(vm.fold(m_props[size_t(i)].name));
+        m_props.pop_back();
+        return true;
+    }
     m_props.erase(m_props.begin() + i);
     rebuildIndex(vm);
     return true;
@@ -273,125 +354,124 @@ Value ScriptFunction::call(Vm &vm, const Value &thisVal, const Args &args)
 
 // ---- arrays ----
 
-int ArrayObject::indexFromName(const QString &name)
+bool ArrayObject::indexFromName(const QString &name, qint32 &out)
 {
-    if (name.isEmpty() || name.size() > 9)
-        return -1;
-    int v = 0;
-    for (QChar c : name) {
+    int i = 0;
+    const bool neg = !name.isEmpty() && name[0] == u'-';
+    if (neg)
+        i = 1;
+    if (i >= name.size())
+        return false;
+    quint32 v = 0;
+    for (; i < name.size(); ++i) {
+        const QChar c = name[i];
         if (c < u'0' || c > u'9')
-            return -1;
-        v = v * 10 + (c.unicode() - '0');
+            return false;
+        v = v * 10u + quint32(c.unicode() - '0');
     }
-    if (name.size() > 1 && name[0] == u'0')
-        return -1;
-    return v;
+    out = qint32(neg ? 0u - v : v);
+    return true;
 }
 
-void ArrayObject::setLength(int n)
+Value ArrayObject::at(qint32 i) const
 {
-    if (n < 0)
-        n = 0;
-    // Guards a script that writes a[1e9] from reserving gigabytes.
-    if (n > 4'000'000)
-        n = 4'000'000;
-    m_items.resize(size_t(n));
-    m_made.resize(size_t(n), 0);
+    auto it = m_index.constFind(QString::number(i));
+    if (it == m_index.constEnd())
+        return Value();
+    const Property &p = m_props[size_t(it.value())];
+    return p.getter || p.setter ? Value() : p.value;
 }
 
-void ArrayObject::setAt(int i, const Value &v)
+// Element names are digits (and a minus), which case folding leaves alone: the slots of
+// elements can be found and changed without asking the machine how it folds names.
+void ArrayObject::setLength(qint32 n)
 {
-    if (i < 0 || i >= 4'000'000)
+    const qint32 old = m_length;
+    m_length = n;
+    removeElements(n, old);
+}
+
+void ArrayObject::removeElements(qint32 from, qint32 old)
+{
+    from = std::max<qint32>(from, 0);
+    if (old <= from)
         return;
-    if (i >= int(m_items.size()))
-        setLength(i + 1);
-    m_items[size_t(i)] = v;
-    // Writing an element that exists keeps its place in the enumeration order.
-    if (!m_made[size_t(i)])
-        m_made[size_t(i)] = ++m_lastMade;
+    // Only the elements in [from, old) go, named exactly by their index.
+    std::vector<int> newSlot(m_props.size(), -1);
+    std::vector<Property> kept;
+    kept.reserve(m_props.size());
+    for (size_t k = 0; k < m_props.size(); ++k) {
+        qint32 idx;
+        const Property &p = m_props[k];
+        const bool goes = indexFromName(p.name, idx) && idx >= from && idx < old && p.name == QString::number(idx)
+                          && !(p.flags & DontDelete);
+        if (goes) {
+            m_index.remove(p.name);
+            continue;
+        }
+        newSlot[k] = int(kept.size());
+        kept.push_back(p);
+    }
+    if (kept.size() == m_props.size())
+        return;
+    m_props = std::move(kept);
+    for (auto it = m_index.begin(); it != m_index.end(); ++it)
+        it.value() = newSlot[size_t(it.value())];
+}
+
+void ArrayObject::setAt(qint32 i, const Value &v)
+{
+    if (i >= m_length)
+        setLength(qint32(quint32(i) + 1u));
+    const QString name = QString::number(i);
+    auto it = m_index.constFind(name);
+    if (it != m_index.constEnd()) {
+        // An element that exists keeps its place in the enumeration order.
+        Property &p = m_props[size_t(it.value())];
+        p.value = v;
+        p.getter = p.setter = nullptr;
+        return;
+    }
+    m_props.push_back(Property{name, v, nullptr, nullptr, 0});
+    m_index.insert(name, int(m_props.size()) - 1);
+}
+
+std::vector<Value> ArrayObject::items() const
+{
+    std::vector<Value> out;
+    const qint32 n = std::min(m_length, kMaxLoop);
+    if (n <= 0)
+        return out;
+    out.reserve(size_t(n));
+    for (qint32 i = 0; i < n; ++i)
+        out.push_back(at(i));
+    return out;
 }
 
 Value ArrayObject::get(Vm &vm, const QString &name)
 {
-    const int i = indexFromName(name);
-    if (i >= 0) {
-        if (i < int(m_items.size()) && m_made[size_t(i)])
-            return m_items[size_t(i)];
-        return Object::get(vm, name);
-    }
-    if (vm.sameName(name, QStringLiteral("length")))
-        return Value(double(m_items.size()));
+    if (vm.sameName(name, QStringLiteral("length")) && !findOwn(vm, name))
+        return Value(double(m_length));
     return Object::get(vm, name);
 }
 
 void ArrayObject::set(Vm &vm, const QString &name, const Value &v)
 {
-    const int i = indexFromName(name);
-    if (i >= 0 && i < 4'000'000) {
-        setAt(i, v);
+    if (vm.sameName(name, QStringLiteral("length")) && !findOwn(vm, name)) {
+        setLength(toInt32(vm.toNumber(watched(vm, name, v))));
         return;
     }
-    if (vm.sameName(name, QStringLiteral("length"))) {
-        const double n = vm.toNumber(v);
-        if (n >= 0 && n == n)
-            setLength(int(std::min(n, 4'000'000.0)));
-        return;
-    }
-    if (!findOwn(vm, name))
-        m_namedMade.insert(vm.fold(name), ++m_lastMade);
+    qint32 idx;
+    if (indexFromName(name, idx) && idx >= m_length)
+        setLength(qint32(quint32(idx) + 1u));
     Object::set(vm, name, v);
 }
 
 bool ArrayObject::hasProperty(Vm &vm, const QString &name)
 {
-    const int i = indexFromName(name);
-    if (i >= 0 && i < int(m_items.size()) && m_made[size_t(i)])
-        return true;
     if (vm.sameName(name, QStringLiteral("length")))
         return true;
     return Object::hasProperty(vm, name);
-}
-
-bool ArrayObject::deleteProperty(Vm &vm, const QString &name)
-{
-    const int i = indexFromName(name);
-    if (i >= 0 && i < int(m_items.size())) {
-        const bool had = m_made[size_t(i)] != 0;
-        m_items[size_t(i)] = Value();
-        m_made[size_t(i)] = 0;
-        return had;
-    }
-    return Object::deleteProperty(vm, name);
-}
-
-QStringList ArrayObject::ownEnumerable(Vm &vm, QSet<QString> &seen)
-{
-    // Elements are properties like any other: they interleave with the named ones in the
-    // order they were made, whatever their index.
-    std::vector<std::pair<quint64, QString>> made;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        const QString name = QString::number(i);
-        if (m_made[i] && !seen.contains(name)) {
-            seen.insert(name);
-            made.emplace_back(m_made[i], name);
-        }
-    }
-    for (const QString &n : Object::ownEnumerable(vm, seen))
-        made.emplace_back(m_namedMade.value(vm.fold(n), 0), n);
-    std::stable_sort(made.begin(), made.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList names;
-    for (auto &[when, name] : made)
-        names.append(name);
-    return names;
-}
-
-void ArrayObject::trace(const std::function<void(Object *)> &mark)
-{
-    Object::trace(mark);
-    for (const Value &v : m_items)
-        if (Object *o = v.asObject())
-            mark(o);
 }
 
 } // namespace swf::avm1

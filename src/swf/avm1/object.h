@@ -36,12 +36,22 @@ struct HostData {
     virtual void trace(const std::function<void(Object *)> &) {}
 };
 
+// How many calls of a virtual property's getter and setter are running. Shared so that the
+// count survives the slot moving while a call adds or removes properties.
+struct AccessorUse {
+    int gets = 0;
+    int sets = 0;
+};
+
 struct Property {
     QString name;
+    // For a virtual property, the value it had before addProperty, or the last one written
+    // to it: what a read finds when the getter may not run.
     Value value;
     Object *getter = nullptr; // virtual property made by addProperty
     Object *setter = nullptr;
     int flags = 0;
+    std::shared_ptr<AccessorUse> use;
 };
 
 using Args = QVector<Value>;
@@ -92,8 +102,11 @@ public:
     struct Watch {
         Object *fn = nullptr;
         Value data;
-        bool running = false; // an assignment from inside the watcher stores directly
+        int depth = 0; // calls of the watcher now running
     };
+    // Watchers, getters and setters may re-enter themselves through the same property only
+    // this many levels deep; past that the property reads and writes as a plain slot.
+    static int accessorDepthLimit(const Vm &vm);
     bool watch(Vm &vm, const QString &name, Object *fn, const Value &data);
     bool unwatch(Vm &vm, const QString &name);
 
@@ -101,7 +114,15 @@ protected:
     // This object's own enumerable names in creation order, skipping (and adding to) `seen`.
     virtual QStringList ownEnumerable(Vm &vm, QSet<QString> &seen);
     // The value an assignment stores once the property's watcher, if any, has seen it.
-    Value watched(Vm &vm, const QString &name, const Value &v);
+    // `plain` is set when the watcher is already running as deep as it may: the write then
+    // bypasses setters too.
+    Value watched(Vm &vm, const QString &name, const Value &v, bool *plain);
+    bool watchSaturated(Vm &vm, const QString &name) const;
+    // Runs a virtual property's getter for `self`, or gives the slot's own value when the
+    // getter may not run (recursion too deep, or the watcher of the name at its limit).
+    Value readAccessor(Vm &vm, Property *p, const QString &name);
+    // Writes through a virtual property's setter; the slot keeps the value either way.
+    void writeAccessor(Vm &vm, Object *owner, Property *p, const QString &name, const Value &v, bool plain);
     std::unique_ptr<QHash<QString, Watch>> m_watches;
     int indexOf(Vm &vm, const QString &name) const;
     void rebuildIndex(Vm &vm);
@@ -175,33 +196,37 @@ public:
     std::shared_ptr<ConstantPool> pool;
 };
 
+// An array is an ordinary object whose elements are properties named by their index (with
+// flags, enumerable and deletable like any other), plus a 32-bit signed length. Writing a
+// property whose name reads as an index at or past the length moves the length to one past
+// it (wrapping); setting the length lower deletes the elements from there up.
 class ArrayObject : public Object {
 public:
     explicit ArrayObject(Object *proto) : Object(proto, Kind::Array) {}
     Value get(Vm &vm, const QString &name) override;
     void set(Vm &vm, const QString &name, const Value &v) override;
     bool hasProperty(Vm &vm, const QString &name) override;
-    bool deleteProperty(Vm &vm, const QString &name) override;
 
-    int length() const { return int(m_items.size()); }
-    Value at(int i) const { return i >= 0 && i < int(m_items.size()) ? m_items[i] : Value(); }
-    void setLength(int n);
-    void push(const Value &v) { m_items.push_back(v); m_made.push_back(++m_lastMade); }
-    void setAt(int i, const Value &v);
-    std::vector<Value> &items() { return m_items; }
-    void trace(const std::function<void(Object *)> &mark) override;
+    qint32 length() const { return m_length; }
+    // The element stored at i, without running getters; undefined for a hole.
+    Value at(qint32 i) const;
+    void setLength(qint32 n);
+    // Deletes the elements in [from, to) at once (those marked DontDelete stay).
+    void removeElements(qint32 from, qint32 to);
+    void push(const Value &v) { setAt(m_length, v); }
+    // Stores an element directly (no watcher or setter), growing the length as needed.
+    void setAt(qint32 i, const Value &v);
+    // Elements 0 .. length-1 (holes as undefined), capped for huge sparse arrays.
+    std::vector<Value> items() const;
 
-protected:
-    QStringList ownEnumerable(Vm &vm, QSet<QString> &seen) override;
+    // The index a property name stands for: an optional minus and decimal digits, read into
+    // a 32-bit integer that wraps. Other names are no index.
+    static bool indexFromName(const QString &name, qint32 &out);
+    // Loops over elements stop here so a script cannot make one run for hours.
+    static constexpr qint32 kMaxLoop = 4'000'000;
 
 private:
-    static int indexFromName(const QString &name);
-    std::vector<Value> m_items;
-    // When each element was made, counted with the named properties; 0 for a hole, which is
-    // never enumerated. Elements and names are enumerated in the one order they were made.
-    std::vector<quint64> m_made;
-    QHash<QString, quint64> m_namedMade; // folded name -> when it was made
-    quint64 m_lastMade = 0;
+    qint32 m_length = 0;
 };
 
 } // namespace swf::avm1

@@ -170,6 +170,8 @@ public:
     Value runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args, Object *callee);
     void tick(); // one action executed: budget check
     int callDepth = 0;
+    // Nested calls a script may make; the movie's ScriptLimits tag can lower or raise it.
+    int maxRecursion = 256;
     // Built-in functions nested in one another (valueOf asking toString asking valueOf...);
     // such a loop ends like a script recursing too deep instead of exhausting the stack.
     int nativeDepth = 0;

@@ -147,6 +147,16 @@ void DisplayObject::setOpaqueBackground(std::optional<Rgba> c)
     markDirty();
 }
 
+void DisplayObject::setScrollRect(std::optional<QRectF> r)
+{
+    if (r && !(r->width() >= 0 && r->height() >= 0))
+        r.reset();
+    if (r == m_scrollRect)
+        return;
+    m_scrollRect = r;
+    markDirty();
+}
+
 void DisplayObject::setScriptMask(DisplayObject* mask)
 {
     if (mask == this)

@@ -76,6 +76,10 @@ public:
     // background is opaque); none for a transparent one.
     const std::optional<Rgba>& opaqueBackground() const { return m_opaqueBackground; }
     void setOpaqueBackground(std::optional<Rgba> c);
+    // The part of the object's own space (twips) it shows, moved to its origin; none shows
+    // all of it.
+    const std::optional<QRectF>& scrollRect() const { return m_scrollRect; }
+    void setScrollRect(std::optional<QRectF> r);
     // A mask a script set: only where `mask` covers does this object show, and the mask
     // itself is not drawn. An object masks one other at a time; giving it to another
     // takes it from the first. Null takes the mask away. The pairing ends when either
@@ -152,6 +156,7 @@ protected:
     uint8_t m_blendMode = 0;
     bool m_cacheAsBitmap = false;
     std::optional<Rgba> m_opaqueBackground;
+    std::optional<QRectF> m_scrollRect;
     DisplayObject* m_mask = nullptr;
     DisplayObject* m_maskOf = nullptr;
     bool m_scriptTransformed = false;

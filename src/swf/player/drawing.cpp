@@ -25,10 +25,27 @@ void Drawing::styleChange(bool move)
 
 void Drawing::lineStyle(double thickness, const Rgba& color)
 {
+    lineStyle(thickness, color, LineStyle());
+}
+
+void Drawing::lineGradient(const FillStyle& fill)
+{
+    if (m_line == 0)
+        return;
+    LineStyle s = m_shape.lineStyles[m_line - 1];
+    s.fill = fill;
+    m_shape.lineStyles.push_back(s);
+    m_line = uint32_t(m_shape.lineStyles.size());
+    styleChange(false);
+}
+
+void Drawing::lineStyle(double thickness, const Rgba& color, const LineStyle& style)
+{
     if (thickness < 0 || std::isnan(thickness)) {
         m_line = 0;
     } else {
-        LineStyle s;
+        LineStyle s = style;
+        s.fill.reset();
         // Thickness 0 is the thinnest line the device can show.
         s.width = uint16_t(std::lround(std::min(thickness, 255.0) * 20.0));
         s.color = color;

@@ -16,6 +16,10 @@ public:
     void clear();
     // thickness in pixels; negative: no line from here on.
     void lineStyle(double thickness, const Rgba& color);
+    // The same with the ends, joins and scaling of `style` (its width and colour are ignored).
+    void lineStyle(double thickness, const Rgba& color, const LineStyle& style);
+    // Paints the current line with a gradient from here on; nothing without a line.
+    void lineGradient(const FillStyle& fill);
     void beginFill(const FillStyle& fill);
     void endFill();
     void moveTo(double x, double y);

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <cstring>
 #include <zlib.h>
 
 namespace swf {
@@ -380,6 +381,29 @@ void Movie::define(const Tag& t)
         auto it = m_characters.find(b->buttonId);
         if (it != m_characters.end() && it->second->type == Character::Type::Button)
             static_cast<ButtonCharacter*>(it->second.get())->sounds = *b;
+        return;
+    } else if (const auto* u = t.as<UnknownTag>(); u && u->code == TagCode::CsmTextSettings) {
+        // Text id, flags (anti-aliasing in the top two bits, grid fitting in the next three),
+        // thickness and sharpness as little-endian floats.
+        if (u->data.size() < 11)
+            return;
+        const uint16_t textId = uint16_t(u->data[0] | u->data[1] << 8);
+        auto it = m_characters.find(textId);
+        if (it == m_characters.end() || it->second->type != Character::Type::EditText)
+            return;
+        auto readFloat = [&](size_t at) {
+            const uint32_t bits = uint32_t(u->data[at]) | uint32_t(u->data[at + 1]) << 8 | uint32_t(u->data[at + 2]) << 16
+                                  | uint32_t(u->data[at + 3]) << 24;
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return double(f);
+        };
+        EditTextCharacter::RenderSettings r;
+        r.advanced = (u->data[2] >> 6) == 1;
+        r.gridFit = (u->data[2] >> 3) & 7;
+        r.thickness = readFloat(3);
+        r.sharpness = readFloat(7);
+        static_cast<EditTextCharacter*>(it->second.get())->renderSettings = r;
         return;
     } else if (const auto* ex = t.as<ExportAssets>()) {
         for (const auto& [eid, name] : ex->assets)

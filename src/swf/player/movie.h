@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace swf {
@@ -108,6 +109,13 @@ struct StaticTextCharacter : Character {
 struct EditTextCharacter : Character {
     EditTextCharacter() : Character(Type::EditText) {}
     const DefineEditText* def = nullptr;
+    // How the movie asks the field's text to be drawn (a CSMTextSettings tag), when it does.
+    struct RenderSettings {
+        bool advanced = false; // anti-aliasing for readability
+        int gridFit = 0;       // 0 none, 1 pixel, 2 subpixel
+        double thickness = 0, sharpness = 0;
+    };
+    std::optional<RenderSettings> renderSettings;
 };
 
 struct BitmapCharacter : Character {

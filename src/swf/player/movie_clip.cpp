@@ -251,8 +251,10 @@ void MovieClip::advancePlayhead()
         return; // more frames may yet come: wait for them
     if (totalFrames() == 1)
         return;
-    rebuildTo(1);
+    // The frame's own scripts are queued before the clips the rebuild places queue theirs,
+    // as when the frame was first entered.
     m_player->queueFrameActions(*this, 1);
+    rebuildTo(1);
     m_player->frameEntered(*this, 1);
 }
 

@@ -914,13 +914,16 @@ void Player::setFocus(DisplayObject* object)
     if (old == object)
         return;
     m_focus = object ? object->id() : 0;
-    if (auto* field = dynamic_cast<TextField*>(object)) {
-        // A field that takes the focus has all its text selected.
-        field->setSelection(0, int(field->text().size()));
-    }
+    auto* field = dynamic_cast<TextField*>(object);
+    // While the focus events run the new field has no selection yet; once they are over it
+    // has all its text selected.
+    if (field)
+        field->selectionBegin = field->selectionEnd = -1;
     m_dirty = true;
     if (m_script && m_root)
         m_script->focusChanged(*this, old, object);
+    if (field && focus() == field && field->selectionEnd < 0)
+        field->setSelection(0, int(field->text().size()));
 }
 
 void Player::focusLost(const DisplayObject& object)

@@ -6,7 +6,9 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace swf {
 
@@ -192,22 +194,31 @@ QString number(double v)
 // ends in a paragraph mark only in a multiline field; a line break in the source always
 // makes one.
 void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline, bool condenseWhite, QString* text,
-                    QVector<TextFormat>* formats)
+                    QVector<TextFormat>* formats, int swfVersion)
 {
     text->clear();
     formats->clear();
-    // Nothing but white space leaves the field empty.
-    if (html.trimmed().isEmpty())
-        return;
+    // Movies before version 8 drop text between tags that is nothing but white space.
+    const bool dropBlankText = swfVersion < 8;
     struct Open {
         QString tag;
         TextFormat before;
     };
     std::vector<Open> stack;
     TextFormat cur = base;
+    TextFormat lastOpened = base;
+    // condenseWhite folds each run of white space into one space. Movies from version 8 on
+    // fold runs across tags and drop white space at the start and after a paragraph mark;
+    // older ones fold within each piece of text between tags only.
+    const bool foldAcrossTags = swfVersion >= 8;
+    int pieceStart = 0;
+    auto isWhite = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
     auto putChar = [&](QChar c) {
-        if (condenseWhite && c.isSpace() && c != u'\r') {
-            if (!text->isEmpty() && (text->back() == u' ' || text->back() == u'\r'))
+        if (condenseWhite && isWhite(c)) {
+            const int from = foldAcrossTags ? 0 : pieceStart;
+            if (text->size() > from && (text->back() == u' ' || text->back() == u'\r'))
+                return;
+            if (foldAcrossTags && text->isEmpty())
                 return;
             c = u' ';
         }
@@ -215,6 +226,9 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
         formats->append(cur);
     };
     auto emitText = [&](const QString& raw) {
+        if (dropBlankText && raw.trimmed().isEmpty())
+            return;
+        pieceStart = int(text->size());
         const QString s = decodeEntities(raw);
         for (int i = 0; i < s.size(); ++i) {
             QChar c = s[i];
@@ -258,28 +272,59 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             ++nameEnd;
         const QString name = tag.left(nameEnd).toUpper();
         if (closing) {
-            for (int i = int(stack.size()) - 1; i >= 0; --i) {
+            // A closing tag closes the innermost open tag when the names match and is
+            // ignored otherwise.
+            for (int i = int(stack.size()) - 1; i >= 0 && i == int(stack.size()) - 1; --i) {
                 if (stack[size_t(i)].tag != name)
-                    continue;
+                    break;
                 const TextFormat inside = cur;
                 cur = stack[size_t(i)].before;
                 stack.resize(size_t(i));
                 if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
-                    // The mark takes the format of the paragraph's last character, or the
-                    // paragraph's own when it is empty.
-                    const bool empty = text->isEmpty() || text->back() == u'\r';
+                    // The mark ending a paragraph takes the format of its last character (of
+                    // the list item itself for an item). An empty paragraph's mark has the item's
+                    // or paragraph's format with the font of the last tag opened in it, and no
+                    // bold, italics, underline or link.
+                    TextFormat mark;
+                    if (text->isEmpty() || text->back() == u'\r') {
+                        mark = inside;
+                        mark.font = lastOpened.font;
+                        mark.size = lastOpened.size;
+                        mark.color = lastOpened.color;
+                        mark.letterSpacing = lastOpened.letterSpacing;
+                        mark.kerning = lastOpened.kerning;
+                        mark.bold = mark.italic = mark.underline = false;
+                        mark.url = mark.target = QString();
+                    } else {
+                        mark = name == QLatin1String("LI") ? inside : formats->back();
+                    }
                     text->append(u'\r');
-                    formats->append(empty ? inside : formats->back());
+                    formats->append(mark);
+                    lastOpened = cur;
                 }
                 break;
             }
             continue;
         }
+        // A line break, and a list item that starts inside a line, break the paragraph only
+        // in a multiline field.
         if (name == QLatin1String("BR") || name == QLatin1String("SBR")) {
-            text->append(u'\r');
-            formats->append(cur);
+            if (multiline) {
+                text->append(u'\r');
+                formats->append(cur);
+                lastOpened = cur;
+            }
             continue;
         }
+        if (name == QLatin1String("LI") && multiline && !text->isEmpty() && text->back() != u'\r') {
+            text->append(u'\r');
+            formats->append(cur);
+            lastOpened = cur;
+        }
+        // Paragraphs do not nest: a <P> inside one is ignored, and so is the </P> left over.
+        if (name == QLatin1String("P")
+            && std::any_of(stack.begin(), stack.end(), [](const Open& o) { return o.tag == QLatin1String("P"); }))
+            continue;
         const auto attrs = attributesOf(tag);
         Open open{name, cur};
         if (name == QLatin1String("P")) {
@@ -306,21 +351,38 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             if (attrs.contains(QStringLiteral("FACE")))
                 cur.font = attrs.value(QStringLiteral("FACE"));
             if (attrs.contains(QStringLiteral("SIZE"))) {
-                // "+2" and "-2" change the size in effect; a plain number sets it.
+                // "+2" and "-2" change the size in effect; a plain number sets it. Only the
+                // leading whole number counts, and sizes stay within 1 to 127 points.
                 const QString s = attrs.value(QStringLiteral("SIZE")).trimmed();
-                bool ok = false;
-                const double v = s.toDouble(&ok);
-                if (ok)
-                    cur.size = (s.startsWith(u'+') || s.startsWith(u'-')) ? cur.size.value_or(12) + v : v;
+                int i = 0;
+                const bool relative = s.startsWith(u'+') || s.startsWith(u'-');
+                if (relative)
+                    ++i;
+                double v = 0;
+                int digits = 0;
+                for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9' && digits < 9; ++i, ++digits)
+                    v = v * 10 + (s[i].unicode() - '0');
+                if (digits > 0) {
+                    if (s.startsWith(u'-'))
+                        v = -v;
+                    cur.size = std::clamp(relative ? cur.size.value_or(12) + v : v, 1.0, 127.0);
+                }
             }
             if (attrs.contains(QStringLiteral("COLOR"))) {
-                QString c = attrs.value(QStringLiteral("COLOR")).trimmed();
-                if (c.startsWith(u'#'))
-                    c = c.mid(1);
-                bool ok = false;
-                const quint32 v = c.toUInt(&ok, 16);
-                if (ok)
-                    cur.color = v & 0xFFFFFF;
+                // "#" then, after any white space, the hex digits up to the first other
+                // character; their last six make the colour. Anything else is ignored.
+                const QString c = attrs.value(QStringLiteral("COLOR"));
+                if (c.startsWith(u'#')) {
+                    int i = 1;
+                    while (i < c.size() && c[i].isSpace())
+                        ++i;
+                    quint32 v = 0;
+                    int digits = 0;
+                    for (; i < c.size() && isxdigit(c[i].unicode() < 128 ? c[i].toLatin1() : 'g'); ++i, ++digits)
+                        v = (v << 4 | quint32(QString(c[i]).toUInt(nullptr, 16))) & 0xFFFFFF;
+                    if (digits > 0)
+                        cur.color = v;
+                }
             }
             if (attrs.contains(QStringLiteral("LETTERSPACING")))
                 cur.letterSpacing = attrs.value(QStringLiteral("LETTERSPACING")).toDouble();
@@ -347,6 +409,7 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             continue; // a tag the player does not know
         }
         stack.push_back(open);
+        lastOpened = cur;
     }
 }
 
@@ -415,18 +478,34 @@ QString writeFlashHtml(const QString& text, const QVector<TextFormat>& formats, 
         else
             out += QStringLiteral("<P ALIGN=\"%1\">").arg(para.align.value_or(QStringLiteral("left")).toUpper());
         out += QStringLiteral("<FONT") + fontAttrs(para, nullptr) + u'>';
+        // The paragraph mark belongs to its paragraph: it is written as an empty run, which
+        // shows only when its format differs from the text before it.
+        const int stop = end < text.size() ? end + 1 : end;
+        // Open <FONT> levels: a run whose font matches an open level closes the levels
+        // inside it; any other run opens one more level with what differs from the innermost.
+        std::vector<TextFormat> levels{para};
+        auto sameFont = [](const TextFormat& a, const TextFormat& b) {
+            return a.font == b.font && a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing
+                   && a.kerning == b.kerning;
+        };
         int i = start;
-        while (i < end) {
+        while (i < stop) {
             const TextFormat& f = fmtAt(i);
             int j = i + 1;
-            while (j < end && sameRun(fmtAt(j), f))
+            while (j < stop && sameRun(fmtAt(j), f))
                 ++j;
-            QString open, close;
-            const QString inner = fontAttrs(f, &para);
-            if (!inner.isEmpty()) {
-                open += QStringLiteral("<FONT") + inner + u'>';
-                close.prepend(QStringLiteral("</FONT>"));
+            int k = int(levels.size()) - 1;
+            while (k >= 0 && !sameFont(levels[size_t(k)], f))
+                --k;
+            if (k >= 0) {
+                for (size_t n = levels.size(); n > size_t(k) + 1; --n)
+                    out += QStringLiteral("</FONT>");
+                levels.resize(size_t(k) + 1);
+            } else {
+                out += QStringLiteral("<FONT") + fontAttrs(f, &levels.back()) + u'>';
+                levels.push_back(f);
             }
+            QString open, close;
             if (f.url && !f.url->isEmpty()) {
                 open += QStringLiteral("<A HREF=\"%1\" TARGET=\"%2\">")
                             .arg(escapeHtml(*f.url), escapeHtml(f.target.value_or(QString())));
@@ -444,9 +523,11 @@ QString writeFlashHtml(const QString& text, const QVector<TextFormat>& formats, 
                 open += QStringLiteral("<U>");
                 close.prepend(QStringLiteral("</U>"));
             }
-            out += open + escapeHtml(text.mid(i, j - i)) + close;
+            out += open + escapeHtml(text.mid(i, std::min(j, end) - i)) + close;
             i = j;
         }
+        for (size_t n = levels.size(); n > 1; --n)
+            out += QStringLiteral("</FONT>");
         out += QStringLiteral("</FONT>");
         out += bullet ? QStringLiteral("</LI>") : QStringLiteral("</P>");
         if (!tf.isEmpty())
@@ -464,9 +545,9 @@ const DefineEditText* editDef(const Character* c)
     return c && c->type == Character::Type::EditText ? static_cast<const EditTextCharacter*>(c)->def : nullptr;
 }
 
+// Every line end character is a paragraph mark of its own: "\r\n" makes two.
 QString normaliseBreaks(QString t)
 {
-    t.replace(QLatin1String("\r\n"), QLatin1String("\r"));
     t.replace(u'\n', u'\r');
     return t;
 }
@@ -531,7 +612,7 @@ void TextField::init()
     if (m_def.initialText && movie) {
         const QString initial = movie->decode(*m_def.initialText);
         if (m_def.html)
-            parseFlashHtml(initial, m_newFormat, breaksParagraphs(), false, &m_text, &m_formats);
+            parseFlashHtml(initial, m_newFormat, breaksParagraphs(), false, &m_text, &m_formats, movie->swfVersion());
         else {
             m_text = normaliseBreaks(initial);
             m_formats = QVector<TextFormat>(m_text.size(), m_newFormat);
@@ -542,10 +623,12 @@ void TextField::init()
     selectionBegin = selectionEnd = 0;
 }
 
-// Paragraphs of HTML end in a mark only in multiline fields.
+// Paragraphs of HTML end in a mark only in multiline fields, and in every field of a movie
+// older than version 7.
 bool TextField::breaksParagraphs() const
 {
-    return m_def.multiline;
+    const Movie* movie = m_player->movie();
+    return m_def.multiline || (movie && movie->swfVersion() < 7);
 }
 
 void TextField::textChanged()
@@ -577,7 +660,12 @@ QString TextField::htmlText() const
 
 void TextField::setHtmlText(const QString& html)
 {
-    parseFlashHtml(html, m_newFormat, breaksParagraphs(), condenseWhite, &m_text, &m_formats);
+    // Paragraphs of markup are aligned left unless the markup says otherwise; the field's
+    // own alignment does not reach them, nor the text typed after them.
+    m_newFormat.align = QStringLiteral("left");
+    const Movie* movie = m_player->movie();
+    parseFlashHtml(html, m_newFormat, breaksParagraphs(), condenseWhite, &m_text, &m_formats,
+                   movie ? movie->swfVersion() : 8);
     textChanged();
 }
 
@@ -686,7 +774,7 @@ QRectF TextField::localBounds() const
     return box();
 }
 
-// An auto-sized field fits its box to the text: the box keeps its left edge, centre or
+// An auto-sized field fits its box to the text: the field keeps its left edge, centre or
 // right edge as asked, and grows or shrinks to the text's width plus the two-pixel gutter on
 // each side (a wrapping field keeps its width) and to its height.
 void TextField::applyAutoSize()
@@ -694,15 +782,21 @@ void TextField::applyAutoSize()
     if (m_autoSize == AutoSize::None)
         return;
     QRectF b = box();
-    const double h = (textHeight() + 4) * 20.0;
+    const double h = ((m_text.isEmpty() ? 0 : exactTextHeight()) + 4) * 20.0;
     if (!m_def.wordWrap) {
-        const double w = (textWidth() + 4) * 20.0;
+        const double w = ((m_text.isEmpty() ? 0 : exactTextWidth()) + 4) * 20.0;
         double left = b.left();
         if (m_autoSize == AutoSize::Center)
             left = b.center().x() - w / 2;
         else if (m_autoSize == AutoSize::Right)
             left = b.right() - w;
-        b = QRectF(left, b.top(), w, h);
+        // The box keeps its place in the field's own space; the field itself moves.
+        if (left != b.left()) {
+            const QTransform& m = matrix();
+            const QPointF shift = m.map(QPointF(left - b.left(), 0)) - m.map(QPointF(0, 0));
+            setMatrix(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() + shift.x(), m.dy() + shift.y()));
+        }
+        b = QRectF(b.left(), b.top(), w, h);
     } else {
         b.setHeight(h);
     }
@@ -727,7 +821,61 @@ QFont fontFor(const TextFormat& f)
     font.setItalic(f.italic.value_or(false));
     return font;
 }
+// What layout needs of a face: how far each character advances and how high a line
+// stands, in pixels at the format's size.
+class FaceMetrics {
+public:
+    FaceMetrics(const TextFormat& f, const FontCharacter* embedded)
+        : m_font(embedded && embedded->def && embedded->def->hasLayout ? embedded : nullptr),
+          m_size(f.size.value_or(12)), m_spacing(f.letterSpacing.value_or(0)), m_fm(fontFor(f))
+    {
+    }
+    double advance(QChar c) const
+    {
+        if (m_font) {
+            const int glyph = m_font->glyphForCode(c.unicode());
+            if (glyph >= 0 && size_t(glyph) < m_font->def->advances.size())
+                return twips(m_font->def->advances[size_t(glyph)]) + m_spacing;
+        }
+        return m_fm.horizontalAdvance(c) + m_spacing;
+    }
+    double ascent() const { return m_font ? twips(m_font->def->ascent) : m_fm.ascent(); }
+    double descent() const { return m_font ? twips(m_font->def->descent) : m_fm.descent(); }
+
+private:
+    // Font units at the format's size, in pixels cut to whole twips as the player keeps them.
+    double twips(double units) const { return std::floor(units * m_size * 20 / m_font->unitsPerEm) / 20; }
+    const FontCharacter* m_font;
+    double m_size, m_spacing;
+    QFontMetricsF m_fm;
+};
+
 } // namespace
+
+// A field that shows embedded fonts measures its text with the movie's font of the
+// format's name (and style, when the movie has several), the way it draws it.
+const FontCharacter* TextField::embeddedFont(const TextFormat& f) const
+{
+    const Movie* movie = m_player->movie();
+    if (!m_def.useOutlines || !movie || !f.font)
+        return nullptr;
+    const FontCharacter* best = nullptr;
+    for (const auto& [id, c] : movie->characters()) {
+        if (c->type != Character::Type::Font)
+            continue;
+        const auto* font = static_cast<const FontCharacter*>(c.get());
+        QString name = font->name;
+        while (!name.isEmpty() && (name.back() == QChar(0) || name.back().isSpace()))
+            name.chop(1);
+        if (name != *f.font || !font->def || !font->def->hasLayout)
+            continue;
+        if (font->bold == f.bold.value_or(false) && font->italic == f.italic.value_or(false))
+            return font;
+        if (!best)
+            best = font;
+    }
+    return best;
+}
 
 // Lines as the player breaks them: at paragraph marks, and in a wrapping field before the
 // word that would cross the right edge (a word longer than the line breaks where it must).
@@ -738,14 +886,22 @@ QVector<TextField::Line> TextField::layout() const
     const bool wrap = m_def.wordWrap;
     int start = 0;
     const int n = int(m_text.size());
+    // Runs of characters share a format: keep the last face's metrics at hand.
+    std::optional<FaceMetrics> cached;
+    const TextFormat* cachedFormat = nullptr;
+    auto metrics = [&](const TextFormat& f) -> const FaceMetrics& {
+        if (!cachedFormat || !(*cachedFormat == f)) {
+            cached.emplace(f, embeddedFont(f));
+            cachedFormat = &f;
+        }
+        return *cached;
+    };
     auto widthOf = [&](int b, int e) {
         double w = 0;
         for (int i = b; i < e; ++i) {
             if (m_text[i] == u'\r')
                 continue;
-            const TextFormat& f = m_formats[i];
-            QFontMetricsF fm(fontFor(f));
-            w += fm.horizontalAdvance(m_text[i]) + f.letterSpacing.value_or(0);
+            w += metrics(m_formats[i]).advance(m_text[i]);
         }
         return w;
     };
@@ -753,11 +909,10 @@ QVector<TextField::Line> TextField::layout() const
         Line l{b, e, 0, 0, 0, 0};
         const TextFormat& pf = b < n ? m_formats[b] : (n > 0 ? m_formats[n - 1] : m_newFormat);
         l.width = widthOf(b, e);
-        QFontMetricsF fm(fontFor(pf));
-        l.ascent = fm.ascent();
-        l.descent = fm.descent();
+        l.ascent = metrics(pf).ascent();
+        l.descent = metrics(pf).descent();
         for (int i = b; i < e; ++i) {
-            QFontMetricsF m(fontFor(m_formats[i]));
+            const FaceMetrics& m = metrics(m_formats[i]);
             l.ascent = std::max(l.ascent, m.ascent());
             l.descent = std::max(l.descent, m.descent());
         }
@@ -778,8 +933,7 @@ QVector<TextField::Line> TextField::layout() const
                 double w = 0;
                 int i = b, lastSpace = -1;
                 for (; i < end; ++i) {
-                    QFontMetricsF fm(fontFor(m_formats[i]));
-                    w += fm.horizontalAdvance(m_text[i]) + m_formats[i].letterSpacing.value_or(0);
+                    w += metrics(m_formats[i]).advance(m_text[i]);
                     if (m_text[i] == u' ')
                         lastSpace = i;
                     else if (w > avail && i > b)
@@ -811,25 +965,37 @@ QVector<TextField::Line> TextField::layout() const
     return lines;
 }
 
+double TextField::exactTextWidth() const
+{
+    double w = 0;
+    for (const Line& l : layout())
+        w = std::max(w, l.width);
+    return w;
+}
+
 double TextField::textWidth() const
 {
     if (m_text.isEmpty())
         return 0;
-    double w = 0;
-    for (const Line& l : layout())
-        w = std::max(w, l.width);
-    return std::round(w);
+    // Whole pixels, cut as the player's twips are (a hair over a pixel counts as it).
+    return std::floor(exactTextWidth() + 1e-9);
+}
+
+// The lines' heights and the leading between them; a lone line keeps its leading.
+double TextField::exactTextHeight() const
+{
+    const QVector<Line> lines = layout();
+    double h = 0;
+    for (int i = 0; i < lines.size(); ++i)
+        h += lines[i].ascent + lines[i].descent + (i + 1 < lines.size() || lines.size() == 1 ? lines[i].leading : 0);
+    return h;
 }
 
 double TextField::textHeight() const
 {
     if (m_text.isEmpty())
         return 0;
-    const QVector<Line> lines = layout();
-    double h = 0;
-    for (int i = 0; i < lines.size(); ++i)
-        h += lines[i].ascent + lines[i].descent + (i + 1 < lines.size() ? lines[i].leading : 0);
-    return std::round(h);
+    return std::floor(exactTextHeight() + 1e-9);
 }
 
 int TextField::lineCount() const

@@ -11,6 +11,8 @@
 
 namespace swf {
 
+struct FontCharacter;
+
 // The character and paragraph format of a run of text. A missing value means "not set"
 // (in a format asked of a range: the range mixes several values).
 struct TextFormat {
@@ -42,8 +44,8 @@ public:
 
     // ---- text ----
     QString text() const { return m_text; }
-    // Replaces the whole text; it takes the field's new-text format. Line ends of any kind
-    // become the player's paragraph mark "\r".
+    // Replaces the whole text; it takes the field's new-text format. Each line end character
+    // becomes the player's paragraph mark "\r" (so "\r\n" makes two).
     void setText(const QString& t);
     QString htmlText() const;
     void setHtmlText(const QString& html);
@@ -113,11 +115,15 @@ private:
     void textChanged();
     bool breaksParagraphs() const;
     void applyAutoSize();
+    // The text's size before it is cut to whole pixels.
+    double exactTextWidth() const;
+    double exactTextHeight() const;
     struct Line {
         int begin, end;
         double width, ascent, descent, leading;
     };
     QVector<Line> layout() const;
+    const FontCharacter* embeddedFont(const TextFormat& f) const;
 
     DefineEditText m_def;
     QString m_variable;
@@ -127,9 +133,10 @@ private:
     AutoSize m_autoSize = AutoSize::None;
 };
 
-// Turns the player's HTML dialect into text with formats, starting from `base`.
+// Turns the player's HTML dialect into text with formats, starting from `base`, as a movie
+// of `swfVersion` reads it.
 void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline, bool condenseWhite, QString* text,
-                    QVector<TextFormat>* formats);
+                    QVector<TextFormat>* formats, int swfVersion = 8);
 // The HTML the player writes for text with formats.
 QString writeFlashHtml(const QString& text, const QVector<TextFormat>& formats, const TextFormat& empty);
 

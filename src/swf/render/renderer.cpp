@@ -343,12 +343,30 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
         if (!b.isNull() && !b.intersects(m_visible))
             return;
     }
-    const QTransform world = o.matrix() * parentWorld;
+    QTransform world = o.matrix() * parentWorld;
     const ColorTransform cx = o.colorTransform().then(parentCx);
+    // A scrolled object shows one rectangle of its space, moved to its origin: the
+    // rectangle clips it on the device, and its content is drawn shifted by its corner.
+    const QRectF savedVisible = m_visible;
+    const bool scrolled = o.scrollRect().has_value();
+    if (scrolled) {
+        const QPainterPath shown = scrollArea(o, world);
+        m_visible &= shown.boundingRect().adjusted(-1, -1, 1, 1);
+        if (m_visible.isEmpty()) {
+            m_visible = savedVisible;
+            return;
+        }
+        m_p.save();
+        m_p.resetTransform();
+        m_p.setClipPath(shown, Qt::IntersectClip);
+        world = QTransform::fromTranslate(-o.scrollRect()->x(), -o.scrollRect()->y()) * world;
+    }
     if (const auto& background = o.opaqueBackground()) {
-        // The background fills the whole pixels the object's bounds touch, as the
-        // picture such an object is kept in would.
-        const QRect area = contentBounds(o, world, true).toAlignedRect();
+        // The background fills the pixels whose centres lie within the object's bounds,
+        // as a filled rectangle of that size would.
+        const QRectF b = contentBounds(o, world, true);
+        const QRect area(QPoint(int(std::lround(b.left())), int(std::lround(b.top()))),
+                         QPoint(int(std::lround(b.right())) - 1, int(std::lround(b.bottom())) - 1));
         if (!area.isEmpty()) {
             m_p.save();
             m_p.resetTransform();
@@ -360,6 +378,18 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
         drawWithEffects(o, world, cx);
     else
         drawContent(o, world, cx);
+    if (scrolled) {
+        m_p.restore();
+        m_visible = savedVisible;
+    }
+}
+
+QPainterPath Renderer::scrollArea(const DisplayObject& o, const QTransform& world)
+{
+    QPainterPath area;
+    if (o.scrollRect())
+        area.addRect(QRectF(QPointF(0, 0), o.scrollRect()->size()));
+    return world.map(area);
 }
 
 void Renderer::drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
@@ -1049,7 +1079,8 @@ QString Renderer::shownText(Player& player, const DisplayObject& o)
 }
 
 void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText& d, const QString& source,
-                                const Rgba& fieldColor, const QTransform& world, const ColorTransform& cx)
+                                const Rgba& fieldColor, const QTransform& world, const ColorTransform& cx,
+                                QPainterPath* outlines)
 {
     double sizePx = d.fontHeight / 20.0;
     QColor color(fieldColor.r, fieldColor.g, fieldColor.b, fieldColor.a);
@@ -1095,9 +1126,11 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         }
         lines << line;
     }
-    m_p.save();
-    m_p.setTransform(world);
-    m_p.setClipRect(QRectF(QPointF(d.bounds.xMin, d.bounds.yMin), QPointF(d.bounds.xMax, d.bounds.yMax)), Qt::IntersectClip);
+    if (!outlines) {
+        m_p.save();
+        m_p.setTransform(world);
+        m_p.setClipRect(QRectF(QPointF(d.bounds.xMin, d.bounds.yMin), QPointF(d.bounds.xMax, d.bounds.yMax)), Qt::IntersectClip);
+    }
     double y = d.bounds.yMin + 40 + ascent;
     for (const QString& line : lines) {
         const double w = widthOf(line);
@@ -1108,7 +1141,9 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
             x = left + (right - left - w) / 2;
         for (QChar ch : line) {
             const int g = font.glyphForCode(ch.unicode());
-            if (g >= 0) {
+            if (g >= 0 && outlines) {
+                outlines->addPath((QTransform(scale, 0, 0, scale, x, y) * world).map(font.glyphs[size_t(g)]));
+            } else if (g >= 0) {
                 m_p.setTransform(QTransform(scale, 0, 0, scale, x, y) * world);
                 m_p.fillPath(font.glyphs[size_t(g)], shown);
             }
@@ -1116,7 +1151,8 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         }
         y += lineHeight;
     }
-    m_p.restore();
+    if (!outlines)
+        m_p.restore();
 }
 
 void Renderer::drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth)
@@ -1182,7 +1218,16 @@ QRectF Renderer::deviceBounds(const DisplayObject& o, const QTransform& parentWo
 
 QPainterPath Renderer::coverage(const DisplayObject& o, const QTransform& parentWorld)
 {
+    // A scrolled mask covers with its content moved by the rectangle's corner, but the
+    // rectangle does not cut it: masks are drawn from their shapes alone.
     const QTransform world = o.matrix() * parentWorld;
+    if (const auto& sr = o.scrollRect())
+        return ownCoverage(o, QTransform::fromTranslate(-sr->x(), -sr->y()) * world);
+    return ownCoverage(o, world);
+}
+
+QPainterPath Renderer::ownCoverage(const DisplayObject& o, const QTransform& world)
+{
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
     const Character* c = o.character();
@@ -1206,8 +1251,23 @@ QPainterPath Renderer::coverage(const DisplayObject& o, const QTransform& parent
         for (const auto& [depth, child] : static_cast<const Button&>(o).stateChildren())
             out.addPath(coverage(*child, world));
         break;
-    case DisplayObject::Kind::StaticText:
     case DisplayObject::Kind::EditText: {
+        // Text set in the movie's outlines masks with its glyphs, which may reach past the
+        // field's box; other text masks with the box.
+        const auto& field = static_cast<const TextField&>(o);
+        const DefineEditText& d = field.settings();
+        const auto* f = d.useOutlines && d.fontId && m_player.movie() ? m_player.movie()->characterAs<FontCharacter>(*d.fontId)
+                                                                       : nullptr;
+        if (f && !f->glyphs.empty() && !d.password) {
+            drawOutlinedText(*f, d, shownText(m_player, o), field.textColor(), world, ColorTransform(), &out);
+            break;
+        }
+        QPainterPath r;
+        r.addRect(o.localBounds());
+        out = world.map(r);
+        break;
+    }
+    case DisplayObject::Kind::StaticText: {
         QPainterPath r;
         r.addRect(o.localBounds());
         out = world.map(r);

@@ -83,6 +83,10 @@ public:
     void drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx);
     // The area an object covers, in device coordinates, for masking.
     QPainterPath coverage(const DisplayObject& object, const QTransform& parentWorld);
+    // The same, from the matrix of the object's own space.
+    QPainterPath ownCoverage(const DisplayObject& object, const QTransform& world);
+    // The rectangle a scrolled object shows, on the device; empty for one not scrolled.
+    static QPainterPath scrollArea(const DisplayObject& object, const QTransform& world);
     // A rectangle on the device holding every pixel the object may touch, antialiased
     // edges and line joins included. Null when the object draws nothing by itself (clips
     // and buttons draw through their children) or its kind has no known extent.
@@ -126,8 +130,10 @@ private:
     QBrush fillBrush(const FillStyle& style, const ColorTransform& cx, bool* clippedBitmap, QImage* bitmap);
     void drawStaticText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     void drawEditText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
+    // With `outlines`, the glyphs are added to it on the device instead of being painted.
     void drawOutlinedText(const struct FontCharacter& font, const struct DefineEditText& d, const QString& text,
-                          const Rgba& color, const QTransform& world, const ColorTransform& cx);
+                          const Rgba& color, const QTransform& world, const ColorTransform& cx,
+                          QPainterPath* outlines = nullptr);
     void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
 
     QPainter& m_p;
