@@ -458,7 +458,8 @@ Value ArrayObject::get(Vm &vm, const QString &name)
 void ArrayObject::set(Vm &vm, const QString &name, const Value &v)
 {
     if (vm.sameName(name, QStringLiteral("length")) && !findOwn(vm, name)) {
-        setLength(toInt32(vm.toNumber(watched(vm, name, v))));
+        bool plain = false;
+        setLength(toInt32(vm.toNumber(watched(vm, name, v, &plain))));
         return;
     }
     qint32 idx;
