@@ -238,6 +238,76 @@ void TestAvm1Core::scripts_data()
             << QStringList{"_level0", "undefined", "7"};
     }
 
+    // ---- re-entry of setters, getters and watchers through their own property: SWF 7 lets
+    // them nest to a fixed depth, earlier movies not at all; past that the property acts as
+    // its stored value
+    auto counter = [](const QString &obj, const QString &prop) {
+        // n = n + 1; obj.prop = v (v is the first argument)
+        return let("n", Asm().getVar("n").num(1).op(Add2)).append(setMember(obj, prop, Asm().getVar("v")));
+    };
+    auto selfSetter = let("n", num(0)).append(let("o", Asm().integer(0).op(InitObject)))
+                          .append(call(path("o"), "addProperty", {str("p"), fn({}, Asm().num(1).op(Return)), fn({"v"}, counter("o", "p"))})).op(Pop)
+                          .append(setMember("o", "p", num(5))).append(traceOf(Asm().getVar("n")));
+    QTest::newRow("setter re-entry in SWF 7") << 7 << selfSetter.bytes() << QStringList{"65"};
+    QTest::newRow("setter re-entry in SWF 6") << 6 << selfSetter.bytes() << QStringList{"1"};
+    auto selfWatcher = let("n", num(0)).append(let("o", Asm().integer(0).op(InitObject)))
+                           .append(call(path("o"), "watch", {str("p"), fn({"name", "old", "v"}, counter("o", "p").getVar("v").op(Return))})).op(Pop)
+                           .append(setMember("o", "p", num(5))).append(traceOf(Asm().getVar("n"))).append(traceOf(path("o.p")));
+    QTest::newRow("watcher re-entry in SWF 7") << 7 << selfWatcher.bytes() << QStringList{"65", "5"};
+    QTest::newRow("watcher re-entry in SWF 6") << 6 << selfWatcher.bytes() << QStringList{"1", "5"};
+    QTest::newRow("a getter too deep reads the value addProperty kept")
+        << 7 << let("o", Asm().str("p").str("old").integer(1).op(InitObject))
+                    .append(call(path("o"), "addProperty", {str("p"), fn({}, path("o.p").op(Return)), Asm().null()})).op(Pop)
+                    .append(traceOf(path("o.p"))).bytes()
+        << QStringList{"old"};
+    QTest::newRow("a watcher sees the old value on the prototype")
+        << 7 << let("b", Asm().str("x").num(3).integer(1).op(InitObject))
+                    .append(let("o", Asm().str("__proto__").getVar("b").integer(1).op(InitObject)))
+                    .append(call(path("o"), "watch", {str("x"), fn({"name", "old", "v"}, Asm().getVar("old").trace().getVar("v").op(Return))})).op(Pop)
+                    .append(setMember("o", "x", num(4))).append(traceOf(path("o.x"))).bytes()
+        << QStringList{"3", "4"};
+    QTest::newRow("a prototype loop ends the action list")
+        << 7 << let("o", Asm().integer(0).op(InitObject)).append(setMember("o", "__proto__", Asm().getVar("o")))
+                    .append(traceOf(str("a"))).append(traceOf(path("o.missing"))).append(traceOf(str("b"))).bytes()
+        << QStringList{"a"};
+
+    // ---- Math converts its first two arguments, in order, and ignores the rest
+    {
+        auto loud = [](const QString &name, double v) {
+            return Asm().str("valueOf").append(fn({}, Asm().str(name).trace().num(v).op(Return))).integer(1).op(InitObject);
+        };
+        QTest::newRow("Math argument conversion")
+            << 7 << Asm().append(loud("C", 1)).append(loud("B", 2)).append(loud("A", 3)).integer(3).getVar("Math").str("min").op(CallMethod).trace()
+                        .append(traceOf(call(path("Math"), "abs", {loud("D", -4), loud("E", 0)})))
+                        .append(traceOf(call(path("Math"), "max", {num(5)}))).append(traceOf(call(path("Math"), "max", {}))).bytes()
+            << QStringList{"A", "B", "2", "D", "E", "4", "NaN", "-Infinity"};
+        // Subtract and StringAdd convert the top operand first; Add the lower one.
+        QTest::newRow("SWF 4 operator conversion order")
+            << 7 << Asm().append(loud("x", 5)).append(loud("y", 2)).op(0x0B).trace()
+                        .append(loud("x", 5)).append(loud("y", 2)).op(0x0A).trace().bytes()
+            << QStringList{"y", "x", "3", "x", "y", "7"};
+    }
+
+    // ---- numbered natives
+    QTest::newRow("ASnative")
+        << 8 << Asm().str("hi").integer(1).append(callFn("ASnative", {num(100), num(4.5)})).undef().op(CallMethod).op(Pop)
+                    .append(traceOf(callFn("ASnative", {num(100)}))).append(traceOf(callFn("ASnative", {str("x"), num(0)})))
+                    .append(traceOf(pushArgs({num(1)}).append(callFn("ASnative", {num(200), num(99)})).undef().op(CallMethod)))
+                    .append(let("o", Asm().integer(0).op(InitObject)))
+                    .append(callFn("ASSetNative", {path("o"), num(200), str("mn,,sn"), num(1)})).op(Pop)
+                    .append(traceOf(call(path("o"), "mn", {num(4), num(2)}))).append(traceOf(call(path("o"), "sn", {num(0)}))).bytes()
+        << QStringList{"hi", "undefined", "undefined", "NaN", "2", "0"};
+
+    // ---- call and apply without an object run on _global; apply takes any list with a length
+    {
+        auto isGlobal = fn({}, Asm().getVar("this").getVar("_global").op(0x66).trace().append(path("arguments.length")).trace());
+        QTest::newRow("call and apply")
+            << 7 << let("f", isGlobal).append(call(path("f"), "call", {Asm().null()})).op(Pop)
+                        .append(call(path("f"), "apply", {Asm().undef(), Asm().str("length").num(2).integer(1).op(InitObject)})).op(Pop)
+                        .append(call(path("f"), "call", {path("Math")})).op(Pop).bytes()
+            << QStringList{"true", "0", "true", "2", "false", "0"};
+    }
+
     // ---- instanceof follows the interfaces an interface extends
     QTest::newRow("interfaces of interfaces")
         << 7 << Asm().function("Red", {}, Asm()).function("Pink", {}, Asm()).function("K", {}, Asm())

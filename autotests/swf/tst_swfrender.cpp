@@ -298,6 +298,58 @@ private slots:
         QCOMPARE(at(img, 85, 50), qRgb(255, 255, 255));
     }
 
+    // The background covers the pixels whose centres lie within the bounds: a clip placed
+    // a quarter pixel off the grid fills 20..79, not the column its right edge grazes.
+    void opaqueBackgroundRoundsToPixelCentres()
+    {
+        DefineSprite clip = sprite(3, {place(1, 1), ShowFrame{}});
+        PlaceObject p = place(1, 3);
+        p.version = 3;
+        p.matrix->translateX = 5;
+        p.backgroundColor = Rgba{0, 255, 0, 255};
+        auto player = load(movie({rect(1, 20, 20, 80, 80, Rgba{0, 0, 0, 0}), clip, p, ShowFrame{}}));
+        const QImage img = player->render(QSize(100, 100));
+        QCOMPARE(at(img, 20, 50), qRgb(0, 255, 0));
+        QCOMPARE(at(img, 79, 50), qRgb(0, 255, 0));
+        QCOMPARE(at(img, 80, 50), qRgb(255, 255, 255));
+        QCOMPARE(at(img, 19, 50), qRgb(255, 255, 255));
+    }
+
+    // A scroll rectangle shows that part of the clip's space at the clip's origin and
+    // nothing else. Masking with such a clip moves its shapes the same way but does not
+    // cut them to the rectangle.
+    void scrollRectShowsOnePart()
+    {
+        // A red square 0..40 with a blue one 40..80 beside it, placed at 10,10.
+        DefineSprite clip = sprite(3, {place(1, 1), place(2, 2), ShowFrame{}});
+        auto player = load(movie({rect(1, 0, 0, 40, 40, Rgba{255, 0, 0, 255}), rect(2, 40, 0, 80, 40, Rgba{0, 0, 255, 255}),
+                                  clip, place(1, 3, 10, 10), ShowFrame{}}));
+        DisplayObject* o = player->root()->childAtDepth(1);
+        QVERIFY(o);
+        o->setScrollRect(QRectF(30 * 20, 0, 20 * 20, 20 * 20));
+        QImage img = player->render(QSize(100, 100));
+        QCOMPARE(at(img, 15, 15), qRgb(255, 0, 0));  // x 35 of the clip
+        QCOMPARE(at(img, 25, 15), qRgb(0, 0, 255));  // x 45
+        QCOMPARE(at(img, 35, 15), qRgb(255, 255, 255)); // past the rectangle's width
+        QCOMPARE(at(img, 15, 35), qRgb(255, 255, 255)); // past its height
+        QCOMPARE(at(img, 5, 15), qRgb(255, 255, 255));
+
+        // The same clip as the mask of a green square over the whole stage.
+        auto masked = load(movie({rect(1, 0, 0, 40, 40, Rgba{255, 0, 0, 255}), rect(2, 40, 0, 80, 40, Rgba{0, 0, 255, 255}),
+                                  rect(4, 0, 0, 100, 100, Rgba{0, 255, 0, 255}), clip, place(1, 3, 10, 10), place(2, 4),
+                                  ShowFrame{}}));
+        DisplayObject* mask = masked->root()->childAtDepth(1);
+        DisplayObject* green = masked->root()->childAtDepth(2);
+        QVERIFY(mask && green);
+        mask->setScrollRect(QRectF(30 * 20, 0, 20 * 20, 20 * 20));
+        green->setScriptMask(mask);
+        img = masked->render(QSize(100, 100));
+        QCOMPARE(at(img, 5, 15), qRgb(0, 255, 0));  // x 25 of the mask's space, moved by -30
+        QCOMPARE(at(img, 55, 35), qRgb(0, 255, 0)); // beyond the rectangle, still masking
+        QCOMPARE(at(img, 65, 15), qRgb(255, 255, 255));
+        QCOMPARE(at(img, 15, 55), qRgb(255, 255, 255));
+    }
+
     // endFill closes the shape with an edge back to where the fill began, and that edge is
     // drawn with the line in effect like the others: a right triangle of two 100 px legs
     // has lines all round.
@@ -421,6 +473,7 @@ private slots:
         QVERIFY2(std::abs(across - horizontalThickness) <= 1, QByteArray::number(across));
         QVERIFY2(std::abs(along - verticalThickness) <= 1, QByteArray::number(along));
     }
+
 };
 
 QTEST_MAIN(TestSwfRender)

@@ -11,6 +11,10 @@
 //    engine's own time to advance and draw a frame of that size, measured in the same run.
 //    The window is composed along the path the program picks for the machine (software
 //    without graphics hardware; KV_GRAPHICS=hardware|software forces one, to compare).
+//    The playback runs in the application's own event loop, which sleeps between frames
+//    as the program does, once on a quiet machine and once with another process keeping
+//    a processor busy. Frame costs are processor times (all threads), which other programs
+//    on a shared machine disturb far less than the clock on the wall.
 //   kvbench_animation PROGRAM_FOLDER [FRAMES] [SECONDS]
 #include "info/ProcessCatalogue.h"
 #include "platform/GraphicsPath.h"
@@ -20,6 +24,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
 #include <QPainter>
 #include <QUrl>
 #include <algorithm>
@@ -29,25 +36,48 @@
 
 namespace {
 
-double msPerFrameMovie(const QString& file, const QSize& size, int frames)
+// Processor time of the whole process, all its threads (the compositor's among them).
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct FrameCost {
+    double wall = -1, cpu = -1; // ms per frame
+};
+
+// Advancing and drawing whole frames of a process movie after its "start", as the engine
+// alone does it.
+FrameCost costPerFrameMovie(const QString& file, const QSize& size, int frames)
 {
     swf::Player player;
     QString error;
     if (!player.loadFile(file, &error)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(error));
-        return -1;
+        return {};
     }
     player.advance();
     player.callLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("start"));
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuMs();
     for (int i = 0; i < frames; ++i) {
         player.advance();
         QPainter p(&target);
         player.render(p, size);
     }
-    return double(t.nsecsElapsed()) / 1e6 / frames;
+    return {double(t.nsecsElapsed()) / 1e6 / frames, (cpuMs() - cpu0) / frames};
+}
+
+// Runs the application's event loop for a while, sleeping when nothing is due.
+void runEventLoop(double ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double msPerFrameBaseline(const QSize& size, int frames)
@@ -77,14 +107,6 @@ public:
     }
 };
 
-// Processor time of the whole process, all its threads (the compositor's among them).
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 double waitForPaint(PaintWatch& watch, int before)
 {
     QElapsedTimer t;
@@ -112,18 +134,19 @@ int main(int argc, char* argv[])
     const QSize sizes[] = {QSize(302, 450), QSize(1920, 1080)};
     const double realTimeMs = 1000.0 / 24;
 
-    std::printf("%-22s %14s %10s %10s %14s %10s %10s\n", "movie", "pane ms/frame", "x realtime", "x baseline",
-                "1080p ms/frame", "x realtime", "x baseline");
+    std::printf("%-22s %14s %10s %10s %14s %10s %10s %12s %10s\n", "movie", "pane ms/frame", "x realtime",
+                "x baseline", "1080p ms/frame", "x realtime", "x baseline", "1080p cpu ms", "x realtime");
     double base[2];
     for (int s = 0; s < 2; ++s)
         base[s] = msPerFrameBaseline(sizes[s], frames);
     for (int n = 1; n <= kv::kProcessCount; ++n) {
         QString file = kv::programFile(QLatin1String(kv::processEntry(n)->movie));
-        double ms[2];
+        FrameCost c[2];
         for (int s = 0; s < 2; ++s)
-            ms[s] = msPerFrameMovie(file, sizes[s], frames);
-        std::printf("%-22s %14.3f %10.1f %10.1f %14.3f %10.1f %10.1f\n", kv::processEntry(n)->name, ms[0],
-                    realTimeMs / ms[0], ms[0] / base[0], ms[1], realTimeMs / ms[1], ms[1] / base[1]);
+            c[s] = costPerFrameMovie(file, sizes[s], frames);
+        std::printf("%-22s %14.3f %10.1f %10.1f %14.3f %10.1f %10.1f %12.3f %10.1f\n", kv::processEntry(n)->name,
+                    c[0].wall, realTimeMs / c[0].wall, c[0].wall / base[0], c[1].wall, realTimeMs / c[1].wall,
+                    c[1].wall / base[1], c[1].cpu, realTimeMs / c[1].cpu);
     }
     std::printf("baseline (clear + blit)  %12.3f %33.3f\n", base[0], base[1]);
 
@@ -173,30 +196,42 @@ int main(int argc, char* argv[])
     form.showFullScreen();
     form.FullScreenBtn->setChecked(true);
     form.FullScreenBtnClick();
-    std::printf("%-22s %10s %10s %12s %14s %14s %8s\n", "movie (full screen)", "pane", "shown fps", "movie fps",
-                "cpu ms/shown", "engine ms/fr", "ratio");
-    for (int n = 1; n <= kv::kProcessCount; ++n) {
-        form.ShowProcess(n);
-        form.StartBtnClick();
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 500)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        const QSize pane = form.Flash->size();
-        const int before = watch.paints;
-        const double cpu0 = cpuMs();
-        QElapsedTimer wall;
-        wall.start();
-        while (wall.elapsed() < qint64(playSeconds * 1000))
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        const double cpu = cpuMs() - cpu0;
-        const int shown = watch.paints - before;
-        const double engine = msPerFrameMovie(kv::programFile(QLatin1String(kv::processEntry(n)->movie)), pane, 48);
-        const double perShown = shown > 0 ? cpu / shown : 0;
-        std::printf("%-22s %4dx%-5d %10.1f %12.1f %14.2f %14.2f %8.2f\n", kv::processEntry(n)->name, pane.width(),
-                    pane.height(), shown / seconds, form.Flash->player().frameRate(), perShown, engine,
-                    engine > 0 ? perShown / engine : 0.0);
+    auto play = [&](const char* setting) {
+        std::printf("%s\n%-22s %10s %7s %7s %7s %13s %13s %13s %6s\n", setting, "movie (full screen)", "pane",
+                    "movie", "played", "shown", "cpu ms/frame", "cpu ms/shown", "engine cpu ms", "ratio");
+        for (int n = 1; n <= kv::kProcessCount; ++n) {
+            form.ShowProcess(n);
+            form.StartBtnClick();
+            runEventLoop(500);
+            const QSize pane = form.Flash->size();
+            const int before = watch.paints, ticks = form.Flash->player().ticks();
+            const double cpu0 = cpuMs();
+            QElapsedTimer wall;
+            wall.start();
+            runEventLoop(playSeconds * 1000);
+            const double seconds = double(wall.nsecsElapsed()) / 1e9;
+            const double cpu = cpuMs() - cpu0;
+            const int shown = watch.paints - before, played = form.Flash->player().ticks() - ticks;
+            // The engine drawing every frame whole, at the pane's size: what each shown frame
+            // would cost with nothing else in the way.
+            const FrameCost engine = costPerFrameMovie(kv::programFile(QLatin1String(kv::processEntry(n)->movie)),
+                                                       pane, 48);
+            const double perShown = shown > 0 ? cpu / shown : 0;
+            std::printf("%-22s %4dx%-5d %7.1f %7.1f %7.1f %13.2f %13.2f %13.2f %6.2f\n", kv::processEntry(n)->name,
+                        pane.width(), pane.height(), form.Flash->player().frameRate(), played / seconds,
+                        shown / seconds, played > 0 ? cpu / played : 0.0, perShown, engine.cpu,
+                        engine.cpu > 0 ? perShown / engine.cpu : 0.0);
+        }
+    };
+    play("frames per second the movie asks for, played (advanced) and shown (painted); the program's processor "
+         "time per played and per shown frame against the engine's for a whole frame");
+    // A process of its own keeps one processor busy.
+    QProcess busy;
+    busy.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    if (busy.waitForStarted()) {
+        play("the same with another process keeping a processor busy");
+        busy.kill();
+        busy.waitForFinished();
     }
     form.hide();
     return 0;

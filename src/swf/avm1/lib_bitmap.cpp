@@ -172,6 +172,9 @@ void installBitmap(Vm &vm)
             attach(vm, o, int(w), int(h), a.size() > 2 ? vm.toBool(a[2]) : true, a.size() > 3 ? toColor(vm, a[3]) : 0xFFFFFFFFu);
         return Value();
     }, &ctor);
+    // The channel bits copyChannel and the like take; plain properties of the class.
+    for (auto [name, bit] : {std::pair{"RED_CHANNEL", 1}, {"GREEN_CHANNEL", 2}, {"BLUE_CHANNEL", 4}, {"ALPHA_CHANNEL", 8}})
+        ctor->defineOwn(vm, QString::fromLatin1(name), Value(double(bit)), 0);
     ctor->construct = [ctor](Vm &vm, Value, const Args &a) {
         if (a.size() < 2)
             return Value();
@@ -280,6 +283,47 @@ void installBitmap(Vm &vm)
         o->setProto(t.asObject()->proto());
         auto c = std::make_unique<Bitmap>(b);
         o->hostData = std::move(c);
+        return Value(o);
+    });
+    // compare(other): 0 when both hold the same pixels, -3 or -4 when the widths or the
+    // heights differ, else a new transparent bitmap of the differences: where the colours
+    // differ, opaque and each channel this one's less the other's (wrapping); where only
+    // the alphas differ, white with the alphas' difference.
+    method(vm, proto, "compare", 1, [](Vm &vm, Bitmap &b, Value t, const Args &a) {
+        Bitmap *other = bitmapOf(a[0]);
+        if (!other)
+            return Value(-2.0);
+        if (other == &b)
+            return Value(0.0);
+        if (other->width != b.width)
+            return Value(-3.0);
+        if (other->height != b.height)
+            return Value(-4.0);
+        auto diff = std::make_unique<Bitmap>();
+        diff->width = b.width;
+        diff->height = b.height;
+        diff->transparent = true;
+        diff->pixels.assign(b.pixels.size(), 0);
+        bool same = true;
+        for (size_t i = 0; i < b.pixels.size(); ++i) {
+            const quint32 p = unpremultiply(b.pixels[i]), q = unpremultiply(other->pixels[i]);
+            if (p == q)
+                continue;
+            same = false;
+            if ((p & 0xFFFFFFu) != (q & 0xFFFFFFu)) {
+                quint32 d = 0xFF000000u;
+                for (int shift : {16, 8, 0})
+                    d |= ((((p >> shift) & 255) - ((q >> shift) & 255)) & 255) << shift;
+                diff->pixels[i] = d;
+            } else {
+                diff->pixels[i] = premultiply(((((p >> 24) - (q >> 24)) & 255) << 24) | 0xFFFFFFu);
+            }
+        }
+        if (same)
+            return Value(0.0);
+        Object *o = vm.newObject();
+        o->setProto(t.asObject()->proto());
+        o->hostData = std::move(diff);
         return Value(o);
     });
     method(vm, proto, "dispose", 0, [](Vm &, Bitmap &b, Value, const Args &) {

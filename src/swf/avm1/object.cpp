@@ -432,7 +432,7 @@ void ArrayObject::setAt(qint32 i, const Value &v)
         p.getter = p.setter = nullptr;
         return;
     }
-    m_props.push_back(Property{name, v, nullptr, nullptr, 0});
+    m_props.push_back(Property{name, v, nullptr, nullptr, 0, {}});
     m_index.insert(name, int(m_props.size()) - 1);
 }
 

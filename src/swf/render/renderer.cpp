@@ -1105,6 +1105,14 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
             w += advance(font.glyphForCode(ch.unicode()));
         return w;
     };
+    // A line fits when its ink does: the last glyph's room after its outline may overhang.
+    auto inkWidthOf = [&](const QString& s) {
+        if (s.isEmpty())
+            return 0.0;
+        const int last = font.glyphForCode(s.back().unicode());
+        const double ink = last >= 0 ? font.glyphs[size_t(last)].boundingRect().right() * scale : advance(last);
+        return widthOf(s) - advance(last) + std::min(ink, advance(last));
+    };
     // Lines, wrapped at spaces to the field's width when it wraps.
     const double left = d.bounds.xMin + 40 + d.leftMargin + d.indent;
     const double right = d.bounds.xMax - 40 - d.rightMargin;
@@ -1117,7 +1125,7 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         QString line;
         for (const QString& word : para.split(QLatin1Char(' '))) {
             const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (!line.isEmpty() && widthOf(candidate) > right - left) {
+            if (!line.isEmpty() && inkWidthOf(candidate) > right - left) {
                 lines << line;
                 line = word;
             } else {
