@@ -171,8 +171,27 @@ public:
 
     DisplayNode *duplicate(const QString &name, int depth) override
     {
-        MovieClip *c = m_clip ? m_clip->duplicate(name, depth) : nullptr;
+        if (!m_clip)
+            return duplicateField(name, depth);
+        MovieClip *c = m_clip->duplicate(name, depth);
         return c ? m_engine.adapterFor(c) : nullptr;
+    }
+    // A copied text field keeps only where it stands, how it is tinted and whether it takes
+    // typing: its box, text and other settings start over as a new empty field's.
+    DisplayNode *duplicateField(const QString &name, int depth)
+    {
+        auto *src = dynamic_cast<swf::TextField *>(object());
+        MovieClip *parent = m_parent ? m_parent->clip() : nullptr;
+        if (!src || !parent)
+            return nullptr;
+        auto field = std::make_unique<swf::TextField>(parent->player(), QRectF());
+        field->setName(name);
+        swf::TextField *raw = field.get();
+        parent->insertChild(depth, std::move(field));
+        raw->setMatrix(src->matrix());
+        raw->setColorTransform(src->colorTransform());
+        raw->editSettings().readOnly = src->settings().readOnly;
+        return m_engine.adapterFor(raw);
     }
     DisplayNode *createEmptyChild(const QString &name, int depth) override
     {
