@@ -32,6 +32,17 @@ qint32 intArg(Vm &vm, const Value &v, qint32 dflt)
     return v.isUndefined() ? dflt : toInt32(vm.toNumber(v));
 }
 
+// Boolean, Number and String called by a subclass's super(...) turn the object being built
+// into a wrapper of the value, as `new` would have made it.
+Object *wrapperBySuper(Vm &vm, const Value &t, Object::Kind kind, const Value &v)
+{
+    Object *o = t.asObject();
+    if (!o || o != vm.superTarget)
+        return nullptr;
+    o->becomeWrapper(kind, v);
+    return o->kind() == kind ? o : nullptr;
+}
+
 QString thisString(Vm &vm, const Value &t)
 {
     if (Object *o = t.asObject(); o && o->kind() == Object::Kind::String)
@@ -215,7 +226,12 @@ void Vm::initBuiltins()
     stringProto = make<Object>(objectProto, Object::Kind::String);
     stringProto->primitive = Value(QString());
     NativeFunction *stringCtor = ctorFor(QStringLiteral("String"), stringProto,
-        [](Vm &vm, Value, const Args &a) { return Value(a.isEmpty() ? QString() : vm.toString(a[0])); },
+        [](Vm &vm, Value t, const Args &a) {
+            const QString s = a.isEmpty() ? QString() : vm.toString(a[0]);
+            if (Object *o = wrapperBySuper(vm, t, Object::Kind::String, Value(s)))
+                o->defineOwn(vm, QStringLiteral("length"), Value(double(s.size())), DontEnum | DontDelete);
+            return Value(s);
+        },
         [](Vm &vm, Value, const Args &a) {
             Object *o = vm.toObject(Value(a.isEmpty() ? QString() : vm.toString(a[0])));
             return Value(o);
@@ -333,7 +349,11 @@ void Vm::initBuiltins()
     numberProto = make<Object>(objectProto, Object::Kind::Number);
     numberProto->primitive = Value(0.0);
     NativeFunction *numberCtor = ctorFor(QStringLiteral("Number"), numberProto,
-        [](Vm &vm, Value, const Args &a) { return Value(a.isEmpty() ? 0.0 : vm.toNumber(a[0])); },
+        [](Vm &vm, Value t, const Args &a) {
+            const Value v(a.isEmpty() ? 0.0 : vm.toNumber(a[0]));
+            wrapperBySuper(vm, t, Object::Kind::Number, v);
+            return v;
+        },
         [](Vm &vm, Value, const Args &a) { return Value(vm.toObject(Value(a.isEmpty() ? 0.0 : vm.toNumber(a[0])))); });
     numberCtor->defineOwn(vm, QStringLiteral("MAX_VALUE"), Value(std::numeric_limits<double>::max()), DontEnum | DontDelete | ReadOnly);
     numberCtor->defineOwn(vm, QStringLiteral("MIN_VALUE"), Value(std::numeric_limits<double>::denorm_min()), DontEnum | DontDelete | ReadOnly);
@@ -356,7 +376,10 @@ void Vm::initBuiltins()
     booleanProto->primitive = Value(false);
     ctorFor(QStringLiteral("Boolean"), booleanProto,
         // Boolean() called with nothing gives undefined, not false.
-        [](Vm &vm, Value, const Args &a) { return a.isEmpty() ? Value() : Value(vm.toBool(a[0])); },
+        [](Vm &vm, Value t, const Args &a) {
+            wrapperBySuper(vm, t, Object::Kind::Boolean, Value(!a.isEmpty() && vm.toBool(a[0])));
+            return a.isEmpty() ? Value() : Value(vm.toBool(a[0]));
+        },
         [](Vm &vm, Value, const Args &a) { return Value(vm.toObject(Value(a.isEmpty() ? false : vm.toBool(a[0])))); });
     auto boolOf = [](Vm &vm, const Value &t) {
         if (Object *o = t.asObject(); o && o->kind() == Object::Kind::Boolean)

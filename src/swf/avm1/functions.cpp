@@ -80,7 +80,7 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
         if ((f & PreloadSuper) || !(f & SuppressSuper)) {
             Object *thisObj = thisVal.asObject();
             Object *h = home ? home : thisObj ? thisObj->proto() : nullptr;
-            superVal = h ? makeSuper(thisObj, h) : Value();
+            superVal = h ? makeSuper(thisObj, h, !home) : Value();
         }
         // Preloading takes a register even when the same flag word also suppresses the
         // value: the register then stays undefined (for `arguments`, preloading wins). A
@@ -118,7 +118,7 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
         if (!fn->isFunction2) {
             Object *thisObj = thisVal.asObject();
             if (Object *h = home ? home : thisObj ? thisObj->proto() : nullptr)
-                act.locals->defineOwn(*this, QStringLiteral("super"), makeSuper(thisObj, h));
+                act.locals->defineOwn(*this, QStringLiteral("super"), makeSuper(thisObj, h, !home));
         }
     }
 
@@ -128,12 +128,12 @@ Value Vm::runFunction(ScriptFunction *fn, const Value &thisVal, const Args &args
     return act.result;
 }
 
-Value Vm::makeSuper(Object *thisObj, Object *home)
+Value Vm::makeSuper(Object *thisObj, Object *home, bool homeIsThisProto)
 {
     // A display object as the home leads nowhere: super reads nothing and calls nothing.
     if (home->kind() == Object::Kind::Clip)
         return Value(static_cast<Object *>(make<SuperObject>(nullptr, thisObj, nullptr)));
-    return Value(static_cast<Object *>(make<SuperObject>(home->proto(), thisObj, home)));
+    return Value(static_cast<Object *>(make<SuperObject>(home->proto(), thisObj, home, homeIsThisProto)));
 }
 
 Value SuperObject::get(Vm &vm, const QString &name)
@@ -156,12 +156,22 @@ Value Vm::callSuper(const Value &superVal, const Args &args)
     auto *sup = dynamic_cast<SuperObject *>(superVal.asObject());
     if (!sup || !sup->home)
         return Value();
-    Value ctor = sup->home->get(*this, QStringLiteral("__constructor__"));
+    Object *home = sup->home;
+    if (sup->homeIsThisProto && sup->thisObj) {
+        Object *now = sup->thisObj->get(*this, QStringLiteral("__proto__")).asObject();
+        if (!now)
+            return Value();
+        home = now;
+    }
+    Value ctor = home->get(*this, QStringLiteral("__constructor__"));
     if (!ctor.asObject() || !ctor.asObject()->isCallable())
         return Value();
     // The constructor above runs with the prototype above as its home.
-    nextHome = sup->home->proto();
+    nextHome = home->proto();
+    Object *outerTarget = superTarget;
+    superTarget = dynamic_cast<NativeFunction *>(ctor.asObject()) ? sup->thisObj : nullptr;
     Value r = callValue(ctor, Value(sup->thisObj), args);
+    superTarget = outerTarget;
     nextHome = nullptr;
     return r;
 }

@@ -66,6 +66,15 @@ public:
     Object &operator=(const Object &) = delete;
 
     Kind kind() const { return m_kind; }
+    // A plain object built by a Boolean, Number or String constructor through super becomes
+    // a wrapper of that value.
+    void becomeWrapper(Kind k, const Value &value)
+    {
+        if (m_kind == Kind::Plain || m_kind == k) {
+            m_kind = k;
+            primitive = value;
+        }
+    }
     Object *proto() const { return m_proto; }
     void setProto(Object *p) { m_proto = p; }
 
@@ -153,11 +162,15 @@ public:
 // found on as its home.
 class SuperObject : public Object {
 public:
-    SuperObject(Object *above, Object *thisObj, Object *home) : Object(above), thisObj(thisObj), home(home) {}
+    SuperObject(Object *above, Object *thisObj, Object *home, bool homeIsThisProto = false)
+        : Object(above), thisObj(thisObj), home(home), homeIsThisProto(homeIsThisProto) {}
     // super stands for the prototype above: its __proto__ is that one's prototype.
     Value get(Vm &vm, const QString &name) override;
     Object *thisObj;
     Object *home;
+    // The home was `this`'s prototype when the function began: super(...) then asks `this`
+    // again, as the script may have changed its __proto__ since.
+    bool homeIsThisProto = false;
     void trace(const std::function<void(Object *)> &mark) override
     {
         Object::trace(mark);

@@ -97,7 +97,7 @@ public:
     bool instanceOf(const Value &obj, const Value &ctor);
     // Whether the interfaces listed on `proto` (and the ones they extend) include `iface`.
     bool implementsInterface(Object *proto, Object *iface, int depth);
-    Value makeSuper(Object *thisObj, Object *home);
+    Value makeSuper(Object *thisObj, Object *home, bool homeIsThisProto = false);
     // The object on `o`'s prototype chain that holds `name` itself, or null.
     Object *holderOf(Object *o, const QString &name);
     // The home the next script function called runs with (see SuperObject); taken by that
@@ -105,6 +105,9 @@ public:
     Object *nextHome = nullptr;
     // super(...) of a SuperObject.
     Value callSuper(const Value &super, const Args &args);
+    // The object a super(...) call is building while the constructor above runs: a native
+    // Boolean, Number or String constructor reached that way makes it a wrapper of its value.
+    Object *superTarget = nullptr;
     qint64 msSinceStart() const { return m_started.elapsed(); }
     void duplicateClip(DisplayNode *from, const QString &source, const QString &name, double depth);
     void removeClip(DisplayNode *from, const Value &target);
