@@ -220,6 +220,28 @@ void TestAvm1Core::scripts_data()
             .append(let("o", make("B"))).append(setMember("o", "n", str("own")))
             .append(call(path("o"), "m")).op(Pop);
         QTest::newRow("super.m() moves the home up") << 6 << m.bytes() << QStringList{"A", "undefined"};
+        // The prototype super() starts from is `this`'s when the call happens.
+        QTest::newRow("super() follows a __proto__ changed before it")
+            << 6 << Asm().function("F", {}, traceOf(str("F"))).function("G", {}, traceOf(str("G")))
+                        .append(let("p", make("Object"))).append(setMember("p", "__constructor__", Asm().getVar("F")))
+                        .function("T", {}, setMember("this", "__proto__", Asm().getVar("p")).append(superCall))
+                        .append(setMember("T", "prototype", make("Object")))
+                        .append(Asm().getVar("T").str("prototype").op(GetMember).str("__constructor__").getVar("G").op(SetMember))
+                        .append(make("T")).op(Pop).bytes()
+            << QStringList{"F"};
+        // Built-in classes reached through super() set up the object being built.
+        auto subclass = [&](const QString &name, const QString &base, const QList<Asm> &args) {
+            return Asm().function(name, {}, traceOf(pushArgs(args).str("super").op(CallFunction)))
+                .append(Asm().getVar(name).getVar(base).op(Extends));
+        };
+        QTest::newRow("super() into Number, String and Array")
+            << 6 << subclass("N", "Number", {num(5)}).append(let("n", make("N"))).append(traceOf(path("n").append(num(1)).op(0x47)))
+                        .append(traceOf(path("n").op(TypeOf)))
+                        .append(subclass("S", "String", {str("abc")})).append(let("s", make("S"))).append(traceOf(path("s.length")))
+                        .append(traceOf(call(path("s"), "charAt", {num(1)})))
+                        .append(subclass("L", "Array", {str("x"), str("y")})).append(let("l", make("L")))
+                        .append(traceOf(call(path("l"), "shift"))).append(traceOf(path("l.length"))).bytes()
+            << QStringList{"5", "6", "object", "abc", "3", "b", "x,y", "x", "1"};
         QTest::newRow("super of a top class has no __proto__")
             << 6 << Asm().function("T", {}, traceOf(Asm().getVar("super").str("__proto__").op(GetMember))
                                           .append(traceOf(Asm().integer(0).str("super").op(CallFunction))))

@@ -217,7 +217,22 @@ void Vm::initBuiltins()
         }
         return Value(static_cast<Object *>(arr));
     };
-    ctorFor(QStringLiteral("Array"), arrayProto, makeArray, makeArray);
+    // Reached through a subclass's super(...), Array fills in the object being built as well:
+    // the array methods work on any object with elements and a length.
+    auto callArray = [makeArray](Vm &vm, Value t, const Args &a) {
+        Object *o = t.asObject();
+        if (o && o == vm.superTarget && o->kind() == Object::Kind::Plain) {
+            if (a.size() == 1 && a[0].isNumber()) {
+                o->defineOwn(vm, QStringLiteral("length"), Value(double(toInt32(a[0].asNumber()))), DontEnum);
+            } else {
+                for (int i = 0; i < a.size(); ++i)
+                    o->set(vm, QString::number(i), a[i]);
+                o->defineOwn(vm, QStringLiteral("length"), Value(double(a.size())), DontEnum);
+            }
+        }
+        return makeArray(vm, t, a);
+    };
+    ctorFor(QStringLiteral("Array"), arrayProto, callArray, makeArray);
     // The methods are in lib_array.cpp.
     for (auto [name, val] : {std::pair{"CASEINSENSITIVE", 1}, {"DESCENDING", 2}, {"UNIQUESORT", 4}, {"RETURNINDEXEDARRAY", 8}, {"NUMERIC", 16}})
         global->get(vm, QStringLiteral("Array")).asObject()->defineOwn(vm, QString::fromLatin1(name), Value(double(val)), DontEnum);
@@ -609,6 +624,7 @@ void Vm::initClipBuiltins()
     Vm &vm = *this;
     clipProto = make<Object>(objectProto);
     NativeFunction *mcCtor = newNative([](Vm &, Value, const Args &) { return Value(); });
+    mcCtor->superAnswersThis = false;
     mcCtor->defineOwn(vm, QStringLiteral("prototype"), Value(clipProto), DontEnum | DontDelete);
     clipProto->defineOwn(vm, QStringLiteral("constructor"), Value(static_cast<Object *>(mcCtor)), DontEnum);
     clipProto->defineOwn(vm, QStringLiteral("__constructor__"), Value(static_cast<Object *>(mcCtor)), DontEnum);

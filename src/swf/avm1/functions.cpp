@@ -168,12 +168,17 @@ Value Vm::callSuper(const Value &superVal, const Args &args)
         return Value();
     // The constructor above runs with the prototype above as its home.
     nextHome = home->proto();
+    // A built-in class's constructor reached this way sets up `this`; super(...) answers what
+    // the constructor gives as a function, or else `this`, as `new` would have answered it.
+    auto *native = dynamic_cast<NativeFunction *>(ctor.asObject());
     Object *outerTarget = superTarget;
-    superTarget = dynamic_cast<NativeFunction *>(ctor.asObject()) ? sup->thisObj : nullptr;
+    superTarget = native ? sup->thisObj : nullptr;
     Value r = callValue(ctor, Value(sup->thisObj), args);
     superTarget = outerTarget;
     nextHome = nullptr;
-    return r;
+    if (!native || !native->superAnswersThis || !r.isUndefined())
+        return r;
+    return sup->thisObj ? Value(sup->thisObj) : r;
 }
 
 Value Vm::callMethodOn(const Value &obj, const QString &name, const Args &args)

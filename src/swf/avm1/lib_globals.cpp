@@ -18,7 +18,13 @@ void placeholderClass(Vm &vm, Object *owner, const QString &name)
 {
     if (owner->findOwn(vm, name))
         return;
-    defineClass(vm, owner, name, [](Vm &, Value, const Args &) { return Value(); });
+    NativeFunction *ctor = nullptr;
+    defineClass(vm, owner, name, [](Vm &, Value, const Args &) { return Value(); }, &ctor);
+    static const QStringList madeElsewhere = {QStringLiteral("NetConnection"), QStringLiteral("NetStream"),
+                                              QStringLiteral("XMLSocket"), QStringLiteral("SharedObject"),
+                                              QStringLiteral("FileReference")};
+    if (ctor && madeElsewhere.contains(name))
+        ctor->superAnswersThis = false;
 }
 
 // A plain object (a namespace or a singleton such as Accessibility).

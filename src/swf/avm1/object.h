@@ -152,6 +152,10 @@ public:
     Value call(Vm &vm, const Value &thisVal, const Args &args) override;
     Fn fn;
     Fn construct; // what `new` runs when it differs from a plain call
+    // Whether super(...) reaching this constructor answers the object it set up. The classes
+    // whose objects the player makes elsewhere (clips, connections, shared objects) answer
+    // undefined instead.
+    bool superAnswersThis = true;
 };
 
 // `super` inside a function: the function's `this`, and its home: the prototype of `this`
