@@ -210,6 +210,28 @@ private slots:
         QCOMPARE(swapped->render(QSize(100, 100)).pixel(50, 50), qRgb(200, 150, 100));
     }
 
+    // Boxes are whole pixels wide and odd, centred on the pixel: a blur rounds down to the
+    // odd width at or below it, so 2 px does nothing and 4 px mixes three pixels in thirds.
+    void blurBoxWidths_data()
+    {
+        QTest::addColumn<double>("blur");
+        QTest::addColumn<QList<int>>("reds"); // red of x = 18 .. 21 across the left edge at 20
+        QTest::newRow("2 px: sharp") << 2.0 << QList<int>{200, 200, 100, 100};
+        QTest::newRow("3 px: thirds") << 3.0 << QList<int>{200, 167, 133, 100};
+        QTest::newRow("4 px: as 3") << 4.0 << QList<int>{200, 167, 133, 100};
+        QTest::newRow("5 px: fifths") << 5.0 << QList<int>{180, 160, 140, 120};
+    }
+    void blurBoxWidths()
+    {
+        QFETCH(double, blur);
+        QFETCH(QList<int>, reds);
+        auto p = load(effectMovie(std::nullopt, {Bytes().fixed(blur).fixed(blur).u8(1 << 3).as(FilterParams::Blur)}));
+        const QImage img = p->render(QSize(100, 100));
+        for (int i = 0; i < reds.size(); ++i)
+            QVERIFY2(std::abs(qRed(at(img, 18 + i, 50)) - reds[i]) <= 2,
+                     QByteArray::number(18 + i) + ": " + describe(at(img, 18 + i, 50)));
+    }
+
     void damagedFiltersAreIgnored()
     {
         // Cut short, or of a kind nobody defined: nothing is decoded and nothing breaks.
