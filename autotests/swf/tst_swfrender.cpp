@@ -232,6 +232,30 @@ private slots:
                      QByteArray::number(18 + i) + ": " + describe(at(img, 18 + i, 50)));
     }
 
+    // Without antialiasing a one-pixel line on a whole coordinate takes the pixel before
+    // it on every side: a square outline from 10 to 30 px covers columns and rows 9 and 29.
+    void onePixelLinesTakeThePixelBefore()
+    {
+        DefineShape s;
+        s.version = 3;
+        s.id = 1;
+        s.bounds = {0, 800, 0, 800};
+        LineStyle l;
+        l.width = 20;
+        l.color = {0, 0, 0, 255};
+        s.shape.lineStyles = {l};
+        s.shape.records = {moveTo(200, 200, std::nullopt, std::nullopt, 1u), lineBy(400, 0), lineBy(0, 400),
+                           lineBy(-400, 0), lineBy(0, -400)};
+        auto player = load(movie({s, place(1, 1), ShowFrame{}}, 40, 40));
+        const QImage img = player->render(QSize(40, 40));
+        auto dark = [&](int x, int y) { return qRed(img.pixel(x, y)) < 128; };
+        for (int i : {9, 29}) {
+            QVERIFY2(dark(i, 20) && dark(20, i), QByteArray::number(i));
+            QVERIFY2(!dark(i + 1, 20) && !dark(20, i + 1), QByteArray::number(i + 1));
+        }
+        QVERIFY(!dark(8, 20) && !dark(20, 8));
+    }
+
     void damagedFiltersAreIgnored()
     {
         // Cut short, or of a kind nobody defined: nothing is decoded and nothing breaks.
