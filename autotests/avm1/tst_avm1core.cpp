@@ -308,6 +308,14 @@ void TestAvm1Core::scripts_data()
             << QStringList{"true", "0", "true", "2", "false", "0"};
     }
 
+    // ---- a path's variable follows its last colon or dot unless the path has slashes
+    QTest::newRow("colon then dots in a path")
+        << 7 << let("o", Asm().str("p").str("v").integer(1).op(InitObject))
+                    .append(traceOf(Asm().getVar("_level0:o.p"))).append(traceOf(Asm().getVar("_level0:_root.o.p")))
+                    .append(let("_level0:_root.o.q", num(2))).append(traceOf(path("o.q")))
+                    .append(let("/:o.p", num(3))).append(traceOf(Asm().getVar("/:o.p"))).append(traceOf(path("o.p"))).bytes()
+        << QStringList{"v", "v", "2", "3", "v"};
+
     // ---- instanceof follows the interfaces an interface extends
     QTest::newRow("interfaces of interfaces")
         << 7 << Asm().function("Red", {}, Asm()).function("Pink", {}, Asm()).function("K", {}, Asm())

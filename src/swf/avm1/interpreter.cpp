@@ -328,13 +328,18 @@ void Interpreter::throwValue(const Value &v) { throw ScriptThrow{v}; }
 
 bool Interpreter::splitPath(const QString &name, QString *target, QString *var) const
 {
+    // In dot syntax the variable is whatever follows the last colon or dot, so
+    // "_level0:_root.clip" is the variable "clip" of "_level0:_root". Once a path has slashes,
+    // a dot after its colon is part of the variable's name; a dot of ".." separates nothing.
     const int colon = name.lastIndexOf(u':');
-    if (colon >= 0) {
+    const int lastDot = name.lastIndexOf(u'.');
+    const bool dotIsParent = lastDot > 0 && name[lastDot - 1] == u'.';
+    if (colon >= 0 && (lastDot < colon || dotIsParent || name.contains(u'/'))) {
         *target = name.left(colon);
         *var = name.mid(colon + 1);
         return true;
     }
-    const int dot = name.lastIndexOf(u'.');
+    const int dot = lastDot;
     if (dot >= 0 && name != QLatin1String("..")) {
         if (dot > 0 && name[dot - 1] == u'.') { // "../x" style without colon: a target only
             *target = name;
