@@ -316,6 +316,13 @@ void TestAvm1Core::scripts_data()
                     .append(let("/:o.p", num(3))).append(traceOf(Asm().getVar("/:o.p"))).append(traceOf(path("o.p"))).bytes()
         << QStringList{"v", "v", "2", "3", "v"};
 
+    // ---- StartDrag takes its rectangle only when the constrain flag is 1
+    for (const auto &[flag, left] : {std::pair{1.0, "under"}, std::pair{7.0, "bottom"}, std::pair{0.0, "bottom"}}) {
+        const Asm drag = Asm().str("under").str("left").str("top").str("right").str("bottom")
+                             .num(flag).num(0).str("").op(0x27).trace();
+        QTest::newRow(qPrintable(QStringLiteral("StartDrag constrain %1").arg(flag))) << 7 << drag.bytes() << QStringList{left};
+    }
+
     // ---- instanceof follows the interfaces an interface extends
     QTest::newRow("interfaces of interfaces")
         << 7 << Asm().function("Red", {}, Asm()).function("Pink", {}, Asm()).function("K", {}, Asm())

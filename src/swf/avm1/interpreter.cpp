@@ -864,11 +864,13 @@ void Interpreter::doStep(int op, Reader &r, int next)
         // StartDrag: target, lock to centre, constrain, and with the constraint the
         // rectangle, converted as they are popped.
         DisplayNode *n = propertyTarget(pop());
-        // The flags are read as numbers, as SWF 4 had no booleans.
+        // The flags are read as numbers, as SWF 4 had no booleans. Any nonzero lock flag
+        // locks, but only a constrain flag of exactly 1 takes a rectangle off the stack:
+        // compilers push 1, and other values leave the stack as it is.
         const double lock = vm.toNumber(pop());
         const double constrain = vm.toNumber(pop());
         QRectF limits;
-        if (constrain != 0 && !std::isnan(constrain)) {
+        if (constrain == 1) {
             const double y2 = vm.toNumber(pop()), x2 = vm.toNumber(pop());
             const double y1 = vm.toNumber(pop()), x1 = vm.toNumber(pop());
             if (!std::isnan(x1) && !std::isnan(y1) && !std::isnan(x2) && !std::isnan(y2))
