@@ -255,6 +255,15 @@ void TestAvm1Core::scripts_data()
                            .append(setMember("o", "p", num(5))).append(traceOf(Asm().getVar("n"))).append(traceOf(path("o.p")));
     QTest::newRow("watcher re-entry in SWF 7") << 7 << selfWatcher.bytes() << QStringList{"65", "5"};
     QTest::newRow("watcher re-entry in SWF 6") << 6 << selfWatcher.bytes() << QStringList{"1", "5"};
+    // A getter that writes its property and a setter that reads it share one depth.
+    auto bump = let("n", Asm().getVar("n").num(1).op(Add2));
+    auto crossed = let("n", num(0)).append(let("o", Asm().integer(0).op(InitObject)))
+                       .append(call(path("o"), "addProperty", {str("p"), fn({}, Asm().append(bump).append(setMember("o", "p", str("h"))).str("e").op(Return)),
+                                                               fn({"v"}, Asm().append(bump).append(path("o.p")).op(Pop))})).op(Pop)
+                       .append(setMember("o", "p", num(5))).append(traceOf(Asm().getVar("n")))
+                       .append(let("n", num(0))).append(traceOf(path("o.p"))).append(traceOf(Asm().getVar("n")));
+    QTest::newRow("getter and setter nest together in SWF 7") << 7 << crossed.bytes() << QStringList{"65", "e", "65"};
+    QTest::newRow("getter and setter nest together in SWF 6") << 6 << crossed.bytes() << QStringList{"1", "e", "1"};
     QTest::newRow("a getter too deep reads the value addProperty kept")
         << 7 << let("o", Asm().str("p").str("old").integer(1).op(InitObject))
                     .append(call(path("o"), "addProperty", {str("p"), fn({}, path("o.p").op(Return)), Asm().null()})).op(Pop)
