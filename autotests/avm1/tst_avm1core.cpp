@@ -277,6 +277,15 @@ void TestAvm1Core::scripts_data()
                            .append(setMember("o", "p", num(5))).append(traceOf(Asm().getVar("n"))).append(traceOf(path("o.p")));
     QTest::newRow("watcher re-entry in SWF 7") << 7 << selfWatcher.bytes() << QStringList{"65", "5"};
     QTest::newRow("watcher re-entry in SWF 6") << 6 << selfWatcher.bytes() << QStringList{"1", "5"};
+    // A getter that writes its property and a setter that reads it share one depth.
+    auto bump = let("n", Asm().getVar("n").num(1).op(Add2));
+    auto crossed = let("n", num(0)).append(let("o", Asm().integer(0).op(InitObject)))
+                       .append(call(path("o"), "addProperty", {str("p"), fn({}, Asm().append(bump).append(setMember("o", "p", str("h"))).str("e").op(Return)),
+                                                               fn({"v"}, Asm().append(bump).append(path("o.p")).op(Pop))})).op(Pop)
+                       .append(setMember("o", "p", num(5))).append(traceOf(Asm().getVar("n")))
+                       .append(let("n", num(0))).append(traceOf(path("o.p"))).append(traceOf(Asm().getVar("n")));
+    QTest::newRow("getter and setter nest together in SWF 7") << 7 << crossed.bytes() << QStringList{"65", "e", "65"};
+    QTest::newRow("getter and setter nest together in SWF 6") << 6 << crossed.bytes() << QStringList{"1", "e", "1"};
     QTest::newRow("a getter too deep reads the value addProperty kept")
         << 7 << let("o", Asm().str("p").str("old").integer(1).op(InitObject))
                     .append(call(path("o"), "addProperty", {str("p"), fn({}, path("o.p").op(Return)), Asm().null()})).op(Pop)
@@ -328,6 +337,21 @@ void TestAvm1Core::scripts_data()
                         .append(call(path("f"), "apply", {Asm().undef(), Asm().str("length").num(2).integer(1).op(InitObject)})).op(Pop)
                         .append(call(path("f"), "call", {path("Math")})).op(Pop).bytes()
             << QStringList{"true", "0", "true", "2", "false", "0"};
+    }
+
+    // ---- a path's variable follows its last colon or dot unless the path has slashes
+    QTest::newRow("colon then dots in a path")
+        << 7 << let("o", Asm().str("p").str("v").integer(1).op(InitObject))
+                    .append(traceOf(Asm().getVar("_level0:o.p"))).append(traceOf(Asm().getVar("_level0:_root.o.p")))
+                    .append(let("_level0:_root.o.q", num(2))).append(traceOf(path("o.q")))
+                    .append(let("/:o.p", num(3))).append(traceOf(Asm().getVar("/:o.p"))).append(traceOf(path("o.p"))).bytes()
+        << QStringList{"v", "v", "2", "3", "v"};
+
+    // ---- StartDrag takes its rectangle only when the constrain flag is 1
+    for (const auto &[flag, left] : {std::pair{1.0, "under"}, std::pair{7.0, "bottom"}, std::pair{0.0, "bottom"}}) {
+        const Asm drag = Asm().str("under").str("left").str("top").str("right").str("bottom")
+                             .num(flag).num(0).str("").op(0x27).trace();
+        QTest::newRow(qPrintable(QStringLiteral("StartDrag constrain %1").arg(flag))) << 7 << drag.bytes() << QStringList{left};
     }
 
     // ---- instanceof follows the interfaces an interface extends

@@ -210,6 +210,52 @@ private slots:
         QCOMPARE(swapped->render(QSize(100, 100)).pixel(50, 50), qRgb(200, 150, 100));
     }
 
+    // Boxes are whole pixels wide and odd, centred on the pixel: a blur rounds down to the
+    // odd width at or below it, so 2 px does nothing and 4 px mixes three pixels in thirds.
+    void blurBoxWidths_data()
+    {
+        QTest::addColumn<double>("blur");
+        QTest::addColumn<QList<int>>("reds"); // red of x = 18 .. 21 across the left edge at 20
+        QTest::newRow("2 px: sharp") << 2.0 << QList<int>{200, 200, 100, 100};
+        QTest::newRow("3 px: thirds") << 3.0 << QList<int>{200, 167, 133, 100};
+        QTest::newRow("4 px: as 3") << 4.0 << QList<int>{200, 167, 133, 100};
+        QTest::newRow("5 px: fifths") << 5.0 << QList<int>{180, 160, 140, 120};
+    }
+    void blurBoxWidths()
+    {
+        QFETCH(double, blur);
+        QFETCH(QList<int>, reds);
+        auto p = load(effectMovie(std::nullopt, {Bytes().fixed(blur).fixed(blur).u8(1 << 3).as(FilterParams::Blur)}));
+        const QImage img = p->render(QSize(100, 100));
+        for (int i = 0; i < reds.size(); ++i)
+            QVERIFY2(std::abs(qRed(at(img, 18 + i, 50)) - reds[i]) <= 2,
+                     QByteArray::number(18 + i) + ": " + describe(at(img, 18 + i, 50)));
+    }
+
+    // Without antialiasing a one-pixel line on a whole coordinate takes the pixel before
+    // it on every side: a square outline from 10 to 30 px covers columns and rows 9 and 29.
+    void onePixelLinesTakeThePixelBefore()
+    {
+        DefineShape s;
+        s.version = 3;
+        s.id = 1;
+        s.bounds = {0, 800, 0, 800};
+        LineStyle l;
+        l.width = 20;
+        l.color = {0, 0, 0, 255};
+        s.shape.lineStyles = {l};
+        s.shape.records = {moveTo(200, 200, std::nullopt, std::nullopt, 1u), lineBy(400, 0), lineBy(0, 400),
+                           lineBy(-400, 0), lineBy(0, -400)};
+        auto player = load(movie({s, place(1, 1), ShowFrame{}}, 40, 40));
+        const QImage img = player->render(QSize(40, 40));
+        auto dark = [&](int x, int y) { return qRed(img.pixel(x, y)) < 128; };
+        for (int i : {9, 29}) {
+            QVERIFY2(dark(i, 20) && dark(20, i), QByteArray::number(i));
+            QVERIFY2(!dark(i + 1, 20) && !dark(20, i + 1), QByteArray::number(i + 1));
+        }
+        QVERIFY(!dark(8, 20) && !dark(20, 8));
+    }
+
     void damagedFiltersAreIgnored()
     {
         // Cut short, or of a kind nobody defined: nothing is decoded and nothing breaks.

@@ -328,13 +328,18 @@ void Interpreter::throwValue(const Value &v) { throw ScriptThrow{v}; }
 
 bool Interpreter::splitPath(const QString &name, QString *target, QString *var) const
 {
+    // In dot syntax the variable is whatever follows the last colon or dot, so
+    // "_level0:_root.clip" is the variable "clip" of "_level0:_root". Once a path has slashes,
+    // a dot after its colon is part of the variable's name; a dot of ".." separates nothing.
     const int colon = name.lastIndexOf(u':');
-    if (colon >= 0) {
+    const int lastDot = name.lastIndexOf(u'.');
+    const bool dotIsParent = lastDot > 0 && name[lastDot - 1] == u'.';
+    if (colon >= 0 && (lastDot < colon || dotIsParent || name.contains(u'/'))) {
         *target = name.left(colon);
         *var = name.mid(colon + 1);
         return true;
     }
-    const int dot = name.lastIndexOf(u'.');
+    const int dot = lastDot;
     if (dot >= 0 && name != QLatin1String("..")) {
         if (dot > 0 && name[dot - 1] == u'.') { // "../x" style without colon: a target only
             *target = name;
@@ -859,11 +864,13 @@ void Interpreter::doStep(int op, Reader &r, int next)
         // StartDrag: target, lock to centre, constrain, and with the constraint the
         // rectangle, converted as they are popped.
         DisplayNode *n = propertyTarget(pop());
-        // The flags are read as numbers, as SWF 4 had no booleans.
+        // The flags are read as numbers, as SWF 4 had no booleans. Any nonzero lock flag
+        // locks, but only a constrain flag of exactly 1 takes a rectangle off the stack:
+        // compilers push 1, and other values leave the stack as it is.
         const double lock = vm.toNumber(pop());
         const double constrain = vm.toNumber(pop());
         QRectF limits;
-        if (constrain != 0 && !std::isnan(constrain)) {
+        if (constrain == 1) {
             const double y2 = vm.toNumber(pop()), x2 = vm.toNumber(pop());
             const double y1 = vm.toNumber(pop()), x1 = vm.toNumber(pop());
             if (!std::isnan(x1) && !std::isnan(y1) && !std::isnan(x2) && !std::isnan(y2))

@@ -87,7 +87,9 @@ Value Object::readAccessor(Vm &vm, Property *p, const QString &name)
     if (!p->use)
         p->use = std::make_shared<AccessorUse>();
     std::shared_ptr<AccessorUse> use = p->use;
-    if (use->gets >= accessorDepthLimit(vm) || watchSaturated(vm, name))
+    // Getter and setter calls of one property count against the same depth, so a getter
+    // that writes the property and a setter that reads it stop after that many calls in all.
+    if (use->gets + use->sets >= accessorDepthLimit(vm) || watchSaturated(vm, name))
         return p->value;
     Object *getter = p->getter;
     ++use->gets;
@@ -101,7 +103,7 @@ void Object::writeAccessor(Vm &vm, Object *owner, Property *p, const QString &na
         p->use = std::make_shared<AccessorUse>();
     std::shared_ptr<AccessorUse> use = p->use;
     Object *setter = p->setter;
-    if (!plain && setter && use->sets < accessorDepthLimit(vm)) {
+    if (!plain && setter && use->gets + use->sets < accessorDepthLimit(vm)) {
         ++use->sets;
         struct Done { AccessorUse &u; ~Done() { --u.sets; } } done{*use};
         vm.callValue(Value(setter), Value(this), {v});

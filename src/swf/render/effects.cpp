@@ -191,7 +191,16 @@ void blur(uint8_t* bits, int w, int h, int channels, ptrdiff_t lineStep, double 
 {
     std::vector<uint8_t> copy, turned;
     std::vector<uint32_t> sums;
-    const Box across(std::max(bx, 1.0)), down(std::max(by, 1.0));
+    // Boxes are whole and centred on the pixel: an odd number of screen pixels, the
+    // amount rounded down to the odd width at or below it. Two pixels or less leave the
+    // picture as it was, which is why a blur of 1 stays sharp on a stage shown twice as large.
+    auto whole = [](double v) {
+        const int n = int(std::floor(std::min(v, 1.0e6)));
+        return double(std::max(1, n % 2 ? n : n - 1));
+    };
+    bx = whole(bx);
+    by = whole(by);
+    const Box across(bx), down(by);
     const ptrdiff_t turnedStep = ptrdiff_t(h) * channels;
     auto turn = [&](const uint8_t* src, ptrdiff_t srcStep, int sw, int sh, uint8_t* dst, ptrdiff_t dstStep) {
         if (channels == 4)

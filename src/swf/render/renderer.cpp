@@ -887,6 +887,11 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
             const double p = a * a + b * b + c * c + d * d, q = std::abs(a * d - b * c);
             return std::sqrt(std::max(0.0, (p - std::sqrt(std::max(0.0, p * p - 4 * q * q))) / 2));
         }();
+        // Without antialiasing a pixel belongs to a line when its centre lies on the line or
+        // past its start, but not at its far end: a one-pixel line on a whole coordinate
+        // takes the pixel before it. The painter decides such ties the other way; a shift
+        // far below anything a movie can place settles them the player's way.
+        const QTransform tie = m_aa ? QTransform() : QTransform::fromTranslate(-1.0 / 512, -1.0 / 512);
         for (const ShapeGeometry::LinePart& l : g.lines) {
             const LineStyle& s = l.style;
             const bool fixedWidth = s.noHScale || s.noVScale;
@@ -904,14 +909,14 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
             if (s.join == 2)
                 pen.setMiterLimit(std::max(1.0, s.miterLimit / 256.0));
             if (fixedWidth) {
-                m_p.resetTransform();
+                m_p.setTransform(tie);
                 brush.setTransform(brush.transform() * world);
                 pen.setBrush(brush);
                 pen.setWidthF(std::max(1.0, s.width * m_stageScale));
                 m_p.strokePath(world.map(l.path), pen);
                 continue;
             }
-            m_p.setTransform(world);
+            m_p.setTransform(world * tie);
             if (s.width * thinnest < 1.0) {
                 // A cosmetic pen: one device pixel whatever the matrix.
                 if (!s.fill)
