@@ -124,6 +124,12 @@ void TestAvm1Core::scripts_data()
     QTest::newRow("addProperty setter null") << 8 << addProp(Asm().null()).bytes() << QStringList{"true", "10"};
     QTest::newRow("addProperty setter missing") << 8 << addProp(Asm().undef()).bytes() << QStringList{"false", "undefined"};
     QTest::newRow("addProperty setter function") << 8 << addProp(fn({"v"}, Asm())).bytes() << QStringList{"true", "10"};
+    // Array methods take an element's stored value; the getter only answers reads by name.
+    QTest::newRow("pop skips the getter of an element")
+        << 8 << let("a", array({num(1), num(2), num(3)}))
+                    .append(call(path("a"), "addProperty", {num(2), fn({}, Asm().num(10).op(Return)), Asm().null()})).op(Pop)
+                    .append(traceOf(path("a.2"))).append(traceOf(call(path("a"), "pop"))).append(traceOf(path("a.length"))).bytes()
+        << QStringList{"10", "3", "2"};
 
     // ---- the globals table: classes without a device exist; flash.* only from SWF 8
     auto typeOf = [](const QString &p) { return Asm().append(path(p)).op(TypeOf).trace(); };

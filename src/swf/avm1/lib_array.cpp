@@ -1,7 +1,9 @@
 // Array.prototype's methods and Object.watch. The methods are generic: they work on any
 // object through its `length` and its properties named by index, so a script can borrow
 // them with call() for objects of its own. They read the values stored on the object
-// itself (a getter or an inherited element reads as undefined).
+// itself without running getters: an element made virtual by addProperty gives the value
+// its slot still holds (what it had before, or was last written), an inherited one
+// undefined.
 #include "swf/avm1/lib.h"
 
 #include <algorithm>
@@ -25,7 +27,7 @@ qint32 loopLength(Vm &vm, Object *o) { return std::clamp<qint32>(lengthOf(vm, o)
 Value elementOf(Vm &vm, Object *o, qint32 i)
 {
     Property *p = o->findOwn(vm, QString::number(i));
-    return p && !p->getter && !p->setter ? p->value : Value();
+    return p ? p->value : Value();
 }
 
 void putElement(Vm &vm, Object *o, qint32 i, const Value &v) { o->set(vm, QString::number(i), v); }
