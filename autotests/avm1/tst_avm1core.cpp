@@ -131,6 +131,21 @@ void TestAvm1Core::scripts_data()
                     .append(traceOf(path("a.2"))).append(traceOf(call(path("a"), "pop"))).append(traceOf(path("a.length"))).bytes()
         << QStringList{"10", "3", "2"};
 
+    // ---- a primitive used as an object is built by whatever _global holds under its class
+    auto boxWith = [](const Asm &cls) {
+        const Asm typeOfThis = fn({}, Asm().getVar("this").op(TypeOf).op(Return));
+        return setMember("_global", "Number", cls)
+            .append(traceOf(Asm().num(5).str("k").op(GetMember)))
+            .append(traceOf(call(typeOfThis, "call", {num(5)})))
+            .append(traceOf(Asm().num(5).str("toString").op(GetMember).op(TypeOf)));
+    };
+    QTest::newRow("a replaced Number boxes numbers")
+        << 8 << boxWith(fn({"v"}, setMember("this", "k", path("v")))).bytes() << QStringList{"5", "object", "function"};
+    QTest::newRow("a Number that builds nothing leaves no object")
+        << 8 << boxWith(str("no class")).append(setMember("_global", "k", str("g")))
+                    .append(traceOf(call(fn({}, path("this.k").op(Return)), "call", {num(5)}))).bytes()
+        << QStringList{"undefined", "object", "undefined", "g"};
+
     // ---- the globals table: classes without a device exist; flash.* only from SWF 8
     auto typeOf = [](const QString &p) { return Asm().append(path(p)).op(TypeOf).trace(); };
     QTest::newRow("globals in SWF 7")

@@ -185,7 +185,12 @@ void Vm::initBuiltins()
             [](Vm &vm, Value, const Args &a) { return a.isEmpty() ? Value(vm.make<Object>(nullptr)) : a[0]; }, {});
     // call and apply with no object to run on (undefined or null) run the function on
     // _global.
-    auto thisFor = [](Vm &vm, const Value &v) { return v.isNullish() ? Value(vm.global) : v; };
+    // A primitive is boxed as any use as an object boxes it; one that cannot be runs it on
+    // _global too.
+    auto thisFor = [](Vm &vm, const Value &v) {
+        const Value b = vm.boxed(v);
+        return b.isNullish() ? Value(vm.global) : b;
+    };
     functionProto->defineNative(vm, QStringLiteral("call"), [thisFor](Vm &vm, Value t, const Args &a) {
         Args rest = a.mid(1);
         return vm.callValue(t, thisFor(vm, arg(a, 0)), rest);
@@ -251,6 +256,7 @@ void Vm::initBuiltins()
             Object *o = vm.toObject(Value(a.isEmpty() ? QString() : vm.toString(a[0])));
             return Value(o);
         });
+    vm.wrapperCtors[2] = stringCtor;
     stringCtor->defineNative(vm, QStringLiteral("fromCharCode"), [](Vm &vm, Value, const Args &a) {
         QString s;
         for (const Value &v : a) {
@@ -370,6 +376,7 @@ void Vm::initBuiltins()
             return v;
         },
         [](Vm &vm, Value, const Args &a) { return Value(vm.toObject(Value(a.isEmpty() ? 0.0 : vm.toNumber(a[0])))); });
+    vm.wrapperCtors[1] = numberCtor;
     numberCtor->defineOwn(vm, QStringLiteral("MAX_VALUE"), Value(std::numeric_limits<double>::max()), DontEnum | DontDelete | ReadOnly);
     numberCtor->defineOwn(vm, QStringLiteral("MIN_VALUE"), Value(std::numeric_limits<double>::denorm_min()), DontEnum | DontDelete | ReadOnly);
     numberCtor->defineOwn(vm, QStringLiteral("NaN"), Value(kNaN), DontEnum | DontDelete | ReadOnly);
@@ -389,7 +396,7 @@ void Vm::initBuiltins()
     // ---- Boolean
     booleanProto = make<Object>(objectProto, Object::Kind::Boolean);
     booleanProto->primitive = Value(false);
-    ctorFor(QStringLiteral("Boolean"), booleanProto,
+    vm.wrapperCtors[0] = ctorFor(QStringLiteral("Boolean"), booleanProto,
         // Boolean() called with nothing gives undefined, not false.
         [](Vm &vm, Value t, const Args &a) {
             wrapperBySuper(vm, t, Object::Kind::Boolean, Value(!a.isEmpty() && vm.toBool(a[0])));

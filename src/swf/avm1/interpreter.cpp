@@ -1321,7 +1321,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
         if ((nameV.isUndefined() || name.isEmpty()) && dynamic_cast<SuperObject *>(obj.asObject())) {
             push(vm.callSuper(obj, args));
         } else if (nameV.isUndefined() || name.isEmpty()) {
-            push(vm.callValue(obj, Value(), args));
+            push(vm.callValue(vm.boxed(obj), Value(), args));
         } else {
             push(vm.callMethodOn(obj, name, args));
         }
@@ -1339,7 +1339,7 @@ void Interpreter::doStep(int op, Reader &r, int next)
         Args args = popArgs();
         const QString name = vm.toString(nameV);
         if (nameV.isUndefined() || name.isEmpty())
-            push(vm.construct(obj, args));
+            push(vm.construct(vm.boxed(obj), args));
         else
             push(vm.construct(vm.getMember(obj, name), args));
         break;

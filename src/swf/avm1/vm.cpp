@@ -42,6 +42,8 @@ void Vm::collectGarbage()
     for (Object *o : {global, objectProto, functionProto, arrayProto, stringProto, numberProto,
                       booleanProto, clipProto, errorProto})
         mark(o);
+    for (Object *o : wrapperCtors)
+        mark(o);
     for (ClipObject *c : std::as_const(m_clips))
         mark(c);
     if (lib)
@@ -254,6 +256,34 @@ Object *Vm::toObject(const Value &v)
     }
 }
 
+Value Vm::boxed(const Value &v)
+{
+    int kind;
+    if (v.isBool())
+        kind = 0;
+    else if (v.isNumber())
+        kind = 1;
+    else if (v.isString())
+        kind = 2;
+    else
+        return v;
+    // The wrapper class is looked up afresh each time, through any getter the movie put
+    // on _global, so a replaced class builds the object (and runs its constructor).
+    static const QString names[] = {QStringLiteral("Boolean"), QStringLiteral("Number"), QStringLiteral("String")};
+    if (!global)
+        return v;
+    const Value c = global->get(*this, names[kind]);
+    Object *ctor = c.asObject();
+    // The built-in class: the primitive stands in for its wrapper, which saves making one
+    // for every method call on a string or number.
+    if (ctor && ctor == wrapperCtors[kind])
+        return v;
+    if (!ctor || !ctor->isCallable())
+        return Value();
+    const Value o = construct(c, {v});
+    return o.isObject() ? o : Value();
+}
+
 QString Vm::typeOf(const Value &v)
 {
     switch (v.type()) {
@@ -371,6 +401,11 @@ Value Vm::callValue(const Value &fn, const Value &thisVal, const Args &args)
 
 Value Vm::getMember(const Value &obj, const QString &name)
 {
+    return memberOf(boxed(obj), name);
+}
+
+Value Vm::memberOf(const Value &obj, const QString &name)
+{
     if (obj.isNullish())
         return Value();
     if (obj.isString()) {
@@ -393,8 +428,9 @@ void Vm::setMember(const Value &obj, const QString &name, const Value &v)
 
 Value Vm::callMethod(const Value &obj, const QString &name, const Args &args)
 {
-    Value fn = getMember(obj, name);
-    return callValue(fn, obj, args);
+    const Value self = boxed(obj);
+    Value fn = memberOf(self, name);
+    return callValue(fn, self, args);
 }
 
 Value Vm::construct(const Value &ctorVal, const Args &args)

@@ -73,6 +73,9 @@ public:
     Object *booleanProto = nullptr;
     Object *clipProto = nullptr;
     Object *errorProto = nullptr;
+    // The built-in Boolean, Number and String constructors, whatever the movie later puts
+    // in _global under those names.
+    Object *wrapperCtors[3] = {};
 
     // ---- conversions ----
     Value toPrimitive(const Value &v, bool preferString = false);
@@ -80,6 +83,10 @@ public:
     QString toString(const Value &v);
     bool toBool(const Value &v);
     Object *toObject(const Value &v); // wrappers for primitives; null for null/undefined
+    // What a primitive becomes when used as an object: `v` itself while _global holds the
+    // built-in wrapper class, an object the movie's replacement builds, or undefined when
+    // there is nothing to build it with. Objects and null/undefined come back unchanged.
+    Value boxed(const Value &v);
     QString typeOf(const Value &v);
     bool looseEquals(const Value &a, const Value &b);
     bool strictEquals(const Value &a, const Value &b);
@@ -94,6 +101,8 @@ public:
     Value callMethod(const Value &obj, const QString &name, const Args &args);
     Value construct(const Value &ctor, const Args &args);
     Value callMethodOn(const Value &obj, const QString &name, const Args &args);
+    // getMember on a value already boxed: a primitive here reads its built-in prototype.
+    Value memberOf(const Value &obj, const QString &name);
     bool instanceOf(const Value &obj, const Value &ctor);
     // Whether the interfaces listed on `proto` (and the ones they extend) include `iface`.
     bool implementsInterface(Object *proto, Object *iface, int depth);
