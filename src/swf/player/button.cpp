@@ -47,7 +47,7 @@ void Button::placedOnStage()
 void Button::dropChildren()
 {
     // Once scripts may hold them, children leave through the player like any removed object.
-    if (m_live && !isRemoved()) {
+    if (m_live) {
         while (!m_children.empty()) {
             auto it = m_children.begin();
             std::unique_ptr<DisplayObject> child = std::move(it->second);
@@ -69,6 +69,9 @@ void Button::setState(State s)
     if (s == m_state)
         return;
     m_state = s;
+    // A removed button's children already left with it and the player still tracks them.
+    if (isRemoved())
+        return;
     buildState();
     markDirty();
 }
