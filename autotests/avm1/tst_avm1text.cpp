@@ -193,6 +193,24 @@ void TestAvm1Text::fieldScripts_data()
                .append(run("tf", "setTextFormat", {Asm().getVar("f")}))
                .append(trace(Asm().getVar("w").append(member("tf", "textWidth")).op(0x49)))).bytes()
         << 8 << QStringList{"true", "true"};
+    {
+        // Width a tab adds in front of "b": up to the next stop from where the pen stands.
+        auto tabWidth = [](const QString &text, const Asm &stops) {
+            Asm a = setMember("tf", "text", s(text)).append(let("f", newObject("TextFormat")));
+            if (!stops.bytes().isEmpty())
+                a.append(setMember("f", "tabStops", stops));
+            return a.append(run("tf", "setTextFormat", {Asm().getVar("f")}))
+                .append(trace(Asm().append(member("tf", "textWidth")).getVar("wb").op(0x0B)));
+        };
+        const Asm stops50 = Asm().num(50).num(1).op(0x42);
+        const Asm stops1 = Asm().num(1).num(1).op(0x42);
+        QTest::newRow("tabs move to the next stop")
+            << (setMember("tf", "text", s("b")).append(let("wb", member("tf", "textWidth")))
+                   .append(tabWidth("\tb", Asm())).append(tabWidth("\tb", stops50))
+                   .append(setMember("tf", "text", s("bb"))).append(let("wb", member("tf", "textWidth")))
+                   .append(tabWidth("b\tb", stops1))).bytes()
+            << 8 << QStringList{"32", "50", "0"};
+    }
     QTest::newRow("SWF 8 properties are plain slots before")
         << (setMember("tf", "sharpness", s("x")).append(trace(member("tf", "sharpness")))).bytes()
         << 7 << QStringList{"x"};

@@ -900,12 +900,28 @@ QVector<TextField::Line> TextField::layout() const
         }
         return *cached;
     };
+    // How far character i moves the pen standing at x (from the line's start). A tab draws
+    // nothing and moves to the next stop: the paragraph's own stops when it has some (past
+    // the last one a tab stays where it is), else a stop every 32 pixels.
+    auto advanceAt = [&](int i, double x) -> double {
+        if (m_text[i] != u'\t')
+            return metrics(m_formats[i]).advance(m_text[i]);
+        const auto& stops = m_formats[i].tabStops;
+        if (stops && !stops->isEmpty()) {
+            for (double s : *stops)
+                if (s > x)
+                    return s - x;
+            return 0;
+        }
+        constexpr double interval = 32;
+        return (std::floor(x / interval) + 1) * interval - x;
+    };
     auto widthOf = [&](int b, int e) {
         double w = 0;
         for (int i = b; i < e; ++i) {
             if (m_text[i] == u'\r')
                 continue;
-            w += metrics(m_formats[i]).advance(m_text[i]);
+            w += advanceAt(i, w);
         }
         return w;
     };
@@ -943,7 +959,7 @@ QVector<TextField::Line> TextField::layout() const
                 double w = 0;
                 int i = b, lastSpace = -1;
                 for (; i < end; ++i) {
-                    w += metrics(m_formats[i]).advance(m_text[i]);
+                    w += advanceAt(i, w);
                     if (m_text[i] == u' ')
                         lastSpace = i;
                     else if (w > avail && i > b)
