@@ -1,4 +1,5 @@
 // Display list, timelines, rendering and the script seam, on movies built in code.
+#include "../avm1/bytecode.h"
 #include "fixtures.h"
 #include "swf/player/button.h"
 #include "swf/player/movie.h"
@@ -281,6 +282,35 @@ private slots:
         QVERIFY(!p->callLabel(QStringLiteral("_root.nothing"), QStringLiteral("start"), &error));
         QVERIFY(caller->gotoLabel(QStringLiteral("STOP"), false));
         QCOMPARE(caller->currentFrame(), 2);
+    }
+
+    void clipsInsideButtonsAreScriptedChildrenOfTheButton()
+    {
+        auto code = [](const avm1test::Asm& a) {
+            const QByteArray b = a.bytes();
+            return DoAction{std::vector<uint8_t>(b.begin(), b.end())};
+        };
+        using avm1test::Asm;
+        // A two-frame clip shown by an unnamed button: named after it, it plays on and is gone
+        // with the button, which the root removes on its third frame.
+        DefineButton b;
+        b.id = 2;
+        b.records = {ButtonRecord{0x09, 3, 1, {}, CxForm{}, {}, {}}};
+        const DefineSprite clip = sprite(3, {code(Asm().getVar("this").trace()), ShowFrame{},
+                                             code(Asm().str("playing").trace().op(0x07)), ShowFrame{}});
+        const QByteArray bytes = movie(
+            {clip, b, place(1, 2),
+             code(Asm().str("c").getVar("instance1").str("instance2").op(0x4E).op(0x1D)
+                      .getVar("c").str("_parent").op(0x4E).trace()),
+             ShowFrame{}, ShowFrame{}, RemoveObject{2, 0, 1},
+             code(Asm().getVar("c").str("_name").op(0x4E).trace().op(0x07)), ShowFrame{}});
+        swf::Player p;
+        QStringList traced;
+        p.traceSink = [&](const QString& line) { traced << line; };
+        QVERIFY(p.loadBytes(bytes));
+        for (int i = 0; i < 3; ++i)
+            p.advance();
+        QCOMPARE(traced, (QStringList{"_level0.instance1.instance2", "_level0.instance1", "playing", "undefined"}));
     }
 
     void buttonsFollowTheMouse()

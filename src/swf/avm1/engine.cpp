@@ -3,6 +3,7 @@
 #include "swf/avm1/host.h"
 #include "swf/avm1/lib.h"
 #include "swf/avm1/vm.h"
+#include "swf/player/button.h"
 #include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
@@ -69,14 +70,20 @@ public:
     DisplayNode *parent() const override
     {
         auto *o = object();
-        return o && o->parent() ? m_engine.adapterFor(o->parent()) : nullptr;
+        return o && o->container() ? m_engine.adapterFor(o->container()) : nullptr;
     }
     QVector<DisplayNode *> children() const override
     {
         QVector<DisplayNode *> out;
-        if (m_clip)
+        if (m_clip) {
             for (DisplayObject *c : m_clip->children())
                 out.append(m_engine.adapterFor(c));
+        } else if (auto *o = object(); o && o->kind() == DisplayObject::Kind::Button) {
+            auto *b = static_cast<Button *>(o);
+            if (b->live())
+                for (const auto &[depth, c] : b->stateChildren())
+                    out.append(m_engine.adapterFor(c.get()));
+        }
         return out;
     }
     int depth() const override { auto *o = object(); return o ? o->depth() : 0; }
@@ -691,9 +698,9 @@ void Avm1Engine::clipConstructed(MovieClip &clip)
 {
     // Clips placed without a name are called "instance1", "instance2", ... in the order
     // they appear, so scripts can still reach them.
-    if (clip.parent() && clip.placedByTimeline() && clip.name().isEmpty())
+    if (clip.container() && clip.placedByTimeline() && clip.name().isEmpty())
         clip.setName(QStringLiteral("instance%1").arg(++m_unnamed));
-    if (clip.parent()) {
+    if (clip.container()) {
         ensureVm(clip.player());
         lib::clipMade(*m_vm, adapterFor(&clip));
     }

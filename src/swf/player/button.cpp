@@ -36,6 +36,28 @@ Button::Button(Player& player, const Character* character)
 
 Button::~Button() = default;
 
+void Button::placedOnStage()
+{
+    if (m_live)
+        return;
+    m_live = true;
+    buildState();
+}
+
+void Button::dropChildren()
+{
+    // Once scripts may hold them, children leave through the player like any removed object.
+    if (m_live) {
+        while (!m_children.empty()) {
+            auto it = m_children.begin();
+            std::unique_ptr<DisplayObject> child = std::move(it->second);
+            m_children.erase(it);
+            m_player->objectRemoved(std::move(child));
+        }
+    }
+    m_children.clear();
+}
+
 bool Button::trackAsMenu() const
 {
     const ButtonCharacter* b = buttonDef(m_character);
@@ -47,13 +69,16 @@ void Button::setState(State s)
     if (s == m_state)
         return;
     m_state = s;
+    // A removed button's children already left with it and the player still tracks them.
+    if (isRemoved())
+        return;
     buildState();
     markDirty();
 }
 
 void Button::buildState()
 {
-    m_children.clear();
+    dropChildren();
     const ButtonCharacter* b = buttonDef(m_character);
     if (!b)
         return;
@@ -65,6 +90,8 @@ void Button::buildState()
         if (!child)
             continue;
         child->attach(nullptr, r.depth);
+        child->setHolder(this);
+        child->setPlacedByTimeline(true);
         child->setMatrix(toTransform(r.matrix));
         ColorTransform c = r.cxform ? ColorTransform::fromCxForm(*r.cxform) : ColorTransform{};
         if (b->cxform)
@@ -73,9 +100,17 @@ void Button::buildState()
         child->setFilters(r.filters);
         if (r.blendMode)
             child->setBlendMode(*r.blendMode);
-        if (child->kind() == Kind::MovieClip)
-            static_cast<MovieClip*>(child.get())->enterFirstFrame();
+        DisplayObject* raw = child.get();
         m_children[r.depth] = std::move(child);
+        if (m_live)
+            m_player->objectCreated(*raw);
+        if (raw->kind() == Kind::MovieClip) {
+            auto* clip = static_cast<MovieClip*>(raw);
+            if (m_live)
+                clip->placed(true);
+            else
+                clip->enterFirstFrame();
+        }
     }
 }
 

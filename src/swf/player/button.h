@@ -48,11 +48,18 @@ public:
     bool enabled() const { return m_enabled; }
     void setEnabled(bool e) { m_enabled = e; }
 
+    // The button has its place on stage: from now on the clips it shows are real instances
+    // that scripts can reach and that play.
+    void placedOnStage();
+    bool live() const { return m_live; }
+
 private:
     void buildState();
+    void dropChildren();
 
     State m_state = State::Up;
     bool m_enabled = true;
+    bool m_live = false;
     std::vector<ButtonActionBlock> m_actions;
     std::map<int, std::unique_ptr<DisplayObject>> m_children;
 };

@@ -78,16 +78,22 @@ QString DisplayObject::targetPath() const
     if (!m_parent)
         return QStringLiteral("/");
     QString path;
-    for (const DisplayObject* o = this; o && o->m_parent; o = o->m_parent)
+    for (const DisplayObject* o = this; o && o->container(); o = o->container())
         path.prepend(QLatin1Char('/') + o->m_name);
     return path;
 }
 
+DisplayObject* DisplayObject::container() const
+{
+    return m_parent ? static_cast<DisplayObject*>(m_parent) : m_holder;
+}
+
 QString DisplayObject::dotPath() const
 {
-    if (!m_parent)
+    const DisplayObject* up = container();
+    if (!up)
         return QStringLiteral("_level0");
-    return m_parent->dotPath() + QLatin1Char('.') + m_name;
+    return up->dotPath() + QLatin1Char('.') + m_name;
 }
 
 void DisplayObject::setMatrix(const QTransform& m)

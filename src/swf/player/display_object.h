@@ -38,6 +38,12 @@ public:
     Kind kind() const { return m_kind; }
     Player& player() const { return *m_player; }
     MovieClip* parent() const { return m_parent; }
+    // The button whose state shows this object, for objects a button places; scripts see it
+    // as their parent, though the display list has none.
+    DisplayObject* holder() const { return m_holder; }
+    void setHolder(DisplayObject* b) { m_holder = b; }
+    // The parent clip, or else the holding button.
+    DisplayObject* container() const;
     MovieClip* root() const;
     // Depth as stored in the movie; ActionScript's getDepth() is depth() - 16384.
     int depth() const { return m_depth; }
@@ -145,6 +151,7 @@ protected:
     uint16_t m_characterId = 0;
     uint64_t m_id = 0;
     MovieClip* m_parent = nullptr;
+    DisplayObject* m_holder = nullptr;
     int m_depth = 0;
     QString m_name;
     QTransform m_matrix;

@@ -116,6 +116,7 @@ private:
     bool m_playing = true;
     uint32_t m_clipEventMask = 0xFFFFFFFFu;
     friend class Player;
+    friend class Button;
 };
 
 } // namespace swf

@@ -26,7 +26,7 @@ constexpr qint64 kMaxFileBytes = qint64(ReadLimits{}.maxUncompressedBytes) + (1 
 int treeDepth(const DisplayObject* o)
 {
     int d = 0;
-    for (; o; o = o->parent())
+    for (; o; o = o->container())
         ++d;
     return d;
 }
@@ -187,14 +187,17 @@ void Player::objectPlaced(DisplayObject& object)
 {
     if (m_script)
         m_script->objectPlaced(object);
+    // A button's children come to life once the button itself has its place and name.
+    if (object.kind() == DisplayObject::Kind::Button && onStage(object))
+        static_cast<Button&>(object).placedOnStage();
 }
 
 bool Player::onStage(const DisplayObject& object) const
 {
-    // Clips inside buttons and hit-test probes have no parent and run no scripts.
+    // Hit-test probes have no parent and run no scripts; clips a button shows count through it.
     const DisplayObject* o = &object;
-    while (o->parent())
-        o = o->parent();
+    for (int guard = 0; o->container() && guard < 10000; ++guard)
+        o = o->container();
     return o == m_root.get();
 }
 
@@ -219,6 +222,9 @@ void Player::objectRemoved(std::unique_ptr<DisplayObject> object)
     std::vector<MovieClip*> clips;
     std::function<void(DisplayObject&)> visit = [&](DisplayObject& o) {
         o.setRemoved();
+        if (o.kind() == DisplayObject::Kind::Button)
+            for (const auto& [depth, child] : static_cast<Button&>(o).stateChildren())
+                visit(*child);
         if (o.kind() != DisplayObject::Kind::MovieClip)
             return;
         auto& clip = static_cast<MovieClip&>(o);
@@ -373,13 +379,22 @@ std::vector<uint64_t> Player::clipsInRunOrder() const
 {
     // Instance ids grow with every object made, so the newest clip has the largest.
     std::vector<uint64_t> ids;
-    std::function<void(const MovieClip&)> collect = [&](const MovieClip& c) {
+    std::function<void(const MovieClip&)> collect;
+    // Clips shown by a button play and hear events like any other.
+    auto collectButton = [&](const Button& b) {
+        for (const auto& [depth, child] : b.stateChildren())
+            if (child->kind() == DisplayObject::Kind::MovieClip && b.live())
+                collect(static_cast<const MovieClip&>(*child));
+    };
+    collect = [&](const MovieClip& c) {
         ids.push_back(c.id());
         if (treeDepth(&c) > kMaxTreeDepth)
             return;
         for (const auto& [depth, child] : c.displayList())
             if (child->kind() == DisplayObject::Kind::MovieClip)
                 collect(static_cast<const MovieClip&>(*child));
+            else if (child->kind() == DisplayObject::Kind::Button)
+                collectButton(static_cast<const Button&>(*child));
     };
     if (m_root)
         collect(*m_root);
