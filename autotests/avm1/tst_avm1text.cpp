@@ -193,6 +193,38 @@ void TestAvm1Text::fieldScripts_data()
                .append(run("tf", "setTextFormat", {Asm().getVar("f")}))
                .append(trace(Asm().getVar("w").append(member("tf", "textWidth")).op(0x49)))).bytes()
         << 8 << QStringList{"true", "true"};
+    {
+        // Width a tab adds in front of "b": up to the next stop from where the pen stands.
+        auto tabWidth = [](const QString &text, const Asm &stops) {
+            Asm a = setMember("tf", "text", s(text)).append(let("f", newObject("TextFormat")));
+            if (!stops.bytes().isEmpty())
+                a.append(setMember("f", "tabStops", stops));
+            return a.append(run("tf", "setTextFormat", {Asm().getVar("f")}))
+                .append(trace(Asm().append(member("tf", "textWidth")).getVar("wb").op(0x0B)));
+        };
+        const Asm stops50 = Asm().num(50).num(1).op(0x42);
+        const Asm stops1 = Asm().num(1).num(1).op(0x42);
+        QTest::newRow("tabs move to the next stop")
+            << (setMember("tf", "text", s("b")).append(let("wb", member("tf", "textWidth")))
+                   .append(tabWidth("\tb", Asm())).append(tabWidth("\tb", stops50))
+                   .append(setMember("tf", "text", s("bb"))).append(let("wb", member("tf", "textWidth")))
+                   .append(tabWidth("b\tb", stops1))).bytes()
+            << 8 << QStringList{"32", "50", "0"};
+    }
+    QTest::newRow("_width and _height size the box, and an auto-sized field fits it again")
+        << (setMember("tf", "_width", n(77)).append(setMember("tf", "_height", n(33)))
+               .append(trace(member("tf", "_width"))).append(trace(member("tf", "_height")))
+               .append(trace(member("tf", "_xscale"))).append(setMember("tf", "text", s("")))
+               .append(setMember("tf", "autoSize", s("left"))).append(setMember("tf", "_width", n(50)))
+               .append(trace(member("tf", "_width")))).bytes()
+        << 8 << QStringList{"77", "33", "100", "4"};
+    QTest::newRow("filters keep copies of the filters only")
+        << (setMember("tf", "filters",
+                      Asm().num(3).num(0).getVar("flash").str("filters").op(0x4E).str("BlurFilter").op(0x53)
+                          .num(2).op(0x42))
+               .append(trace(member("tf", "filters").str("length").op(0x4E)))
+               .append(trace(member("tf", "filters").num(0).op(0x4E).str("blurX").op(0x4E)))).bytes()
+        << 8 << QStringList{"1", "4"};
     QTest::newRow("SWF 8 properties are plain slots before")
         << (setMember("tf", "sharpness", s("x")).append(trace(member("tf", "sharpness")))).bytes()
         << 7 << QStringList{"x"};

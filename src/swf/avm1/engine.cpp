@@ -163,8 +163,15 @@ public:
         case ClipProp::YScale: o->setYScale(v); break;
         case ClipProp::Alpha: o->setAlpha(v); break;
         case ClipProp::Visible: o->setVisible(v != 0); break;
-        case ClipProp::Width: o->setWidth(v); break;
-        case ClipProp::Height: o->setHeight(v); break;
+        case ClipProp::Width:
+        case ClipProp::Height:
+            if (auto *field = dynamic_cast<swf::TextField *>(o))
+                field->setBoxSide(v, p == ClipProp::Width);
+            else if (p == ClipProp::Width)
+                o->setWidth(v);
+            else
+                o->setHeight(v);
+            break;
         case ClipProp::Rotation: o->setRotation(v); break;
         default: break;
         }

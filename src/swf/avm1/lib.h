@@ -61,6 +61,7 @@ struct LibState {
         double thickness = 0, sharpness = 0;
         bool mouseWheelEnabled = true;
         Value tabIndex, styleSheet;
+        QVector<Value> filters;
     };
     QHash<DisplayNode *, FieldExtras> fieldExtras;
     // Loads asked for during a frame; the player answers them when the next frame begins,

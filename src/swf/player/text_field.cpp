@@ -773,6 +773,26 @@ void TextField::setBox(const QRectF& r)
     markDirty();
 }
 
+// A field's width and height are its box's, not a scale: the text keeps its size and lays
+// itself out again, and an auto-sized field fits its box to the text once more.
+void TextField::setBoxSide(double px, bool horizontal)
+{
+    if (!std::isfinite(px))
+        return;
+    const QTransform& m = matrix();
+    const double scale = horizontal ? std::hypot(m.m11(), m.m12()) : std::hypot(m.m21(), m.m22());
+    if (scale <= 0)
+        return;
+    QRectF b = box();
+    const double side = std::max(0.0, px * 20.0 / scale);
+    if (horizontal)
+        b.setWidth(side);
+    else
+        b.setHeight(side);
+    setBox(b);
+    applyAutoSize();
+}
+
 QRectF TextField::localBounds() const
 {
     return box();
@@ -829,13 +849,17 @@ QFont fontFor(const TextFormat& f)
 // stands, in pixels at the format's size.
 class FaceMetrics {
 public:
-    FaceMetrics(const TextFormat& f, const FontCharacter* embedded)
-        : m_font(embedded && embedded->def && embedded->def->hasLayout ? embedded : nullptr),
+    // A field that shows only embedded fonts has nothing to show of a face the movie lacks:
+    // its characters take no room (missing).
+    FaceMetrics(const TextFormat& f, const FontCharacter* embedded, bool missing = false)
+        : m_font(embedded && embedded->def && embedded->def->hasLayout ? embedded : nullptr), m_missing(missing),
           m_size(f.size.value_or(12)), m_spacing(f.letterSpacing.value_or(0)), m_fm(fontFor(f))
     {
     }
     double advance(QChar c) const
     {
+        if (m_missing)
+            return 0;
         if (m_font) {
             const int glyph = m_font->glyphForCode(c.unicode());
             if (glyph >= 0 && size_t(glyph) < m_font->def->advances.size())
@@ -843,13 +867,14 @@ public:
         }
         return m_fm.horizontalAdvance(c) + m_spacing;
     }
-    double ascent() const { return m_font ? twips(m_font->def->ascent) : m_fm.ascent(); }
-    double descent() const { return m_font ? twips(m_font->def->descent) : m_fm.descent(); }
+    double ascent() const { return m_missing ? 0 : m_font ? twips(m_font->def->ascent) : m_fm.ascent(); }
+    double descent() const { return m_missing ? 0 : m_font ? twips(m_font->def->descent) : m_fm.descent(); }
 
 private:
     // Font units at the format's size, in pixels cut to whole twips as the player keeps them.
     double twips(double units) const { return std::floor(units * m_size * 20 / m_font->unitsPerEm) / 20; }
     const FontCharacter* m_font;
+    bool m_missing;
     double m_size, m_spacing;
     QFontMetricsF m_fm;
 };
@@ -895,17 +920,34 @@ QVector<TextField::Line> TextField::layout() const
     const TextFormat* cachedFormat = nullptr;
     auto metrics = [&](const TextFormat& f) -> const FaceMetrics& {
         if (!cachedFormat || !(*cachedFormat == f)) {
-            cached.emplace(f, embeddedFont(f));
+            const FontCharacter* font = embeddedFont(f);
+            cached.emplace(f, font, m_def.useOutlines && !font);
             cachedFormat = &f;
         }
         return *cached;
+    };
+    // How far character i moves the pen standing at x (from the line's start). A tab draws
+    // nothing and moves to the next stop: the paragraph's own stops when it has some (past
+    // the last one a tab stays where it is), else a stop every 32 pixels.
+    auto advanceAt = [&](int i, double x) -> double {
+        if (m_text[i] != u'\t')
+            return metrics(m_formats[i]).advance(m_text[i]);
+        const auto& stops = m_formats[i].tabStops;
+        if (stops && !stops->isEmpty()) {
+            for (double s : *stops)
+                if (s > x)
+                    return s - x;
+            return 0;
+        }
+        constexpr double interval = 32;
+        return (std::floor(x / interval) + 1) * interval - x;
     };
     auto widthOf = [&](int b, int e) {
         double w = 0;
         for (int i = b; i < e; ++i) {
             if (m_text[i] == u'\r')
                 continue;
-            w += metrics(m_formats[i]).advance(m_text[i]);
+            w += advanceAt(i, w);
         }
         return w;
     };
@@ -943,7 +985,7 @@ QVector<TextField::Line> TextField::layout() const
                 double w = 0;
                 int i = b, lastSpace = -1;
                 for (; i < end; ++i) {
-                    w += metrics(m_formats[i]).advance(m_text[i]);
+                    w += advanceAt(i, w);
                     if (m_text[i] == u' ')
                         lastSpace = i;
                     else if (w > avail && i > b)

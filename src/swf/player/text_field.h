@@ -108,6 +108,8 @@ public:
     QRectF localBounds() const override;
     // The field's box (twips) in its own space.
     QRectF box() const;
+    // Sets the box's width (or height) to px pixels in the parent, as _width and _height do.
+    void setBoxSide(double px, bool horizontal);
     void setBox(const QRectF& twips);
 
 private:
