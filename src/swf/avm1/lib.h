@@ -174,6 +174,9 @@ void installNatives(Vm &vm);
 // Asks the player for the file at `url` beside the movie; when it has been read, or could
 // not be, target.onData(text or undefined) runs. Answers whether the request was taken.
 bool requestLoad(Vm &vm, Object *target, const QString &url);
+// The script method load(url) of every class that reads a file into itself: marks the object
+// not loaded and asks for the file; answers false without a usable address.
+Value loadMethod(Vm &vm, const Value &t, const Args &a);
 // Answers the loads asked for so far; the engine calls it as each frame begins.
 void deliverLoads(Vm &vm);
 // Fills _global with the classes and objects no other part defines; runs last.

@@ -134,17 +134,24 @@ Value progress(Value t, bool total)
     return v < 0 ? Value() : Value(v);
 }
 
+} // namespace
+
+Value loadMethod(Vm &vm, const Value &t, const Args &a)
+{
+    Object *o = t.asObject();
+    if (!o || a.isEmpty() || a[0].isNullish())
+        return Value(false);
+    o->set(vm, QStringLiteral("loaded"), Value(false));
+    return Value(requestLoad(vm, o, vm.toString(a[0])));
+}
+
+namespace {
+
 // The load methods both classes share: load(url), getBytesLoaded(), getBytesTotal(); sending
 // would go to a server, so send and sendAndLoad answer false.
 void defineLoadMethods(Vm &vm, Object *proto)
 {
-    proto->defineNative(vm, QStringLiteral("load"), [](Vm &vm, Value t, const Args &a) {
-        Object *o = t.asObject();
-        if (!o || a.isEmpty() || a[0].isNullish())
-            return Value(false);
-        o->set(vm, QStringLiteral("loaded"), Value(false));
-        return Value(requestLoad(vm, o, vm.toString(a[0])));
-    });
+    proto->defineNative(vm, QStringLiteral("load"), loadMethod);
     for (const char *name : {"send", "sendAndLoad"})
         proto->defineNative(vm, QString::fromLatin1(name), [](Vm &, Value, const Args &) { return Value(false); });
     proto->defineNative(vm, QStringLiteral("getBytesLoaded"), [](Vm &, Value t, const Args &) { return progress(t, false); });

@@ -294,13 +294,7 @@ void installStyleSheet(Vm &vm, Object *textFieldCtor)
     proto->defineNative(vm, QStringLiteral("parseCSS"), parseInto, flags);
     proto->defineNative(vm, QStringLiteral("parse"), parseInto, flags);
     // load(url): the file arrives later; onData parses it and onLoad(success) follows.
-    proto->defineNative(vm, QStringLiteral("load"), [](Vm &vm, Value t, const Args &a) {
-        Object *o = t.asObject();
-        if (!o || a.isEmpty() || a[0].isNullish())
-            return Value(false);
-        o->set(vm, QStringLiteral("loaded"), Value(false));
-        return Value(requestLoad(vm, o, vm.toString(a[0])));
-    }, flags);
+    proto->defineNative(vm, QStringLiteral("load"), loadMethod, flags);
     proto->defineNative(vm, QStringLiteral("onData"), [](Vm &vm, Value t, const Args &a) {
         Object *o = t.asObject();
         if (!o)
