@@ -300,6 +300,16 @@ void TestAvm1Text::htmlReadAndWritten_data()
         << "<p>a</p><p>b</p>" << false << 8 << false << "ab" << p + "ab" + endP;
     QTest::newRow("paragraphs do not nest")
         << "<p>a<p>b</p>c</p>" << true << 8 << false << "ab\rc" << p + "ab" + endP + p + "c" + endP;
+    QTest::newRow("a paragraph inside a list item replaces the paragraph around it")
+        << "<p><li><p>a</p></li></p><p><li>b</li></p>" << true << 8 << false << "a\r\rb\r\r"
+        << "<LI>" + font + "a</FONT></LI><LI>" + font + "</FONT></LI><LI>" + font + "b</FONT></LI>" + p + endP;
+    QTest::newRow("a paragraph mark takes the font of the last font closed, in any paragraph")
+        << "<p>a<font color=\"#111111\"><font color=\"#222222\"></font></font></p><font color=\"#333333\"><p>b</p></font>"
+        << true << 8 << false << "a\rb\r"
+        << p + "a<FONT COLOR=\"#111111\"></FONT>" + endP + QString(p).replace("#000000", "#333333") + "b<FONT COLOR=\"#111111\"></FONT>" + endP;
+    QTest::newRow("before any font closes a paragraph mark takes the field's font")
+        << "<font color=\"#111111\"><p><li></li></p></font>" << true << 8 << false << "\r\r"
+        << "<LI>" + QString(font).replace("#000000", "#111111") + "</FONT></LI>" + p + endP;
     QTest::newRow("line breaks only when multiline")
         << "a<br>b<li>c</li>" << false << 8 << false << "abc" << p + "abc" + endP;
     QTest::newRow("a list item starts its own paragraph")

@@ -206,7 +206,9 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
     };
     std::vector<Open> stack;
     TextFormat cur = base;
-    TextFormat lastOpened = base;
+    // The font a paragraph's mark takes: that of the last <FONT> closed so far, in any
+    // paragraph; before any, the field's own.
+    TextFormat lastFont = base;
     // condenseWhite folds each run of white space into one space. Movies from version 8 on
     // fold runs across tags and drop white space at the start and after a paragraph mark;
     // older ones fold within each piece of text between tags only.
@@ -282,20 +284,20 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
                 stack.resize(size_t(i));
                 if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
                     // The mark ending a list item takes the item's format. The mark ending a
-                    // paragraph takes the font of the last tag opened in the paragraph, and the
-                    // rest of its last character's format; when the paragraph is empty, the
-                    // rest of the paragraph's own, without bold, italics, underline or link.
+                    // paragraph takes the font of the last <FONT> closed, and the rest of its
+                    // last character's format; when the paragraph is empty, the rest of the
+                    // paragraph's own, without bold, italics, underline or link.
                     TextFormat mark;
                     if (name == QLatin1String("LI")) {
                         mark = inside;
                     } else {
                         const bool empty = text->isEmpty() || text->back() == u'\r';
                         mark = empty ? inside : formats->back();
-                        mark.font = lastOpened.font;
-                        mark.size = lastOpened.size;
-                        mark.color = lastOpened.color;
-                        mark.letterSpacing = lastOpened.letterSpacing;
-                        mark.kerning = lastOpened.kerning;
+                        mark.font = lastFont.font;
+                        mark.size = lastFont.size;
+                        mark.color = lastFont.color;
+                        mark.letterSpacing = lastFont.letterSpacing;
+                        mark.kerning = lastFont.kerning;
                         if (empty) {
                             mark.bold = mark.italic = mark.underline = false;
                             mark.url = mark.target = QString();
@@ -303,8 +305,9 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
                     }
                     text->append(u'\r');
                     formats->append(mark);
-                    lastOpened = cur;
                 }
+                if (name == QLatin1String("FONT"))
+                    lastFont = inside;
                 break;
             }
             continue;
@@ -315,19 +318,24 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             if (multiline) {
                 text->append(u'\r');
                 formats->append(cur);
-                lastOpened = cur;
             }
             continue;
         }
         if (name == QLatin1String("LI") && multiline && !text->isEmpty() && text->back() != u'\r') {
             text->append(u'\r');
             formats->append(cur);
-            lastOpened = cur;
         }
-        // Paragraphs do not nest: a <P> inside one is ignored, and so is the </P> left over.
-        if (name == QLatin1String("P")
-            && std::any_of(stack.begin(), stack.end(), [](const Open& o) { return o.tag == QLatin1String("P"); }))
-            continue;
+        // Paragraphs do not nest: a <P> inside an open one takes its place, so only the inner
+        // one ends in a mark and the </P> left over finds nothing to close.
+        if (name == QLatin1String("P")) {
+            const auto outer = std::find_if(stack.begin(), stack.end(),
+                                            [](const Open& o) { return o.tag == QLatin1String("P"); });
+            if (outer != stack.end()) {
+                if (outer + 1 == stack.end())
+                    continue; // directly inside: the same paragraph goes on
+                stack.erase(outer);
+            }
+        }
         const auto attrs = attributesOf(tag);
         Open open{name, cur};
         if (name == QLatin1String("P")) {
@@ -413,7 +421,6 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             continue; // a tag the player does not know
         }
         stack.push_back(open);
-        lastOpened = cur;
     }
 }
 
