@@ -156,6 +156,13 @@ void TestAvm1Text::fieldScripts_data()
     QTest::newRow("replaceSel types at the caret")
         << (setMember("tf", "text", s("abcd")).append(run("tf", "replaceSel", {s("|")})).append(trace(member("tf", "text")))).bytes()
         << 8 << QStringList{"|abcd"};
+    QTest::newRow("focus given again selects the whole text again")
+        << (setMember("tf", "text", s("abcd")).append(run("Selection", "setFocus", {s("tf")}))
+               .append(run("tf", "replaceSel", {s("|")})).append(trace(member("tf", "text")))
+               .append(setMember("tf", "text", s("abcd"))).append(run("tf", "replaceSel", {s("x")}))
+               .append(trace(member("tf", "text"))).append(run("Selection", "setFocus", {s("tf")}))
+               .append(run("tf", "replaceSel", {s("y")})).append(trace(member("tf", "text")))).bytes()
+        << 8 << QStringList{"|", "axbcd", "y"};
     QTest::newRow("replaceText keeps the rest")
         << (setMember("tf", "text", s("abcdef")).append(run("tf", "replaceText", {n(1), n(3), s("XY")}))
                .append(trace(member("tf", "text")))).bytes()
