@@ -163,6 +163,11 @@ void TestAvm1Text::fieldScripts_data()
                .append(trace(member("tf", "text"))).append(run("Selection", "setFocus", {s("tf")}))
                .append(run("tf", "replaceSel", {s("y")})).append(trace(member("tf", "text")))).bytes()
         << 8 << QStringList{"|", "axbcd", "y"};
+    QTest::newRow("a copy stands where the field was placed, before auto-size moved it")
+        << (run("_root", "createTextField", {s("a"), n(5), n(10), n(0), n(50), n(20)}))
+               .append(setMember("a", "autoSize", s("right"))).append(trace(member("a", "_x")))
+               .append(Asm().getVar("a").str("b").integer(6).op(0x24)).append(trace(member("b", "_x"))).bytes()
+        << 8 << QStringList{"56", "10"};
     QTest::newRow("replaceText keeps the rest")
         << (setMember("tf", "text", s("abcdef")).append(run("tf", "replaceText", {n(1), n(3), s("XY")}))
                .append(trace(member("tf", "text")))).bytes()

@@ -823,6 +823,7 @@ void TextField::applyAutoSize()
             left = b.right() - w;
         // The box keeps its place in the field's own space; the field itself moves.
         if (left != b.left()) {
+            m_autoSizeShift += left - b.left();
             const QTransform& m = matrix();
             const QPointF shift = m.map(QPointF(left - b.left(), 0)) - m.map(QPointF(0, 0));
             setMatrix(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() + shift.x(), m.dy() + shift.y()));
