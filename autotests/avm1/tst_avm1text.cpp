@@ -109,6 +109,7 @@ private slots:
     void restrictRule_data();
     void restrictRule();
     void focusEvents();
+    void longWordsBreakInMeasuredText();
     void textSnapshot();
     void typingIntoInputFields();
     void widgetKeepsTypingFromShortcuts();
@@ -485,6 +486,18 @@ void TestAvm1Text::focusEvents()
         "selection _level0.c null", "true", "null",
     };
     QCOMPARE(play(textMovie(script)), expected);
+}
+
+// Text measured at a width breaks a word longer than the line where it must, as a field
+// lays it out, instead of letting it stick out.
+void TestAvm1Text::longWordsBreakInMeasuredText()
+{
+    const swf::TextFormat f = swf::TextFormat::defaults();
+    const auto line = swf::TextField::measure(QStringLiteral("W"), f, std::nan(""));
+    const auto wrapped = swf::TextField::measure(QStringLiteral("a ") + QString(20, u'W'), f, 60);
+    QVERIFY(wrapped.width <= 56);
+    QVERIFY(wrapped.width > 0);
+    QVERIFY(wrapped.height >= 4 * line.height);
 }
 
 // The static text of a clip read through getTextSnapshot: counted without line ends,

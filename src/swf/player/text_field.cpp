@@ -1099,9 +1099,11 @@ int TextField::bottomScroll() const
 
 TextField::Extent TextField::measure(const QString& text, const TextFormat& format, double wrapWidth)
 {
-    // Lines break as in a field of that width (at spaces), or only at paragraph marks.
+    // Lines break as in a field of that width (at spaces, and a word longer than the line
+    // where it must), or only at paragraph marks.
     QFontMetricsF fm(fontFor(format));
     Extent e{0, 0, std::round(fm.ascent()), std::round(fm.descent())};
+    const double avail = wrapWidth - 4;
     QStringList lines;
     for (const QString& para : normaliseBreaks(text).split(u'\r')) {
         if (!std::isfinite(wrapWidth)) {
@@ -1109,14 +1111,25 @@ TextField::Extent TextField::measure(const QString& text, const TextFormat& form
             continue;
         }
         QString line;
-        for (const QString& word : para.split(u' ')) {
-            const QString next = line.isEmpty() ? word : line + u' ' + word;
-            if (!line.isEmpty() && fm.horizontalAdvance(next) > wrapWidth - 4) {
+        for (QString word : para.split(u' ')) {
+            if (!line.isEmpty()) {
+                const QString next = line + u' ' + word;
+                if (fm.horizontalAdvance(next) <= avail) {
+                    line = next;
+                    continue;
+                }
                 lines << line;
-                line = word;
-            } else {
-                line = next;
             }
+            // The word starts a line: as much of it as fits stays there, at least one
+            // character, and the rest goes on to the next lines.
+            while (fm.horizontalAdvance(word) > avail && word.size() > 1) {
+                int fit = 1;
+                while (fit < word.size() && fm.horizontalAdvance(word.left(fit + 1)) <= avail)
+                    ++fit;
+                lines << word.left(fit);
+                word = word.mid(fit);
+            }
+            line = word;
         }
         lines << line;
     }
