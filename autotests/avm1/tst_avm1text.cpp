@@ -110,6 +110,7 @@ private slots:
     void restrictRule();
     void focusEvents();
     void longWordsBreakInMeasuredText();
+    void deviceFontAdvancesAndSpacing();
     void textSnapshot();
     void typingIntoInputFields();
     void widgetKeepsTypingFromShortcuts();
@@ -498,6 +499,32 @@ void TestAvm1Text::longWordsBreakInMeasuredText()
     QVERIFY(wrapped.width <= 56);
     QVERIFY(wrapped.width > 0);
     QVERIFY(wrapped.height >= 4 * line.height);
+}
+
+// A device font's characters advance by whole pixels, so a run of one character is as
+// wide as that many single ones; letter spacing adds to each character, but a spacing that
+// would leave a character no room is not applied to it.
+void TestAvm1Text::deviceFontAdvancesAndSpacing()
+{
+    Asm script;
+    script.append(let("f", newObject("TextFormat"))).append(setMember("f", "size", n(10)));
+    for (double spacing : {0.0, 2.0, -100.0}) {
+        script.append(setMember("f", "letterSpacing", n(spacing)));
+        for (const char *t : {"i", "iiiii"}) {
+            script.append(setMember("tf", "text", s(QString::fromLatin1(t))))
+                .append(run("tf", "setTextFormat", {Asm().getVar("f")}))
+                .append(trace(member("tf", "textWidth")));
+        }
+    }
+    const QStringList out = play(textMovie(script));
+    QCOMPARE(out.size(), 6);
+    const int one = out[0].toInt();
+    QVERIFY(one > 0);
+    QCOMPARE(out[1].toInt(), 5 * one);
+    QCOMPARE(out[2].toInt(), one + 2);
+    QCOMPARE(out[3].toInt(), 5 * (one + 2));
+    QCOMPARE(out[4].toInt(), one);
+    QCOMPARE(out[5].toInt(), 5 * one);
 }
 
 // The static text of a clip read through getTextSnapshot: counted without line ends,

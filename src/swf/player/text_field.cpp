@@ -873,7 +873,10 @@ public:
             if (glyph >= 0 && size_t(glyph) < m_font->def->advances.size())
                 return twips(m_font->def->advances[size_t(glyph)]) + m_spacing;
         }
-        return m_fm.horizontalAdvance(c) + m_spacing;
+        // A device font's characters advance by whole pixels. Letter spacing that would
+        // leave a character no room at all, or move the pen back, is not applied to it.
+        const double own = std::floor(m_fm.horizontalAdvance(c) + 0.5);
+        return own + m_spacing > 0 ? own + m_spacing : own;
     }
     double ascent() const { return m_missing ? 0 : m_font ? twips(m_font->def->ascent) : m_fm.ascent(); }
     double descent() const { return m_missing ? 0 : m_font ? twips(m_font->def->descent) : m_fm.descent(); }
