@@ -109,7 +109,7 @@ private slots:
     void restrictRule_data();
     void restrictRule();
     void focusEvents();
-    void longWordsBreakInMeasuredText();
+    void measuredTextWrapsAsFieldsDo();
     void deviceFontAdvancesAndSpacing();
     void textSnapshot();
     void typingIntoInputFields();
@@ -489,12 +489,20 @@ void TestAvm1Text::focusEvents()
     QCOMPARE(play(textMovie(script)), expected);
 }
 
-// Text measured at a width breaks a word longer than the line where it must, as a field
-// lays it out, instead of letting it stick out.
-void TestAvm1Text::longWordsBreakInMeasuredText()
+// Text measured at a width wraps as a field lays it out: a line broken at a space keeps the
+// space in its width, a word longer than the line breaks where it must instead of sticking
+// out, and each line stands as high as the whole-pixel ascent and descent.
+void TestAvm1Text::measuredTextWrapsAsFieldsDo()
 {
     const swf::TextFormat f = swf::TextFormat::defaults();
-    const auto line = swf::TextField::measure(QStringLiteral("W"), f, std::nan(""));
+    const double none = std::nan("");
+    const auto word = swf::TextField::measure(QStringLiteral("ab"), f, none);
+    const auto withSpace = swf::TextField::measure(QStringLiteral("ab "), f, none);
+    const auto two = swf::TextField::measure(QStringLiteral("ab ab"), f, withSpace.width + 4);
+    QCOMPARE(two.width, withSpace.width);
+    QCOMPARE(two.height, 2 * (word.ascent + word.descent));
+
+    const auto line = swf::TextField::measure(QStringLiteral("W"), f, none);
     const auto wrapped = swf::TextField::measure(QStringLiteral("a ") + QString(20, u'W'), f, 60);
     QVERIFY(wrapped.width <= 56);
     QVERIFY(wrapped.width > 0);

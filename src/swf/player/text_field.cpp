@@ -853,6 +853,13 @@ QFont fontFor(const TextFormat& f)
     font.setItalic(f.italic.value_or(false));
     return font;
 }
+// A device font's characters advance by whole pixels. Letter spacing that would leave a
+// character no room at all, or move the pen back, is not applied to it.
+double deviceAdvance(const QFontMetricsF& fm, QChar c, double spacing)
+{
+    const double own = std::floor(fm.horizontalAdvance(c) + 0.5);
+    return own + spacing > 0 ? own + spacing : own;
+}
 // What layout needs of a face: how far each character advances and how high a line
 // stands, in pixels at the format's size.
 class FaceMetrics {
@@ -873,10 +880,7 @@ public:
             if (glyph >= 0 && size_t(glyph) < m_font->def->advances.size())
                 return twips(m_font->def->advances[size_t(glyph)]) + m_spacing;
         }
-        // A device font's characters advance by whole pixels. Letter spacing that would
-        // leave a character no room at all, or move the pen back, is not applied to it.
-        const double own = std::floor(m_fm.horizontalAdvance(c) + 0.5);
-        return own + m_spacing > 0 ? own + m_spacing : own;
+        return deviceAdvance(m_fm, c, m_spacing);
     }
     double ascent() const { return m_missing ? 0 : m_font ? twips(m_font->def->ascent) : m_fm.ascent(); }
     double descent() const { return m_missing ? 0 : m_font ? twips(m_font->def->descent) : m_fm.descent(); }
@@ -1106,6 +1110,13 @@ TextField::Extent TextField::measure(const QString& text, const TextFormat& form
     // where it must), or only at paragraph marks.
     QFontMetricsF fm(fontFor(format));
     Extent e{0, 0, std::round(fm.ascent()), std::round(fm.descent())};
+    const double spacing = format.letterSpacing.value_or(0);
+    auto widthOf = [&](const QString& s) {
+        double w = 0;
+        for (QChar c : s)
+            w += deviceAdvance(fm, c, spacing);
+        return w;
+    };
     const double avail = wrapWidth - 4;
     QStringList lines;
     for (const QString& para : normaliseBreaks(text).split(u'\r')) {
@@ -1117,17 +1128,18 @@ TextField::Extent TextField::measure(const QString& text, const TextFormat& form
         for (QString word : para.split(u' ')) {
             if (!line.isEmpty()) {
                 const QString next = line + u' ' + word;
-                if (fm.horizontalAdvance(next) <= avail) {
+                if (widthOf(next) <= avail) {
                     line = next;
                     continue;
                 }
-                lines << line;
+                // The space the line breaks at stays on it and counts in its width.
+                lines << line + u' ';
             }
             // The word starts a line: as much of it as fits stays there, at least one
             // character, and the rest goes on to the next lines.
-            while (fm.horizontalAdvance(word) > avail && word.size() > 1) {
+            while (widthOf(word) > avail && word.size() > 1) {
                 int fit = 1;
-                while (fit < word.size() && fm.horizontalAdvance(word.left(fit + 1)) <= avail)
+                while (fit < word.size() && widthOf(word.left(fit + 1)) <= avail)
                     ++fit;
                 lines << word.left(fit);
                 word = word.mid(fit);
@@ -1137,9 +1149,10 @@ TextField::Extent TextField::measure(const QString& text, const TextFormat& form
         lines << line;
     }
     for (const QString& l : lines)
-        e.width = std::max(e.width, fm.horizontalAdvance(l) + format.letterSpacing.value_or(0) * l.size());
+        e.width = std::max(e.width, widthOf(l));
     e.width = std::round(e.width);
-    e.height = std::round(lines.size() * (fm.ascent() + fm.descent()) + (lines.size() - 1) * format.leading.value_or(0));
+    // Each line stands as high as the whole-pixel ascent and descent.
+    e.height = lines.size() * (e.ascent + e.descent) + (lines.size() - 1) * format.leading.value_or(0);
     return e;
 }
 
