@@ -1118,41 +1118,55 @@ TextField::Extent TextField::measure(const QString& text, const TextFormat& form
         return w;
     };
     const double avail = wrapWidth - 4;
-    QStringList lines;
+    const double space = deviceAdvance(fm, u' ', spacing);
+    // Widths add up as the lines grow, so that long text costs no more than one pass.
+    int lines = 0;
+    auto endLine = [&](double w) {
+        e.width = std::max(e.width, w);
+        ++lines;
+    };
     for (const QString& para : normaliseBreaks(text).split(u'\r')) {
         if (!std::isfinite(wrapWidth)) {
-            lines << para;
+            endLine(widthOf(para));
             continue;
         }
-        QString line;
-        for (QString word : para.split(u' ')) {
-            if (!line.isEmpty()) {
-                const QString next = line + u' ' + word;
-                if (widthOf(next) <= avail) {
-                    line = next;
+        qsizetype lineLength = 0;
+        double lineWidth = 0;
+        for (const QString& word : para.split(u' ')) {
+            double wordWidth = widthOf(word);
+            if (lineLength > 0) {
+                if (lineWidth + space + wordWidth <= avail) {
+                    lineWidth += space + wordWidth;
+                    lineLength += 1 + word.size();
                     continue;
                 }
                 // The space the line breaks at stays on it and counts in its width.
-                lines << line + u' ';
+                endLine(lineWidth + space);
             }
             // The word starts a line: as much of it as fits stays there, at least one
             // character, and the rest goes on to the next lines.
-            while (widthOf(word) > avail && word.size() > 1) {
-                int fit = 1;
-                while (fit < word.size() && widthOf(word.left(fit + 1)) <= avail)
-                    ++fit;
-                lines << word.left(fit);
-                word = word.mid(fit);
+            qsizetype from = 0;
+            if (wordWidth > avail) {
+                double w = 0;
+                for (qsizetype i = 0; i < word.size(); ++i) {
+                    const double a = deviceAdvance(fm, word[i], spacing);
+                    if (i > from && w + a > avail) {
+                        endLine(w);
+                        from = i;
+                        w = 0;
+                    }
+                    w += a;
+                }
+                wordWidth = w;
             }
-            line = word;
+            lineWidth = wordWidth;
+            lineLength = word.size() - from;
         }
-        lines << line;
+        endLine(lineWidth);
     }
-    for (const QString& l : lines)
-        e.width = std::max(e.width, widthOf(l));
     e.width = std::round(e.width);
     // Each line stands as high as the whole-pixel ascent and descent.
-    e.height = lines.size() * (e.ascent + e.descent) + (lines.size() - 1) * format.leading.value_or(0);
+    e.height = lines * (e.ascent + e.descent) + (lines - 1) * format.leading.value_or(0);
     return e;
 }
 
