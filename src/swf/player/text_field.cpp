@@ -205,6 +205,7 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
         TextFormat before;
     };
     std::vector<Open> stack;
+    bool paragraphOpen = false; // a P on the stack (there is never more than one)
     TextFormat cur = base;
     // The font a paragraph's mark takes: that of the last <FONT> closed so far, in any
     // paragraph; before any, the field's own.
@@ -282,6 +283,8 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
                 const TextFormat inside = cur;
                 cur = stack[size_t(i)].before;
                 stack.resize(size_t(i));
+                if (name == QLatin1String("P"))
+                    paragraphOpen = false;
                 if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
                     // The mark ending a list item takes the item's format. The mark ending a
                     // paragraph takes the font of the last <FONT> closed, and the rest of its
@@ -327,13 +330,14 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
         }
         // Paragraphs do not nest: a <P> inside an open one takes its place, so only the inner
         // one ends in a mark and the </P> left over finds nothing to close.
-        if (name == QLatin1String("P")) {
-            const auto outer = std::find_if(stack.begin(), stack.end(),
+        if (name == QLatin1String("P") && paragraphOpen) {
+            // It is most often near the top.
+            const auto outer = std::find_if(stack.rbegin(), stack.rend(),
                                             [](const Open& o) { return o.tag == QLatin1String("P"); });
-            if (outer != stack.end()) {
-                if (outer + 1 == stack.end())
+            if (outer != stack.rend()) {
+                if (outer == stack.rbegin())
                     continue; // directly inside: the same paragraph goes on
-                stack.erase(outer);
+                stack.erase(std::next(outer).base());
             }
         }
         const auto attrs = attributesOf(tag);
@@ -421,6 +425,8 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             continue; // a tag the player does not know
         }
         stack.push_back(open);
+        if (name == QLatin1String("P"))
+            paragraphOpen = true;
     }
 }
 
