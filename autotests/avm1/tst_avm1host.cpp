@@ -3,6 +3,7 @@
 // sprite loops.
 #include "../swf/fixtures.h"
 #include "bytecode.h"
+#include "script.h"
 #include "swf/format/tag_codes.h"
 #include "swf/widget/TFlashPlayerControl.h"
 
@@ -70,6 +71,8 @@ private slots:
     void setMaskShowsTheClipOnlyUnderTheMask_data();
     void setMaskShowsTheClipOnlyUnderTheMask();
     void registeredClassConstructsItsClips();
+    void soundFindsItsOwnerByPath_data();
+    void soundFindsItsOwnerByPath();
 
 private:
     QString write(const QByteArray &bytes);
@@ -371,6 +374,60 @@ void TestAvm1Host::registeredClassConstructsItsClips()
                                        DoInitAction{2, std::vector<uint8_t>(initDone.bytes().begin(), initDone.bytes().end())},
                                        named(place(1, 2), "a"), code(frame), ShowFrame{}})));
     QCOMPARE(m_traces, (QStringList{"ctor a undefined", "ctor b 7", "true", "true"}));
+}
+
+void TestAvm1Host::soundFindsItsOwnerByPath_data()
+{
+    using namespace avm1test;
+    // s = new Sound(clip) at volume 25 with the gains {ll: 10, rr: 30}; then `between` runs,
+    // s.setVolume(5) and s.setTransform({ll: 60}), and the volume and ll are traced before
+    // and after `after`.
+    QTest::addColumn<QByteArray>("between");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QStringList>("traces");
+    const Asm rename = setMember(path("c"), "_name", str("gone"));
+    const Asm back = setMember(path("c"), "_name", str("clip"));
+    QTest::newRow("owner in place") << QByteArray() << QByteArray() << QStringList{"5", "60", "5", "60"};
+    QTest::newRow("renamed away, then back")
+        << rename.bytes() << back.bytes() << QStringList{"undefined", "undefined", "25", "10"};
+    // The path now leads through a variable of the owner's name holding the clip.
+    QTest::newRow("renamed, a variable answers")
+        << Asm(rename).append(let("clip", path("c"))).bytes() << QByteArray() << QStringList{"5", "60", "5", "60"};
+    QTest::newRow("removed")
+        << discard(call(path("c"), "removeMovieClip")).bytes() << QByteArray()
+        << QStringList{"undefined", "undefined", "undefined", "undefined"};
+    // Another clip taking the path takes over the Sound object.
+    QTest::newRow("renamed, another clip takes the path")
+        << Asm(rename).append(discard(callFn("createEmptyMovieClip", {str("clip"), num(2)}))).bytes()
+        << back.bytes() << QStringList{"5", "60", "25", "10"};
+    // setTransform reads only the object's own fields: an inherited ll changes nothing.
+    QTest::newRow("inherited gain")
+        << QByteArray()
+        << discard(call(path("s"), "setTransform", {object({{"__proto__", object({{"ll", num(22)}})}})})).bytes()
+        << QStringList{"5", "60", "5", "60"};
+}
+
+void TestAvm1Host::soundFindsItsOwnerByPath()
+{
+    using namespace avm1test;
+    QFETCH(QByteArray, between);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, traces);
+    const Asm readBack = Asm().append(traceOf(call(path("s"), "getVolume")))
+                             .append(traceOf(member(call(path("s"), "getTransform"), "ll")));
+    Asm start;
+    start.append(let("c", callFn("createEmptyMovieClip", {str("clip"), num(1)})))
+        .append(let("s", make("Sound", {path("c")})))
+        .append(discard(call(path("s"), "setVolume", {num(25)})))
+        .append(discard(call(path("s"), "setTransform", {object({{"ll", num(10)}, {"rr", num(30)}})})));
+    Asm change;
+    change.append(discard(call(path("s"), "setVolume", {num(5)})))
+        .append(discard(call(path("s"), "setTransform", {object({{"ll", num(60)}})})))
+        .append(readBack);
+    const QByteArray bytes = start.bytes() + between + change.bytes() + after + readBack.bytes() + QByteArray(1, 0);
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({DoAction{std::vector<uint8_t>(bytes.begin(), bytes.end())}, ShowFrame{}})));
+    QCOMPARE(m_traces, traces);
 }
 
 QTEST_MAIN(TestAvm1Host)
