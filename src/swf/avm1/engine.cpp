@@ -764,6 +764,7 @@ void Avm1Engine::tickStarted(Player &p)
     frameCheck(p);
     m_vm->runTimers(p.scriptClockMs());
     lib::deliverLoads(*m_vm);
+    lib::deliverLocalMessages(*m_vm);
 }
 
 void Avm1Engine::soundFinished(Player &p, uint64_t instance)
