@@ -72,6 +72,8 @@ private slots:
     void setMaskShowsTheClipOnlyUnderTheMask();
     void registeredClassConstructsItsClips();
     void soundFindsItsOwnerByPath_data();
+    void shapeHitTest_data();
+    void shapeHitTest();
     void soundFindsItsOwnerByPath();
 
 private:
@@ -428,6 +430,67 @@ void TestAvm1Host::soundFindsItsOwnerByPath()
     m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
     m_flash->LoadMovie(0, write(movie({DoAction{std::vector<uint8_t>(bytes.begin(), bytes.end())}, ShowFrame{}})));
     QCOMPARE(m_traces, traces);
+}
+
+void TestAvm1Host::shapeHitTest_data()
+{
+    // clip.hitTest(x, y, true) on: "line", a clip holding only a 4 px wide stroke along
+    // y = 10 from x = 10 to 90; "layers", a clip whose bar (0..100 x 40..60) lies under a
+    // clipping layer covering x < 50; "masked", a bar (0..100 x 70..90) masked by a script
+    // with a clip covering x < 50. `root` moves and scales _root first.
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<bool>("hit");
+    QTest::newRow("on the stroke") << "line" << 50.0 << 11.5 << false << true;
+    QTest::newRow("past the stroke's half width") << "line" << 50.0 << 13.0 << false << false;
+    QTest::newRow("round cap beyond the end") << "line" << 91.0 << 10.0 << false << true;
+    QTest::newRow("inside the clipping layer") << "layers" << 25.0 << 50.0 << false << true;
+    QTest::newRow("clipped away by the layer") << "layers" << 75.0 << 50.0 << false << false;
+    QTest::newRow("under the script mask") << "masked" << 25.0 << 80.0 << false << true;
+    QTest::newRow("outside the script mask") << "masked" << 75.0 << 80.0 << false << false;
+    QTest::newRow("root moved: same point") << "line" << 50.0 << 11.5 << true << true;
+    QTest::newRow("root moved: where it is drawn now") << "line" << 120.0 << 11.5 << true << false;
+}
+
+void TestAvm1Host::shapeHitTest()
+{
+    using namespace avm1test;
+    QFETCH(QString, clip);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(bool, root);
+    QFETCH(bool, hit);
+    DefineShape line;
+    line.version = 1;
+    line.id = 1;
+    line.bounds = {160, 1840, 160, 240};
+    LineStyle ls;
+    ls.width = 80;
+    ls.color = {0, 0, 0, 255};
+    line.shape.lineStyles = {ls};
+    line.shape.records = {fixture::moveTo(200, 200, std::nullopt, std::nullopt, 1u), lineBy(1600, 0)};
+    DefineSprite lineClip = sprite(2, {place(1, 1), ShowFrame{}});
+    PlaceObject layer = place(1, 3);
+    layer.clipDepth = 2;
+    DefineSprite layered = sprite(5, {layer, place(2, 4), ShowFrame{}});
+    DefineSprite bar = sprite(7, {place(1, 6), ShowFrame{}});
+    DefineSprite maskClip = sprite(9, {place(1, 8), ShowFrame{}});
+    Asm script;
+    script.append(discard(call(path("masked"), "setMask", {path("maskClip")})));
+    if (root)
+        script.append(setMember(path("_root"), "_x", num(100))).append(setMember(path("_root"), "_xscale", num(50)));
+    script.append(traceOf(call(path(clip), "hitTest", {num(x), num(y), boolean(true)})));
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({line, lineClip, rect(3, 0, 40, 50, 60, {0, 0, 255, 255}),
+                                       rect(4, 0, 40, 100, 60, {255, 0, 0, 255}), layered,
+                                       rect(6, 0, 70, 100, 90, {255, 0, 0, 255}), bar,
+                                       rect(8, 0, 70, 50, 90, {0, 0, 255, 255}), maskClip,
+                                       named(place(1, 2), "line"), named(place(2, 5), "layers"),
+                                       named(place(3, 7), "masked"), named(place(4, 9), "maskClip"), code(script),
+                                       ShowFrame{}})));
+    QCOMPARE(m_traces, QStringList{hit ? "true" : "false"});
 }
 
 QTEST_MAIN(TestAvm1Host)

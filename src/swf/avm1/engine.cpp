@@ -8,10 +8,12 @@
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
 #include "swf/player/text_field.h"
+#include "swf/render/renderer.h"
 #include "swf/render/shape_geometry.h"
 
 #include <QClipboard>
 #include <QFile>
+#include <QPainterPathStroker>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -408,14 +410,36 @@ public:
         auto *o = object();
         if (!o)
             return false;
+        // The point is taken in the root's space: moving or scaling _root does not change
+        // which point of a clip a pair of coordinates names.
+        QTransform toRoot = o->worldMatrix();
+        const DisplayObject *top = o;
+        while (top->parent())
+            top = top->parent();
+        if (top != o) {
+            bool rootOk = false;
+            toRoot = toRoot * top->matrix().inverted(&rootOk);
+            if (!rootOk)
+                return false;
+        }
         const QPointF stage(x * 20.0, y * 20.0);
         bool ok = false;
-        const QPointF local = o->worldMatrix().inverted(&ok).map(stage);
+        const QPointF local = toRoot.inverted(&ok).map(stage);
         if (!ok)
             return false;
         if (!shapeFlag)
             return o->localBounds().contains(local);
-        return hitsShape(o, local);
+        if (!hitsShape(o, local))
+            return false;
+        // A clip masked by a script answers only where its mask covers the point (masks set
+        // on clips inside it do not narrow the test).
+        if (const DisplayObject *mask = o->scriptMask()) {
+            bool maskOk = false;
+            const QTransform maskToRoot = top != mask ? mask->worldMatrix() * top->matrix().inverted() : mask->worldMatrix();
+            const QPointF m = maskToRoot.inverted(&maskOk).map(stage);
+            return maskOk && hitsShape(mask, m);
+        }
+        return true;
     }
     void startDrag(bool lockCenter, const QRectF &limits) override
     {
@@ -473,24 +497,67 @@ public:
     }
 
 private:
+    // Whether a point (twips, in a shape's space) lies in one of its fills or on one of its
+    // lines, a line covering half its width on either side (a hairline at least a pixel).
+    static bool hitsGeometry(const ShapeGeometry &g, const QPointF &p)
+    {
+        if (g.outline.contains(p))
+            return true;
+        for (const ShapeGeometry::Group &group : g.groups) {
+            for (const ShapeGeometry::LinePart &line : group.lines) {
+                const double width = std::max<double>(line.style.width, 20.0);
+                const double half = width / 2.0;
+                if (!line.path.controlPointRect().adjusted(-half, -half, half, half).contains(p))
+                    continue;
+                QPainterPathStroker stroker;
+                stroker.setWidth(width);
+                stroker.setCapStyle(line.style.startCap == 1 ? Qt::FlatCap
+                                    : line.style.startCap == 2 ? Qt::SquareCap : Qt::RoundCap);
+                stroker.setJoinStyle(line.style.join == 1 ? Qt::BevelJoin
+                                     : line.style.join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
+                QPainterPath stroke = stroker.createStroke(line.path);
+                stroke.setFillRule(Qt::WindingFill);
+                if (stroke.contains(p))
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // Whether a point (twips, in o's own space) is on a filled or stroked part of o or of
     // any of its descendants.
     static bool hitsShape(const DisplayObject *o, const QPointF &p)
     {
         if (o->kind() == DisplayObject::Kind::MovieClip) {
             const auto *c = static_cast<const MovieClip *>(o);
-            if (const Drawing *d = c->drawing(); d && !d->isEmpty() && d->geometry()->outline.contains(p))
+            if (const Drawing *d = c->drawing(); d && !d->isEmpty() && hitsGeometry(*d->geometry(), p))
                 return true;
-            for (DisplayObject *child : c->children()) {
+            // A clipping layer is not hit itself; what it clips is hit only inside it.
+            const auto kids = c->children();
+            auto hitsChild = [&p](const DisplayObject *child) {
                 bool ok = false;
                 const QPointF q = child->matrix().inverted(&ok).map(p);
-                if (ok && child->isVisible() && hitsShape(child, q))
+                return ok && hitsShape(child, q);
+            };
+            for (DisplayObject *child : kids) {
+                if (!child->isVisible() || child->clipDepth() > 0 || !hitsChild(child))
+                    continue;
+                bool clipped = true;
+                for (const DisplayObject *layer : kids)
+                    if (layer->clipDepth() > 0 && layer->depth() < child->depth() && child->depth() <= layer->clipDepth()
+                        && !hitsChild(layer))
+                        clipped = false;
+                if (clipped)
                     return true;
             }
             return false;
         }
         if (o->kind() == DisplayObject::Kind::Shape && o->character())
-            return static_cast<const ShapeCharacter *>(o->character())->geometry().outline.contains(p);
+            return hitsGeometry(static_cast<const ShapeCharacter *>(o->character())->geometry(), p);
+        if (o->kind() == DisplayObject::Kind::MorphShape && o->character()) {
+            const auto geometry = Renderer::morphGeometry(*o);
+            return geometry && hitsGeometry(*geometry, p);
+        }
         return o->localBounds().contains(p);
     }
 
