@@ -73,6 +73,7 @@ private slots:
     void registeredClassConstructsItsClips();
     void soundFindsItsOwnerByPath_data();
     void shapeHitTest_data();
+    void morphsAreMeasuredAsLastDrawn();
     void shapeHitTest();
     void soundFindsItsOwnerByPath();
 
@@ -491,6 +492,52 @@ void TestAvm1Host::shapeHitTest()
                                        named(place(3, 7), "masked"), named(place(4, 9), "maskClip"), code(script),
                                        ShowFrame{}})));
     QCOMPARE(m_traces, QStringList{hit ? "true" : "false"});
+}
+
+// A morph growing from 10 to 50 px wide between the frames of clip m: scripts see it (its
+// bounds and its shape) as drawn, so the ratio set by gotoAndStop counts from the next frame.
+// A stroked line's getRect leaves out the half width getBounds counts.
+void TestAvm1Host::morphsAreMeasuredAsLastDrawn()
+{
+    using namespace avm1test;
+    auto square = [](int width) {
+        return std::vector<ShapeRecord>{fixture::moveTo(0, 0, std::nullopt, 1u), lineBy(width, 0), lineBy(0, 200),
+                                        lineBy(-width, 0), lineBy(0, -200)};
+    };
+    DefineMorphShape morph;
+    morph.id = 1;
+    morph.startBounds = {0, 200, 0, 200};
+    morph.endBounds = {0, 1000, 0, 200};
+    MorphFillStyle fill;
+    fill.startColor = fill.endColor = {255, 0, 0, 255};
+    morph.fillStyles = {fill};
+    morph.startEdges = square(200);
+    morph.endEdges = square(1000);
+    PlaceObject grown;
+    grown.depth = 1;
+    grown.move = true;
+    grown.ratio = 65535;
+    DefineSprite clip = sprite(2, {code(Asm().op(0x07)), place(1, 1), ShowFrame{}, grown, ShowFrame{}});
+    DefineShape line;
+    line.version = 1;
+    line.id = 3;
+    line.bounds = {160, 1840, 160, 240};
+    LineStyle ls;
+    ls.width = 80;
+    line.shape.lineStyles = {ls};
+    line.shape.records = {fixture::moveTo(200, 200, std::nullopt, std::nullopt, 1u), lineBy(1600, 0)};
+    DefineSprite lineClip = sprite(4, {place(1, 3), ShowFrame{}});
+    const Asm look = Asm().append(traceOf(member(call(path("m"), "getBounds"), "xMax")))
+                         .append(traceOf(call(path("m"), "hitTest", {num(30), num(5), boolean(true)})));
+    Asm first;
+    first.append(look).append(discard(call(path("m"), "gotoAndStop", {num(2)}))).append(look)
+        .append(traceOf(member(call(path("l"), "getBounds"), "xMin")))
+        .append(traceOf(member(call(path("l"), "getRect"), "xMin")));
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({morph, clip, line, lineClip, named(place(1, 2), "m"), named(place(2, 4), "l"),
+                                       code(first), ShowFrame{}, code(Asm().op(0x07).append(look)), ShowFrame{}})));
+    m_flash->player().advance();
+    QCOMPARE(m_traces, (QStringList{"10", "false", "10", "false", "8", "10", "50", "true"}));
 }
 
 QTEST_MAIN(TestAvm1Host)

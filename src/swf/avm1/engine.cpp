@@ -8,7 +8,7 @@
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
 #include "swf/player/text_field.h"
-#include "swf/render/renderer.h"
+#include "swf/render/morph.h"
 #include "swf/render/shape_geometry.h"
 
 #include <QClipboard>
@@ -374,7 +374,15 @@ public:
         auto *o = object();
         if (!o)
             return QRectF();
-        const QRectF b = o->localBounds();
+        const QRectF b = boundsOf(o);
+        return b.isNull() ? QRectF() : QRectF(b.x() / 20.0, b.y() / 20.0, b.width() / 20.0, b.height() / 20.0);
+    }
+    QRectF edgeBounds() const override
+    {
+        auto *o = object();
+        if (!o)
+            return QRectF();
+        const QRectF b = edgesOf(o);
         return b.isNull() ? QRectF() : QRectF(b.x() / 20.0, b.y() / 20.0, b.width() / 20.0, b.height() / 20.0);
     }
     void colorTransform(double mul[4], double add[4]) const override
@@ -428,7 +436,7 @@ public:
         if (!ok)
             return false;
         if (!shapeFlag)
-            return o->localBounds().contains(local);
+            return boundsOf(o).contains(local);
         if (!hitsShape(o, local))
             return false;
         // A clip masked by a script answers only where its mask covers the point (masks set
@@ -497,6 +505,72 @@ public:
     }
 
 private:
+    // A morph shape's bounds at the ratio it was last drawn with (twips).
+    QRectF morphBounds(const DisplayObject *o) const
+    {
+        const auto *m = static_cast<const MorphCharacter *>(o->character())->def;
+        const double t = m_engine.shownRatio(*o) / 65535.0;
+        const QRectF a = QRectF(QPointF(m->startBounds.xMin, m->startBounds.yMin), QPointF(m->startBounds.xMax, m->startBounds.yMax));
+        const QRectF b = QRectF(QPointF(m->endBounds.xMin, m->endBounds.yMin), QPointF(m->endBounds.xMax, m->endBounds.yMax));
+        return QRectF(QPointF(a.left() + (b.left() - a.left()) * t, a.top() + (b.top() - a.top()) * t),
+                      QPointF(a.right() + (b.right() - a.right()) * t, a.bottom() + (b.bottom() - a.bottom()) * t));
+    }
+
+    // The player's bounds of o (twips, o's space), with morph shapes as last drawn.
+    QRectF boundsOf(const DisplayObject *o) const
+    {
+        if (o->kind() == DisplayObject::Kind::MorphShape && o->character())
+            return morphBounds(o);
+        if (o->kind() != DisplayObject::Kind::MovieClip)
+            return o->localBounds();
+        const auto *c = static_cast<const MovieClip *>(o);
+        const Drawing *d = c->drawing();
+        QRectF r = d ? d->bounds() : QRectF();
+        for (DisplayObject *child : c->children()) {
+            const QRectF own = boundsOf(child);
+            const QRectF b = own.isNull() ? QRectF(child->matrix().dx(), child->matrix().dy(), 0, 0)
+                                          : child->matrix().mapRect(own);
+            if (b.isValid() || !b.isNull())
+                r = r.isNull() ? b : r.united(b);
+        }
+        return r;
+    }
+
+    // The extent of o's edges and those of its descendants (twips, o's space), lines'
+    // widths left out.
+    QRectF edgesOf(const DisplayObject *o) const
+    {
+        if (o->kind() == DisplayObject::Kind::MovieClip) {
+            const auto *c = static_cast<const MovieClip *>(o);
+            QRectF r;
+            if (const Drawing *d = c->drawing(); d && !d->isEmpty())
+                r = d->geometry()->pathBounds;
+            for (DisplayObject *child : c->children()) {
+                const QRectF b = edgesOf(child);
+                if (!b.isNull())
+                    r = r.isNull() ? child->matrix().mapRect(b) : r.united(child->matrix().mapRect(b));
+            }
+            return r;
+        }
+        if (o->kind() == DisplayObject::Kind::Shape && o->character())
+            return static_cast<const ShapeCharacter *>(o->character())->geometry().pathBounds;
+        return boundsOf(o);
+    }
+
+    // A morph shape's paths at a ratio, kept with the ones the renderer made.
+    static std::shared_ptr<const ShapeGeometry> morphGeometryAt(const DisplayObject *o, quint16 ratio)
+    {
+        const auto *mc = static_cast<const MorphCharacter *>(o->character());
+        auto it = mc->cache.find(ratio);
+        if (it != mc->cache.end())
+            return it->second;
+        if (mc->cache.size() > 64)
+            mc->cache.clear();
+        auto geometry = buildShapeGeometry(interpolateMorph(*mc->def, ratio / 65535.0), false);
+        mc->cache[ratio] = geometry;
+        return geometry;
+    }
+
     // Whether a point (twips, in a shape's space) lies in one of its fills or on one of its
     // lines, a line covering half its width on either side (a hairline at least a pixel).
     static bool hitsGeometry(const ShapeGeometry &g, const QPointF &p)
@@ -526,7 +600,7 @@ private:
 
     // Whether a point (twips, in o's own space) is on a filled or stroked part of o or of
     // any of its descendants.
-    static bool hitsShape(const DisplayObject *o, const QPointF &p)
+    bool hitsShape(const DisplayObject *o, const QPointF &p) const
     {
         if (o->kind() == DisplayObject::Kind::MovieClip) {
             const auto *c = static_cast<const MovieClip *>(o);
@@ -534,7 +608,7 @@ private:
                 return true;
             // A clipping layer is not hit itself; what it clips is hit only inside it.
             const auto kids = c->children();
-            auto hitsChild = [&p](const DisplayObject *child) {
+            auto hitsChild = [this, &p](const DisplayObject *child) {
                 bool ok = false;
                 const QPointF q = child->matrix().inverted(&ok).map(p);
                 return ok && hitsShape(child, q);
@@ -554,10 +628,8 @@ private:
         }
         if (o->kind() == DisplayObject::Kind::Shape && o->character())
             return hitsGeometry(static_cast<const ShapeCharacter *>(o->character())->geometry(), p);
-        if (o->kind() == DisplayObject::Kind::MorphShape && o->character()) {
-            const auto geometry = Renderer::morphGeometry(*o);
-            return geometry && hitsGeometry(*geometry, p);
-        }
+        if (o->kind() == DisplayObject::Kind::MorphShape && o->character())
+            return hitsGeometry(*morphGeometryAt(o, m_engine.shownRatio(*o)), p);
         return o->localBounds().contains(p);
     }
 
@@ -773,8 +845,15 @@ void Avm1Engine::clipConstructed(MovieClip &clip)
     }
 }
 
+quint16 Avm1Engine::shownRatio(const DisplayObject &o) const
+{
+    return m_shownRatio.value(o.id(), o.ratio());
+}
+
 void Avm1Engine::objectPlaced(DisplayObject &o)
 {
+    if (o.kind() == DisplayObject::Kind::MorphShape)
+        m_shownRatio.insert(o.id(), o.ratio());
     // Buttons and text fields without a name count among the "instanceN" names too.
     if ((o.kind() == DisplayObject::Kind::Button || o.kind() == DisplayObject::Kind::EditText)
         && o.parent() && o.name().isEmpty())
@@ -829,6 +908,16 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
 void Avm1Engine::tickStarted(Player &p)
 {
     frameCheck(p);
+    // The previous frame has been drawn with the morphs' ratios as they are now.
+    for (auto it = m_shownRatio.begin(); it != m_shownRatio.end();) {
+        const DisplayObject *o = p.objectById(it.key());
+        if (!o || o->isRemoved()) {
+            it = m_shownRatio.erase(it);
+        } else {
+            it.value() = o->ratio();
+            ++it;
+        }
+    }
     m_vm->runTimers(p.scriptClockMs());
     lib::deliverLoads(*m_vm);
     lib::deliverLocalMessages(*m_vm);
