@@ -218,8 +218,10 @@ void installSound(Vm &vm)
         if (!isSound(vm, t) || !vm.host)
             return Value();
         // stop("name") stops that sound wherever it plays; stop() what the owner plays, or
-        // every sound for a Sound object of the whole movie.
-        const quint64 group = groupOf(vm, t);
+        // every sound for a Sound object of the whole movie. An owner gone stops nothing.
+        quint64 group = 0;
+        if (!groupOf(vm, t, &group))
+            return Value();
         if (!a.isEmpty())
             vm.host->stopSounds(vm.toString(a[0]), group);
         else if (group == 0)
@@ -238,14 +240,15 @@ void installSound(Vm &vm)
     });
     proto->defineNative(vm, QStringLiteral("start"), [](Vm &vm, Value t, const Args &a) {
         const Value linkage = hidden(vm, t, kLinkage);
-        if (!isSound(vm, t) || !linkage.isString() || !vm.host)
+        quint64 group = 0;
+        if (!isSound(vm, t) || !linkage.isString() || !vm.host || !groupOf(vm, t, &group))
             return Value();
         // start(seconds in, loops)
         const double offset = num(vm, a, 0, 0) * 1000.0;
         const double loops = num(vm, a, 1, 1);
         const quint64 id = vm.host->startSound(linkage.asString(), offset,
                                                std::isfinite(loops) ? int(std::clamp(loops, 1.0, 65535.0)) : 1,
-                                               groupOf(vm, t));
+                                               group);
         if (id) {
             setHidden(vm, t, kInstance, Value(double(id)));
             registry(vm)->set(vm, QString::number(id), t);
