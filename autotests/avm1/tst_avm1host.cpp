@@ -74,6 +74,8 @@ private slots:
     void soundFindsItsOwnerByPath_data();
     void shapeHitTest_data();
     void morphsAreMeasuredAsLastDrawn();
+    void staticTextIsHitOnItsGlyphs_data();
+    void staticTextIsHitOnItsGlyphs();
     void shapeHitTest();
     void soundFindsItsOwnerByPath();
 
@@ -538,6 +540,49 @@ void TestAvm1Host::morphsAreMeasuredAsLastDrawn()
                                        code(first), ShowFrame{}, code(Asm().op(0x07).append(look)), ShowFrame{}})));
     m_flash->player().advance();
     QCOMPARE(m_traces, (QStringList{"10", "false", "10", "false", "8", "10", "50", "true"}));
+}
+
+void TestAvm1Host::staticTextIsHitOnItsGlyphs_data()
+{
+    // Clip t holds a static text of two square glyphs, 10 px each, 20 px apart, on a
+    // baseline at y = 20 px: the text's bounds run 0..40 x 0..20.
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<bool>("hit");
+    QTest::newRow("first glyph") << 5.0 << 15.0 << true;
+    QTest::newRow("second glyph") << 25.0 << 15.0 << true;
+    QTest::newRow("between the glyphs") << 15.0 << 15.0 << false;
+    QTest::newRow("above the glyphs, inside the bounds") << 5.0 << 5.0 << false;
+}
+
+void TestAvm1Host::staticTextIsHitOnItsGlyphs()
+{
+    using namespace avm1test;
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(bool, hit);
+    DefineFont font;
+    font.id = 1;
+    Shape glyph;
+    glyph.records = {fixture::moveTo(0, -512, 1u, std::nullopt), lineBy(512, 0), lineBy(0, 512), lineBy(-512, 0), lineBy(0, -512)};
+    font.glyphs = {glyph};
+    DefineText text;
+    text.id = 2;
+    text.bounds = {0, 800, 0, 400};
+    TextRecord record;
+    record.fontId = 1;
+    record.color = Rgba{0, 0, 0, 255};
+    record.xOffset = 0;
+    record.yOffset = 400;
+    record.height = 400;
+    record.glyphs = {{0, 400}, {0, 400}};
+    text.records = {record};
+    DefineSprite clip = sprite(3, {place(1, 2), ShowFrame{}});
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({font, text, clip, named(place(1, 3), "t"),
+                                       code(traceOf(call(path("t"), "hitTest", {num(x), num(y), boolean(true)}))),
+                                       ShowFrame{}})));
+    QCOMPARE(m_traces, QStringList{hit ? "true" : "false"});
 }
 
 QTEST_MAIN(TestAvm1Host)

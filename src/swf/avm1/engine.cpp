@@ -598,6 +598,45 @@ private:
         return false;
     }
 
+    // Whether a point (twips, in the text's space) lies on one of a static text's glyphs: the
+    // gaps between letters and lines are not hit.
+    bool hitsStaticText(const DisplayObject *o, const QPointF &p) const
+    {
+        const auto *text = static_cast<const StaticTextCharacter *>(o->character());
+        const Movie *movie = o->player().movie();
+        if (!text->def || !movie || !o->localBounds().contains(p))
+            return false;
+        const Matrix &m = text->def->matrix;
+        const QTransform toText(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0, m.scaleY / 65536.0,
+                                m.translateX, m.translateY);
+        bool ok = false;
+        const QPointF q = toText.inverted(&ok).map(p);
+        if (!ok)
+            return false;
+        const FontCharacter *font = nullptr;
+        double height = 0, x = 0, y = 0;
+        for (const TextRecord &r : text->def->records) {
+            if (r.fontId) {
+                font = movie->characterAs<FontCharacter>(*r.fontId);
+                height = r.height;
+            }
+            if (r.xOffset)
+                x = *r.xOffset;
+            if (r.yOffset)
+                y = *r.yOffset;
+            for (const TextRecord::Glyph &g : r.glyphs) {
+                if (font && g.index < font->glyphs.size() && height > 0) {
+                    const double scale = height / font->unitsPerEm;
+                    const QPointF inGlyph((q.x() - x) / scale, (q.y() - y) / scale);
+                    if (font->glyphs[g.index].contains(inGlyph))
+                        return true;
+                }
+                x += g.advance;
+            }
+        }
+        return false;
+    }
+
     // Whether a point (twips, in o's own space) is on a filled or stroked part of o or of
     // any of its descendants.
     bool hitsShape(const DisplayObject *o, const QPointF &p) const
@@ -630,6 +669,8 @@ private:
             return hitsGeometry(static_cast<const ShapeCharacter *>(o->character())->geometry(), p);
         if (o->kind() == DisplayObject::Kind::MorphShape && o->character())
             return hitsGeometry(*morphGeometryAt(o, m_engine.shownRatio(*o)), p);
+        if (o->kind() == DisplayObject::Kind::StaticText && o->character())
+            return hitsStaticText(o, p);
         return o->localBounds().contains(p);
     }
 
