@@ -83,6 +83,8 @@ public:
     virtual QTransform matrix() const { return QTransform(); }
     virtual void setMatrix(const QTransform &m) { (void)m; }
     virtual QRectF contentBounds() const { return QRectF(); }
+    // The same without the width of lines: only the edges' own extent (getRect).
+    virtual QRectF edgeBounds() const { return contentBounds(); }
     // Colour transform as multipliers (1 = unchanged) and offsets (-255..255), r g b a.
     virtual void colorTransform(double mul[4], double add[4]) const
     {

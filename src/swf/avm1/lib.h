@@ -82,6 +82,17 @@ struct LibState {
     QSet<DisplayNode *> unclassed;
     QString stageAlign;
     QString stageScaleMode = QStringLiteral("showAll");
+    // LocalConnection: the connection holding each channel (by its qualified name in lower
+    // case), and the calls sent this frame, delivered when the next one begins.
+    struct LocalMessage {
+        Object *sender = nullptr;
+        QString channel;
+        QString method;
+        Args args;
+        bool reachable = false; // the channel was held when the call was sent
+    };
+    QHash<QString, Object *> localChannels;
+    std::vector<LocalMessage> localMessages;
 
     void trace(const std::function<void(Object *)> &mark) const
     {
@@ -103,6 +114,14 @@ struct LibState {
             mark(o);
         for (Object *o : pendingConstructors)
             mark(o);
+        for (Object *o : localChannels)
+            mark(o);
+        for (const LocalMessage &m : localMessages) {
+            mark(m.sender);
+            for (const Value &v : m.args)
+                if (Object *o = v.asObject())
+                    mark(o);
+        }
         for (Object *o : {key, mouse, stage, selection, textFieldProto, textFormatProto, broadcasterInit, pointProto,
                           rectangleProto, matrixProto, colorTransformProto, transformProto, dateProto, xmlNodeProto,
                           xmlNodeCtor, xmlProto, system})
@@ -163,6 +182,10 @@ void installSound(Vm &vm);
 // A sound a Sound object started played to its end: its onSoundComplete runs.
 void soundFinished(Vm &vm, quint64 instance);
 void installLoad(Vm &vm);
+void installLocalConnection(Vm &vm);
+// Hands the LocalConnection calls sent so far to their receivers; the engine calls it as
+// each frame begins.
+void deliverLocalMessages(Vm &vm);
 void installSystem(Vm &vm);
 void installBitmap(Vm &vm);
 void installMenu(Vm &vm);
