@@ -566,6 +566,19 @@ void TestAvm1HostObjects::filters_data()
             .rec(0x8F, tryRec).append(body).append(caught)
             .append(traceOf(path("d.mapPoint"))),
         {"bad", "(x=3, y=-2147483648)"});
+    // Red and blue swapped into the second bitmap one pixel along; what is not a filter
+    // changes nothing.
+    Asm swap = filter("ColorMatrixFilter", {array({num(0), num(0), num(1), num(0), num(0), num(0), num(1), num(0), num(0), num(0),
+                                                    num(1), num(0), num(0), num(0), num(0), num(0), num(0), num(0), num(1), num(0)})});
+    row("applyFilter filters a bitmap's pixels into another",
+        Asm().append(let("src", make("flash.display.BitmapData", {num(2), num(1), boolean(false), num(0xFF112233)})))
+            .append(let("dst", make("flash.display.BitmapData", {num(3), num(1), boolean(false), num(0xFF000000)})))
+            .append(traceOf(call(path("dst"), "applyFilter", {path("src"), path("src.rectangle"), make("flash.geom.Point", {num(1), num(0)}), swap})))
+            .append(traceOf(call(path("dst"), "getPixel", {num(0), num(0)})))
+            .append(traceOf(call(path("dst"), "getPixel", {num(2), num(0)})))
+            .append(traceOf(call(path("dst"), "applyFilter", {path("src"), path("src.rectangle"), make("flash.geom.Point"), str("x")})))
+            .append(traceOf(call(path("dst"), "getPixel", {num(0), num(0)}))),
+        {"0", "0", "3351057", "-5", "0"});
     row("clip filters are copies of filter objects only",
         Asm().append(let("g", filter("GlowFilter", {num(0xFF), num(0.5)})))
             .append(setMember(path("_root"), "filters", array({path("g"), str("x"), filter("BlurFilter", {num(7)})})))

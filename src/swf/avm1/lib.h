@@ -5,6 +5,7 @@
 #include "swf/avm1/vm.h"
 
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <functional>
 #include <vector>
@@ -186,6 +187,9 @@ void installFilters(Vm &vm);
 // assignment (what is not a filter object is left out).
 Value filtersOf(Vm &vm, DisplayNode *node);
 void setFiltersOf(Vm &vm, DisplayNode *node, const Value &list);
+// Runs a filter object over a premultiplied picture as the stage would; false when the
+// value is no filter that can be drawn.
+bool filterPicture(Vm &vm, const Value &filter, QImage &picture);
 void installStageExtras(Vm &vm);
 // After the classes: hands out their functions by number.
 void installNatives(Vm &vm);

@@ -389,17 +389,25 @@ QByteArray encode(Vm &vm, Object *o, FilterState *st)
     return out.b;
 }
 
+// The settings in kind-number-first form, decoded as the renderer reads them.
+std::optional<FilterParams> paramsOf(const QByteArray &stored)
+{
+    if (stored.isEmpty())
+        return std::nullopt;
+    Filter raw;
+    raw.id = uint8_t(stored[0]);
+    raw.bytes.assign(reinterpret_cast<const uint8_t *>(stored.constData()) + 1,
+                     reinterpret_cast<const uint8_t *>(stored.constData()) + stored.size());
+    return decodeFilter(raw);
+}
+
 // A new filter object holding what a movie stored, or null for bytes that hold none.
 Object *decode(Vm &vm, const QByteArray &stored)
 {
     if (stored.isEmpty())
         return nullptr;
-    Filter raw;
-    raw.id = uint8_t(stored[0]);
-    raw.bytes.assign(reinterpret_cast<const uint8_t *>(stored.constData()) + 1,
-                     reinterpret_cast<const uint8_t *>(stored.constData()) + stored.size());
-    const std::optional<FilterParams> f = decodeFilter(raw);
-    Object *proto = vm.lib->filterProtos.value(raw.id);
+    const std::optional<FilterParams> f = paramsOf(stored);
+    Object *proto = vm.lib->filterProtos.value(uint8_t(stored[0]));
     if (!f || !proto)
         return nullptr;
     Object *o = newOf(vm, proto);
@@ -520,6 +528,22 @@ void setFiltersOf(Vm &vm, DisplayNode *node, const Value &list)
     node->setFilters(drawn);
     given.shown = node->filters();
     vm.lib->givenFilters.insert(node, given);
+}
+
+bool filterPicture(Vm &vm, const Value &filter, QImage &picture)
+{
+    Object *o = filter.asObject();
+    FilterState *st = o ? o->data<FilterState>() : nullptr;
+    if (!st)
+        return false;
+    const QByteArray stored = encode(vm, o, st);
+    if (stored.isEmpty())
+        return false;
+    const std::optional<FilterParams> params = paramsOf(stored);
+    if (!params)
+        return false;
+    applyFilter(picture, *params, 1.0);
+    return true;
 }
 
 void installFilters(Vm &vm)
