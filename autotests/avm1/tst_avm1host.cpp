@@ -5,6 +5,7 @@
 #include "bytecode.h"
 #include "script.h"
 #include "swf/format/tag_codes.h"
+#include "swf/render/effects.h"
 #include "swf/widget/TFlashPlayerControl.h"
 
 #include <QSignalSpy>
@@ -64,6 +65,7 @@ private slots:
     void tellTargetOnNestedClip();
     void gotoFromRunningScript();
     void unboundedTransformsStayDrawable();
+    void scriptFiltersAreDrawn();
     void spriteLoopsOnlyWhenComplete_data();
     void spriteLoopsOnlyWhenComplete();
     void scriptRemovesOnlyClipsAtScriptDepths_data();
@@ -224,6 +226,57 @@ void TestAvm1Host::gotoFromRunningScript()
     QCOMPARE(m_traces, (QStringList{"3", "frame 3"}));
     QCOMPARE(m_flash->player().root()->currentFrame(), 3);
     QVERIFY(!m_flash->player().root()->isPlaying());
+}
+
+void TestAvm1Host::scriptFiltersAreDrawn()
+{
+    // What a script assigns reaches the clip in the form placements use, and what is not a
+    // filter (or cannot be drawn) is left out; reading back gives the script's values.
+    DefineSprite box = sprite(2, {place(1, 1), ShowFrame{}});
+    auto make = [](const char *cls, const QList<Asm> &args) {
+        Asm a;
+        for (auto it = args.crbegin(); it != args.crend(); ++it)
+            a.append(*it);
+        return a.num(args.size()).getVar("flash").str("filters").op(0x4E).str(cls).op(0x53);
+    };
+    // Array items are pushed last first: the array reads bevel, map, text, shadow.
+    Asm list;
+    list.append(make("DropShadowFilter", {Asm().num(4), Asm().num(45), Asm().num(0x112233), Asm().num(1), Asm().num(8),
+                                          Asm().num(8), Asm().num(1), Asm().num(1), Asm().boolean(false),
+                                          Asm().boolean(false), Asm().boolean(true)}))
+        .str("not a filter")
+        .append(make("DisplacementMapFilter", {}))
+        .append(make("BevelFilter", {Asm().num(3), Asm().num(90), Asm().num(0x00FF00), Asm().num(0.5), Asm().num(0x0000FF),
+                                     Asm().num(1), Asm().num(6), Asm().num(2), Asm().num(2), Asm().num(3), Asm().str("full"),
+                                     Asm().boolean(true)}))
+        .num(4).op(0x42);
+    Asm script;
+    script.getVar("clip").str("filters").append(list).op(0x4F)
+        .getVar("clip").str("filters").op(0x4E).str("length").op(0x4E).trace()
+        .getVar("clip").str("filters").op(0x4E).num(0).op(0x4E).str("highlightAlpha").op(0x4E).trace();
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({rect(1, 0, 0, 10, 10, {255, 0, 0, 255}), box, named(place(1, 2, 5, 5), "clip"),
+                                       code(script), ShowFrame{}})));
+    QCOMPARE(m_traces, (QStringList{"3", "0.5"}));
+    swf::DisplayObject *clip = m_flash->player().findTarget(QStringLiteral("clip"));
+    QVERIFY(clip);
+    QCOMPARE(clip->filters().size(), size_t(2));
+    const auto bevel = swf::decodeFilter(clip->filters()[0]);
+    const auto shadow = swf::decodeFilter(clip->filters()[1]);
+    QVERIFY(bevel && shadow);
+    QCOMPARE(bevel->kind, uint8_t(swf::FilterParams::Bevel));
+    QCOMPARE(bevel->highlight, (swf::Rgba{0, 255, 0, 128}));
+    QCOMPARE(bevel->color, (swf::Rgba{0, 0, 255, 255}));
+    QCOMPARE(bevel->distance, 3.0);
+    QVERIFY(std::abs(bevel->angle - M_PI / 2) < 1e-4);
+    QCOMPARE(bevel->blurX, 6.0);
+    QCOMPARE(bevel->strength, 2.0);
+    QCOMPARE(bevel->passes, 3);
+    QVERIFY(bevel->onTop && bevel->knockout);
+    QCOMPARE(shadow->kind, uint8_t(swf::FilterParams::DropShadow));
+    QCOMPARE(shadow->color, (swf::Rgba{0x11, 0x22, 0x33, 255}));
+    QVERIFY(!shadow->compositeSource); // the object itself is hidden
+    QVERIFY(!m_flash->player().render(QSize(40, 40)).isNull());
 }
 
 void TestAvm1Host::unboundedTransformsStayDrawable()

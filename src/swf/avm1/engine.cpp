@@ -477,6 +477,34 @@ public:
             o->setOpaqueBackground(on ? std::optional<Rgba>(Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255})
                                       : std::nullopt);
     }
+    QVector<QByteArray> filters() const override
+    {
+        QVector<QByteArray> out;
+        if (auto *o = object())
+            for (const Filter &f : o->filters()) {
+                QByteArray b(1, char(f.id));
+                b.append(reinterpret_cast<const char *>(f.bytes.data()), qsizetype(f.bytes.size()));
+                out.append(b);
+            }
+        return out;
+    }
+    void setFilters(const QVector<QByteArray> &list) override
+    {
+        auto *o = object();
+        if (!o)
+            return;
+        std::vector<Filter> out;
+        for (const QByteArray &b : list) {
+            if (b.isEmpty())
+                continue;
+            Filter f;
+            f.id = uint8_t(b[0]);
+            f.bytes.assign(reinterpret_cast<const uint8_t *>(b.constData()) + 1,
+                           reinterpret_cast<const uint8_t *>(b.constData()) + b.size());
+            out.push_back(std::move(f));
+        }
+        o->setFilters(std::move(out));
+    }
     QRectF scrollRect() const override
     {
         auto *o = object();

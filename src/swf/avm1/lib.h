@@ -5,6 +5,7 @@
 #include "swf/avm1/vm.h"
 
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <functional>
 #include <vector>
@@ -80,6 +81,15 @@ struct LibState {
     // places them before its init actions register anything. They look again when their
     // own events start.
     QSet<DisplayNode *> unclassed;
+    // The filter objects a script last gave a clip, with what the clip showed right after:
+    // while the clip still shows that, reading its filters gives copies of these (keeping
+    // what the stored form cannot hold); once the timeline changes them, they are read anew.
+    struct GivenFilters {
+        QVector<Value> objects;
+        QVector<QByteArray> shown;
+    };
+    QHash<DisplayNode *, GivenFilters> givenFilters;
+    QHash<int, Object *> filterProtos; // by the kind number movies give each filter
     QString stageAlign;
     QString stageScaleMode = QStringLiteral("showAll");
     // LocalConnection: the connection holding each channel (by its qualified name in lower
@@ -110,6 +120,12 @@ struct LibState {
                     mark(o);
         for (const PendingLoad &l : loads)
             mark(l.target);
+        for (const GivenFilters &g : givenFilters)
+            for (const Value &v : g.objects)
+                if (Object *o = v.asObject())
+                    mark(o);
+        for (Object *o : filterProtos)
+            mark(o);
         for (Object *o : registeredClasses)
             mark(o);
         for (Object *o : pendingConstructors)
@@ -190,6 +206,13 @@ void installSystem(Vm &vm);
 void installBitmap(Vm &vm);
 void installMenu(Vm &vm);
 void installFilters(Vm &vm);
+// A display object's `filters`: copies of the filter objects it draws with, and the
+// assignment (what is not a filter object is left out).
+Value filtersOf(Vm &vm, DisplayNode *node);
+void setFiltersOf(Vm &vm, DisplayNode *node, const Value &list);
+// Runs a filter object over a premultiplied picture as the stage would; false when the
+// value is no filter that can be drawn.
+bool filterPicture(Vm &vm, const Value &filter, QImage &picture);
 void installStageExtras(Vm &vm);
 // After the classes: hands out their functions by number.
 void installNatives(Vm &vm);
