@@ -297,15 +297,16 @@ void TestWindowManager::informationToolbarStaysAbovePaneAfterEverySwitch()
     const int atStart = left(index) - left(edge);
     // Processes without steps, with three and with five, so that the animation toolbar changes
     // its width at every switch.
+    // The toolbars lay themselves out when the event loop gets to it, so each switch is given
+    // time to settle rather than a fixed pause.
+    const auto settled = [&] {
+        if (left(w.FlashToolbar) + w.FlashToolbar->width() < left(edge))
+            return qAbs(left(index) - left(edge) - atStart) <= 1; // above the pane
+        return w.HTMLToolbarSpacer->width() == 0; // no room: straight after the animation toolbar
+    };
     for (int process : {1, 8, 6, 2, 1}) {
         w.ShowProcess(process);
-        QTest::qWait(100);
-        const QString where = QStringLiteral("process %1").arg(process);
-        if (left(w.FlashToolbar) + w.FlashToolbar->width() < left(edge)) {
-            QVERIFY2(qAbs(left(index) - left(edge) - atStart) <= 1, qPrintable(where)); // above the pane
-        } else {
-            QCOMPARE(w.HTMLToolbarSpacer->width(), 0); // no room: straight after the animation toolbar
-        }
+        QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(QStringLiteral("process %1").arg(process)), 3000);
     }
 }
 

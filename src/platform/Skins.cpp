@@ -441,8 +441,10 @@ double contrastRatio(const QColor& a, const QColor& b)
 
 QColor disabledColour(const QColor& fg, const QList<QColor>& backgrounds)
 {
-    // Some room above 3:1, for the shading of gradients and the smoothing of letters.
-    constexpr double kWanted = 3.4;
+    // Well above 3:1, for the shading of gradients and the smoothing of letters: the thin stems
+    // of common sans faces (Noto Sans, a desktop's usual default) reach the colour's full
+    // contrast only in a few pixels each, and at 3.4:1 a disabled menu item was hard to read.
+    constexpr double kWanted = 4.0;
     const auto weakest = [&](const QColor& k) {
         double least = 21;
         for (const QColor& bg : backgrounds)
