@@ -349,6 +349,25 @@ void TestAvm1Core::scripts_data()
                     .append(callFn("ASSetNative", {path("o"), num(200), str("mn,,sn"), num(1)})).op(Pop)
                     .append(traceOf(call(path("o"), "mn", {num(4), num(2)}))).append(traceOf(call(path("o"), "sn", {num(0)}))).bytes()
         << QStringList{"hi", "undefined", "undefined", "NaN", "2", "0"};
+    {
+        // A version prefix is cut off the name and hides a new property from older movies;
+        // one the object already owns keeps its flags. Accessors replace the flags too.
+        auto typeOf = [](const Asm &v) { return traceOf(Asm().append(v).op(TypeOf)); };
+        auto o = [](const QString &n) { return Asm().getVar("o").str(n).op(GetMember); };
+        QTest::newRow("ASSetNative version prefixes")
+            << 7 << let("o", Asm().str("h").str("own").integer(1).op(InitObject))
+                        .append(callFn("ASSetNative", {path("o"), num(200), str("1a,2b,7g,8h,9i,10j,11k")})).op(Pop)
+                        .append(typeOf(o("a"))).append(typeOf(o("2b"))).append(typeOf(o("g"))).append(typeOf(o("h")))
+                        .append(typeOf(o("i"))).append(typeOf(o("j"))).append(typeOf(o("1k")))
+                        .append(let("o", Asm().str("h").str("own").integer(1).op(InitObject)))
+                        .append(callFn("ASSetNativeAccessor", {path("o"), num(200), str("a,8h")})).op(Pop)
+                        .append(traceOf(o("a"))).append(typeOf(o("h"))).append(typeOf(callFn("ASSetNativeAccessor", {}))).bytes()
+            << QStringList{"function", "function", "function", "function", "undefined", "undefined", "function",
+                           "NaN", "undefined", "function"};
+    }
+    QTest::newRow("the player leaves a global o set to null")
+        << 8 << traceOf(Asm().getVar("o").op(TypeOf)).append(traceOf(Asm().getVar("p").op(TypeOf))).bytes()
+        << QStringList{"null", "undefined"};
 
     // ---- call and apply without an object run on _global; apply takes any list with a length
     {

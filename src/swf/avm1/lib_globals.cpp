@@ -43,6 +43,10 @@ Object *placeholderObject(Vm &vm, Object *owner, const QString &name)
 void installGlobalsTable(Vm &vm)
 {
     Object *g = vm.global;
+    // The player's own start-up script works through a global named `o` and leaves it behind
+    // set to null, so every movie finds `o` defined (and `typeof o` is "null", not undefined).
+    if (!g->findOwn(vm, QStringLiteral("o")))
+        g->defineOwn(vm, QStringLiteral("o"), Value::null(), DontEnum);
     for (const char *name : {"Button", "Camera", "ContextMenu", "ContextMenuItem", "LoadVars", "LocalConnection",
                              "Microphone", "MovieClipLoader", "NetConnection", "NetStream", "PrintJob",
                              "SharedObject", "Sound", "TextField", "TextFormat", "TextSnapshot", "Video", "XMLSocket"})
