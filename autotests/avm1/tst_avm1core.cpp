@@ -365,6 +365,23 @@ void TestAvm1Core::scripts_data()
             << QStringList{"function", "function", "function", "function", "undefined", "undefined", "function",
                            "NaN", "undefined", "function"};
     }
+    QTest::newRow("a primitive __proto__ reads back")
+        << 7 << let("o", Asm().integer(0).op(InitObject)).append(setMember("o", "__proto__", Asm().boolean(true)))
+                    .append(traceOf(Asm().append(path("o.__proto__")).op(TypeOf))).append(traceOf(path("o.toString")))
+                    .append(setMember("o", "__proto__", Asm().null())).append(traceOf(path("o.__proto__")))
+                    .append(let("F", fn({}, Asm()))).append(setMember("F", "prototype", num(5)))
+                    .append(traceOf(Asm().append(make("F")).str("__proto__").op(GetMember).op(TypeOf))).bytes()
+        << QStringList{"boolean", "undefined", "null", "number"};
+    {
+        // Add asks a Date for its text from SWF 6 on, and only for that.
+        auto ret = [](const QString &v) { return fn({}, Asm().str(v).op(Return)); };
+        const Asm dates = let("d", make("Date", {num(0)})).append(setMember("d", "toString", ret("T")))
+                              .append(setMember("d", "valueOf", ret("V"))).append(traceOf(Asm().str("").append(path("d")).op(Add2)))
+                              .append(setMember("d", "toString", Asm().undef())).append(traceOf(Asm().str("").append(path("d")).op(Add2)))
+                              .append(traceOf(Asm().append(path("d")).num(1).op(Add2)));
+        QTest::newRow("Date adds as text in SWF 7") << 7 << dates.bytes() << QStringList{"T", "undefined", "NaN"};
+        QTest::newRow("Date adds as its value in SWF 5") << 5 << dates.bytes() << QStringList{"V", "V", "V1"};
+    }
     QTest::newRow("the player leaves a global o set to null")
         << 8 << traceOf(Asm().getVar("o").op(TypeOf)).append(traceOf(Asm().getVar("p").op(TypeOf))).bytes()
         << QStringList{"null", "undefined"};
