@@ -200,6 +200,13 @@ void TestAvm1Library::builtins_data()
             .append(traceOf(call(path("people"), "sortOn", {str("age"), num(16 | 2 | 8)})))
             .append(traceOf(nameAt(0))),
         {"cyalbo", "1,2,0", "cy"});
+    row("sortOn reads only own fields",
+        Asm().append(let("x", Asm().str("name").str("x").integer(1).op(0x43)))
+            .append(Asm().append(path("x")).str("__proto__").append(person("base", 1)).op(SetMember))
+            .append(let("people", array({person("y", 5), path("x")})))
+            .append(call(path("people"), "sortOn", {str("age"), num(16)})).op(Pop)
+            .append(traceOf(nameAt(0).append(nameAt(1)).op(Add2))),
+        {"yx"});
 
     // ---- Object.watch
     // function (prop, oldVal, newVal) { if (newVal < 10) return newVal; return 10; }

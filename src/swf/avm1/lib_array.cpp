@@ -158,16 +158,16 @@ Value finishSort(Vm &vm, Object *arr, const std::function<int(const Value &, con
     return Value(arr);
 }
 
-// The field sortOn compares: the stored value, looked up the prototype chain without
-// running getters; an item that is no object stands for itself.
+// The field sortOn compares: the item's own stored value, without running getters; what it
+// would inherit from its prototype does not count. An item that is no object stands for
+// itself.
 Value fieldForSort(Vm &vm, const Value &item, const QString &name)
 {
     Object *o = item.asObject();
     if (!o)
         return item;
-    for (int guard = 0; o && guard < 256; ++guard, o = o->proto())
-        if (Property *p = o->findOwn(vm, name))
-            return p->getter || p->setter ? Value() : p->value;
+    if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion()))
+        return p->getter || p->setter ? Value() : p->value;
     return Value();
 }
 
