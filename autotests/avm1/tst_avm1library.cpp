@@ -189,6 +189,11 @@ void TestAvm1Library::builtins_data()
             .append(traceOf(call(array({str("b"), str("A"), str("c")}), "sort", {num(1)})))
             .append(traceOf(call(array({num(1), num(2)}), "sort", {Asm().boolean(true)}))),
         {"1,2,22,3,3,4", "22,4,3,3,2,1", "0", "2,3,1,0", "A,b,c", "undefined"});
+    // The sort is not stable: equal items come out in the order its partitioning leaves.
+    row("equal items under the player's quicksort",
+        Asm().append(traceOf(call(array({str("Tb"), str("ab"), str("AB"), str("tb")}), "sort", {num(1)})))
+            .append(traceOf(call(array({str("ab"), str("AB"), str("Tb"), str("tb")}), "sort", {num(1)}))),
+        {"AB,ab,Tb,tb", "ab,AB,Tb,tb"});
     auto person = [](const char *name, double age) {
         return Asm().str("name").str(name).str("age").num(age).integer(2).op(0x43);
     };
@@ -199,7 +204,7 @@ void TestAvm1Library::builtins_data()
             .append(traceOf(nameAt(0).append(nameAt(1)).op(Add2).append(nameAt(2)).op(Add2)))
             .append(traceOf(call(path("people"), "sortOn", {str("age"), num(16 | 2 | 8)})))
             .append(traceOf(nameAt(0))),
-        {"cyalbo", "1,2,0", "cy"});
+        {"cyalbo", "2,1,0", "cy"});
     row("sortOn reads only own fields",
         Asm().append(let("x", Asm().str("name").str("x").integer(1).op(0x43)))
             .append(Asm().append(path("x")).str("__proto__").append(person("base", 1)).op(SetMember))
