@@ -252,6 +252,12 @@ void TestAvm1Library::builtins_data()
             .append(setStage("scaleMode", str("stretch"))).append(traceOf(path("Stage.scaleMode")))
             .append(traceOf(path("Key.LEFT"))).append(traceOf(call(path("Key"), "isDown", {num(37)}))),
         {"LTB", "TR", "noScale", "showAll", "37", "false"});
+    row("a net connection starts unconnected, subclassed too",
+        Asm().append(traceOf(make("NetConnection").str("isConnected").op(GetMember)))
+            .append(let("Sub", Asm().function(QString(), {}, Asm().integer(0).getVar("super").undef().op(CallMethod).trace())))
+            .append(Asm().getVar("Sub").getVar("NetConnection").op(0x69))
+            .append(traceOf(make("Sub").str("isConnected").op(GetMember))),
+        {"false", "undefined", "false"});
 }
 
 void TestAvm1Library::builtins()
