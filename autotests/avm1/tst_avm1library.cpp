@@ -194,6 +194,20 @@ void TestAvm1Library::builtins_data()
         Asm().append(traceOf(call(array({str("Tb"), str("ab"), str("AB"), str("tb")}), "sort", {num(1)})))
             .append(traceOf(call(array({str("ab"), str("AB"), str("Tb"), str("tb")}), "sort", {num(1)}))),
         {"AB,ab,Tb,tb", "ab,AB,Tb,tb"});
+    {
+        // A long list that is already in order still sorts in reasonable time.
+        Asm body = call(path("a"), "push", {Asm().getVar("i").num(-1).op(0x0C)}).op(Pop)
+                       .append(let("i", Asm().getVar("i").num(1).op(Add2)));
+        Asm loop = Asm().getVar("i").num(5000).op(0x48).op(0x12);
+        loop.branchIf(int(body.size()) + 5).append(body);
+        loop.jump(-(int(loop.size()) + 5));
+        row("a long ordered list",
+            Asm().append(let("a", array({}))).append(let("i", num(0))).append(loop)
+                .append(call(path("a"), "sort", {num(16 | 2)})).op(Pop)
+                .append(traceOf(Asm().append(path("a")).integer(0).op(GetMember)))
+                .append(traceOf(Asm().append(path("a")).integer(4999).op(GetMember))),
+            {"0", "-4999"});
+    }
     auto person = [](const char *name, double age) {
         return Asm().str("name").str(name).str("age").num(age).integer(2).op(0x43);
     };

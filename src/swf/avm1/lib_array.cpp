@@ -142,10 +142,11 @@ Value finishSort(Vm &vm, Object *arr, const std::function<int(const Value &, con
     // The player's sort is a quicksort that takes the first item of each range as the pivot
     // and gathers the items below it in front (in the order the scan meets them), then
     // swaps the pivot into place. It is not stable, and movies see that in how equal items
-    // come out. Sorted input makes it quadratic, so past a generous number of comparisons
-    // the rest is finished by an ordinary sort: the result is ordered either way.
+    // come out. Sorted input makes it quadratic, so for a long list, past a generous number
+    // of comparisons, the rest is finished by an ordinary sort: the result is ordered either
+    // way.
     const size_t n = order.size();
-    double budget = 16.0 * double(n) * (std::log2(double(n) + 1) + 2);
+    double budget = n <= 512 ? double(n) * double(n) : 8.0 * double(n) * (std::log2(double(n)) + 2);
     std::vector<std::pair<int, int>> ranges;
     if (n > 1)
         ranges.emplace_back(0, int(n) - 1);
