@@ -349,6 +349,42 @@ void TestAvm1Core::scripts_data()
                     .append(callFn("ASSetNative", {path("o"), num(200), str("mn,,sn"), num(1)})).op(Pop)
                     .append(traceOf(call(path("o"), "mn", {num(4), num(2)}))).append(traceOf(call(path("o"), "sn", {num(0)}))).bytes()
         << QStringList{"hi", "undefined", "undefined", "NaN", "2", "0"};
+    {
+        // A version prefix is cut off the name and hides a new property from older movies;
+        // one the object already owns keeps its flags. Accessors replace the flags too.
+        auto typeOf = [](const Asm &v) { return traceOf(Asm().append(v).op(TypeOf)); };
+        auto o = [](const QString &n) { return Asm().getVar("o").str(n).op(GetMember); };
+        QTest::newRow("ASSetNative version prefixes")
+            << 7 << let("o", Asm().str("h").str("own").integer(1).op(InitObject))
+                        .append(callFn("ASSetNative", {path("o"), num(200), str("1a,2b,7g,8h,9i,10j,11k")})).op(Pop)
+                        .append(typeOf(o("a"))).append(typeOf(o("2b"))).append(typeOf(o("g"))).append(typeOf(o("h")))
+                        .append(typeOf(o("i"))).append(typeOf(o("j"))).append(typeOf(o("1k")))
+                        .append(let("o", Asm().str("h").str("own").integer(1).op(InitObject)))
+                        .append(callFn("ASSetNativeAccessor", {path("o"), num(200), str("a,8h")})).op(Pop)
+                        .append(traceOf(o("a"))).append(typeOf(o("h"))).append(typeOf(callFn("ASSetNativeAccessor", {}))).bytes()
+            << QStringList{"function", "function", "function", "function", "undefined", "undefined", "function",
+                           "NaN", "undefined", "function"};
+    }
+    QTest::newRow("a primitive __proto__ reads back")
+        << 7 << let("o", Asm().integer(0).op(InitObject)).append(setMember("o", "__proto__", Asm().boolean(true)))
+                    .append(traceOf(Asm().append(path("o.__proto__")).op(TypeOf))).append(traceOf(path("o.toString")))
+                    .append(setMember("o", "__proto__", Asm().null())).append(traceOf(path("o.__proto__")))
+                    .append(let("F", fn({}, Asm()))).append(setMember("F", "prototype", num(5)))
+                    .append(traceOf(Asm().append(make("F")).str("__proto__").op(GetMember).op(TypeOf))).bytes()
+        << QStringList{"boolean", "undefined", "null", "number"};
+    {
+        // Add asks a Date for its text from SWF 6 on, and only for that.
+        auto ret = [](const QString &v) { return fn({}, Asm().str(v).op(Return)); };
+        const Asm dates = let("d", make("Date", {num(0)})).append(setMember("d", "toString", ret("T")))
+                              .append(setMember("d", "valueOf", ret("V"))).append(traceOf(Asm().str("").append(path("d")).op(Add2)))
+                              .append(setMember("d", "toString", Asm().undef())).append(traceOf(Asm().str("").append(path("d")).op(Add2)))
+                              .append(traceOf(Asm().append(path("d")).num(1).op(Add2)));
+        QTest::newRow("Date adds as text in SWF 7") << 7 << dates.bytes() << QStringList{"T", "undefined", "NaN"};
+        QTest::newRow("Date adds as its value in SWF 5") << 5 << dates.bytes() << QStringList{"V", "V", "V1"};
+    }
+    QTest::newRow("the player leaves a global o set to null")
+        << 8 << traceOf(Asm().getVar("o").op(TypeOf)).append(traceOf(Asm().getVar("p").op(TypeOf))).bytes()
+        << QStringList{"null", "undefined"};
 
     // ---- call and apply without an object run on _global; apply takes any list with a length
     {

@@ -70,6 +70,7 @@ private slots:
     void spriteLoopsOnlyWhenComplete();
     void scriptRemovesOnlyClipsAtScriptDepths_data();
     void scriptRemovesOnlyClipsAtScriptDepths();
+    void clipDisplayStateFromScript();
     void setMaskShowsTheClipOnlyUnderTheMask_data();
     void setMaskShowsTheClipOnlyUnderTheMask();
     void registeredClassConstructsItsClips();
@@ -359,6 +360,38 @@ void TestAvm1Host::scriptRemovesOnlyClipsAtScriptDepths()
     m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
     m_flash->LoadMovie(0, write(movie({clip, named(place(1, 2), "clip"), code(script), ShowFrame{}})));
     QCOMPARE(m_traces, (QStringList{after, "movieclip", "undefined"}));
+}
+
+void TestAvm1Host::clipDisplayStateFromScript()
+{
+    // blendMode and cacheAsBitmap read and write what the renderer draws with; a clip a
+    // script makes empty has no frame to be at.
+    Asm script;
+    auto get = [&](const char *clip, const char *prop) { script.getVar(clip).str(prop).op(0x4E).trace(); };
+    auto set = [&](const char *prop, const Asm &v) { script.getVar("clip").str(prop).append(v).op(0x4F); };
+    get("clip", "blendMode");
+    get("clip", "cacheAsBitmap");
+    set("blendMode", Asm().str("multiply"));
+    get("clip", "blendMode");
+    set("blendMode", Asm().num(8));
+    set("blendMode", Asm().str("Screen"));
+    set("blendMode", Asm().num(15));
+    get("clip", "blendMode");
+    set("cacheAsBitmap", Asm().num(1));
+    get("clip", "cacheAsBitmap");
+    get("clip", "enabled");
+    get("clip", "_lockroot");
+    script.num(1).str("e").num(2).getVar("_root").str("createEmptyMovieClip").op(0x52).op(0x17);
+    get("e", "_currentframe");
+    get("e", "_totalframes");
+    DefineSprite clip = sprite(2, {ShowFrame{}});
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({clip, named(place(1, 2), "clip"), code(script), ShowFrame{}})));
+    QCOMPARE(m_traces, (QStringList{"normal", "false", "multiply", "add", "true", "true", "false", "0", "1"}));
+    const swf::DisplayObject *o = m_flash->player().root()->childByName(QStringLiteral("clip"));
+    QVERIFY(o);
+    QCOMPARE(int(o->blendMode()), 8);
+    QVERIFY(o->cacheAsBitmap());
 }
 
 void TestAvm1Host::setMaskShowsTheClipOnlyUnderTheMask_data()

@@ -192,6 +192,25 @@ void TestAvm1Library::builtins_data()
             .append(traceOf(call(array({str("b"), str("A"), str("c")}), "sort", {num(1)})))
             .append(traceOf(call(array({num(1), num(2)}), "sort", {Asm().boolean(true)}))),
         {"1,2,22,3,3,4", "22,4,3,3,2,1", "0", "2,3,1,0", "A,b,c", "undefined"});
+    // The sort is not stable: equal items come out in the order its partitioning leaves.
+    row("equal items under the player's quicksort",
+        Asm().append(traceOf(call(array({str("Tb"), str("ab"), str("AB"), str("tb")}), "sort", {num(1)})))
+            .append(traceOf(call(array({str("ab"), str("AB"), str("Tb"), str("tb")}), "sort", {num(1)}))),
+        {"AB,ab,Tb,tb", "ab,AB,Tb,tb"});
+    {
+        // A long list that is already in order still sorts in reasonable time.
+        Asm body = call(path("a"), "push", {Asm().getVar("i").num(-1).op(0x0C)}).op(Pop)
+                       .append(let("i", Asm().getVar("i").num(1).op(Add2)));
+        Asm loop = Asm().getVar("i").num(5000).op(0x48).op(0x12);
+        loop.branchIf(int(body.size()) + 5).append(body);
+        loop.jump(-(int(loop.size()) + 5));
+        row("a long ordered list",
+            Asm().append(let("a", array({}))).append(let("i", num(0))).append(loop)
+                .append(call(path("a"), "sort", {num(16 | 2)})).op(Pop)
+                .append(traceOf(Asm().append(path("a")).integer(0).op(GetMember)))
+                .append(traceOf(Asm().append(path("a")).integer(4999).op(GetMember))),
+            {"0", "-4999"});
+    }
     auto person = [](const char *name, double age) {
         return Asm().str("name").str(name).str("age").num(age).integer(2).op(0x43);
     };
@@ -202,7 +221,14 @@ void TestAvm1Library::builtins_data()
             .append(traceOf(nameAt(0).append(nameAt(1)).op(Add2).append(nameAt(2)).op(Add2)))
             .append(traceOf(call(path("people"), "sortOn", {str("age"), num(16 | 2 | 8)})))
             .append(traceOf(nameAt(0))),
-        {"cyalbo", "1,2,0", "cy"});
+        {"cyalbo", "2,1,0", "cy"});
+    row("sortOn reads only own fields",
+        Asm().append(let("x", Asm().str("name").str("x").integer(1).op(0x43)))
+            .append(Asm().append(path("x")).str("__proto__").append(person("base", 1)).op(SetMember))
+            .append(let("people", array({person("y", 5), path("x")})))
+            .append(call(path("people"), "sortOn", {str("age"), num(16)})).op(Pop)
+            .append(traceOf(nameAt(0).append(nameAt(1)).op(Add2))),
+        {"yx"});
 
     // ---- Object.watch
     // function (prop, oldVal, newVal) { if (newVal < 10) return newVal; return 10; }
@@ -243,6 +269,12 @@ void TestAvm1Library::builtins_data()
             .append(setStage("scaleMode", str("stretch"))).append(traceOf(path("Stage.scaleMode")))
             .append(traceOf(path("Key.LEFT"))).append(traceOf(call(path("Key"), "isDown", {num(37)}))),
         {"LTB", "TR", "noScale", "showAll", "37", "false"});
+    row("a net connection starts unconnected, subclassed too",
+        Asm().append(traceOf(make("NetConnection").str("isConnected").op(GetMember)))
+            .append(let("Sub", Asm().function(QString(), {}, Asm().integer(0).getVar("super").undef().op(CallMethod).trace())))
+            .append(Asm().getVar("Sub").getVar("NetConnection").op(0x69))
+            .append(traceOf(make("Sub").str("isConnected").op(GetMember))),
+        {"false", "undefined", "false"});
 }
 
 void TestAvm1Library::builtins()

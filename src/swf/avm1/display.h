@@ -92,6 +92,12 @@ public:
     }
     virtual void setColorTransform(const double mul[4], const double add[4]) { (void)mul; (void)add; }
     // The colour filled in below the object (0xRRGGBB), or false when it has none.
+    // How the object's picture mixes with what lies below it (the SWF numbers: 0 and 1
+    // normal, 2 layer ... 14 hard light), and whether it is kept as a cached picture.
+    virtual int blendMode() const { return 0; }
+    virtual void setBlendMode(int mode) { (void)mode; }
+    virtual bool cacheAsBitmap() const { return false; }
+    virtual void setCacheAsBitmap(bool on) { (void)on; }
     virtual bool opaqueBackground(quint32 *rgb) const { (void)rgb; return false; }
     virtual void setOpaqueBackground(bool on, quint32 rgb) { (void)on; (void)rgb; }
     // The part of its own space (pixels) the object shows at its origin; null for all.

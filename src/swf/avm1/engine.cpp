@@ -462,6 +462,26 @@ public:
         if (auto *o = object())
             o->player().stopDrag();
     }
+    int blendMode() const override
+    {
+        auto *o = object();
+        return o ? o->blendMode() : 0;
+    }
+    void setBlendMode(int mode) override
+    {
+        if (auto *o = object())
+            o->setBlendMode(uint8_t(mode));
+    }
+    bool cacheAsBitmap() const override
+    {
+        auto *o = object();
+        return o && o->cacheAsBitmap();
+    }
+    void setCacheAsBitmap(bool on) override
+    {
+        if (auto *o = object())
+            o->setCacheAsBitmap(on);
+    }
     bool opaqueBackground(quint32 *rgb) const override
     {
         auto *o = object();

@@ -1170,8 +1170,8 @@ void Interpreter::doStep(int op, Reader &r, int next)
     case 0x47: {
         Value vb = pop(), vx = pop();
         // The right operand is converted first, as the player does.
-        Value b = vm.toPrimitive(vb);
-        Value x = vm.toPrimitive(vx);
+        Value b = vm.addOperand(vb);
+        Value x = vm.addOperand(vx);
         if (x.isString() || b.isString())
             push(Value(vm.toString(x) + vm.toString(b)));
         else

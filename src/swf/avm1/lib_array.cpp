@@ -131,14 +131,42 @@ Value finishSort(Vm &vm, Object *arr, const std::function<int(const Value &, con
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
     bool tie = false;
-    std::stable_sort(order.begin(), order.end(), [&](int i, int j) {
+    auto less = [&](int i, int j) {
         int c = cmp(items[size_t(i)], items[size_t(j)]);
         if (c == 0)
             tie = true;
         if (flags & Descending)
             c = -c;
         return c < 0;
-    });
+    };
+    // The player's sort is a quicksort that takes the first item of each range as the pivot
+    // and gathers the items below it in front (in the order the scan meets them), then
+    // swaps the pivot into place. It is not stable, and movies see that in how equal items
+    // come out. Sorted input makes it quadratic, so for a long list, past a generous number
+    // of comparisons, the rest is finished by an ordinary sort: the result is ordered either
+    // way.
+    const size_t n = order.size();
+    double budget = n <= 512 ? double(n) * double(n) : 8.0 * double(n) * (std::log2(double(n)) + 2);
+    std::vector<std::pair<int, int>> ranges;
+    if (n > 1)
+        ranges.emplace_back(0, int(n) - 1);
+    while (!ranges.empty() && budget > 0) {
+        const auto [lo, hi] = ranges.back();
+        ranges.pop_back();
+        if (lo >= hi)
+            continue;
+        int last = lo;
+        for (int j = lo + 1; j <= hi; ++j) {
+            if (less(order[size_t(j)], order[size_t(lo)]))
+                std::swap(order[size_t(++last)], order[size_t(j)]);
+        }
+        budget -= hi - lo;
+        std::swap(order[size_t(lo)], order[size_t(last)]);
+        ranges.emplace_back(last + 1, hi);
+        ranges.emplace_back(lo, last - 1);
+    }
+    if (!ranges.empty())
+        std::stable_sort(order.begin(), order.end(), less);
     // Two equal neighbours may never have met in the sort above.
     for (size_t i = 1; i < order.size() && !tie; ++i)
         tie = cmp(items[size_t(order[i - 1])], items[size_t(order[i])]) == 0;
@@ -158,16 +186,16 @@ Value finishSort(Vm &vm, Object *arr, const std::function<int(const Value &, con
     return Value(arr);
 }
 
-// The field sortOn compares: the stored value, looked up the prototype chain without
-// running getters; an item that is no object stands for itself.
+// The field sortOn compares: the item's own stored value, without running getters; what it
+// would inherit from its prototype does not count. An item that is no object stands for
+// itself.
 Value fieldForSort(Vm &vm, const Value &item, const QString &name)
 {
     Object *o = item.asObject();
     if (!o)
         return item;
-    for (int guard = 0; o && guard < 256; ++guard, o = o->proto())
-        if (Property *p = o->findOwn(vm, name))
-            return p->getter || p->setter ? Value() : p->value;
+    if (Property *p = o->findOwn(vm, name); p && !hiddenFromVersion(p->flags, vm.swfVersion()))
+        return p->getter || p->setter ? Value() : p->value;
     return Value();
 }
 

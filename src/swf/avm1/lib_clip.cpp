@@ -421,20 +421,65 @@ void installClip(Vm &vm)
                        vm.setMember(mine, QStringLiteral("colorTransform"), src->get(vm, QStringLiteral("colorTransform")));
                        return Value();
                    });
-    // A colour filled in below the clip's content over its bounds; null or undefined for none.
+    // A colour filled in below the clip's content over its bounds; undefined for none (null
+    // or undefined takes it away).
     defineAccessor(vm, mc, QStringLiteral("opaqueBackground"),
                    [](Vm &, Value t, const Args &) {
                        DisplayNode *n = nodeOf(t);
                        quint32 rgb = 0;
                        if (!n)
                            return Value();
-                       return n->opaqueBackground(&rgb) ? Value(double(rgb)) : Value::null();
+                       return n->opaqueBackground(&rgb) ? Value(double(rgb)) : Value();
                    },
                    [](Vm &vm, Value t, const Args &a) {
                        if (DisplayNode *n = nodeOf(t))
                            n->setOpaqueBackground(!arg(a, 0).isNullish(), toUint32(vm.toNumber(arg(a, 0))) & 0xFFFFFF);
                        return Value();
                    });
+    // The blend mode by name. A name the player knows, or its number (1 to 14), sets it;
+    // anything else leaves it.
+    static const char *const kBlendNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten",
+                                              "darken", "difference", "add", "subtract", "invert", "alpha",
+                                              "erase", "overlay", "hardlight"};
+    defineAccessor(vm, mc, QStringLiteral("blendMode"),
+                   [](Vm &, Value t, const Args &) {
+                       DisplayNode *n = nodeOf(t);
+                       if (!n)
+                           return Value();
+                       const int mode = n->blendMode();
+                       return Value(QString::fromLatin1(kBlendNames[mode >= 0 && mode <= 14 ? mode : 0]));
+                   },
+                   [](Vm &vm, Value t, const Args &a) {
+                       DisplayNode *n = nodeOf(t);
+                       const Value v = arg(a, 0);
+                       if (!n)
+                           return Value();
+                       if (v.isNumber()) {
+                           const double d = v.asNumber();
+                           if (d >= 1 && d <= 14 && d == std::trunc(d))
+                               n->setBlendMode(int(d));
+                       } else if (v.isString()) {
+                           for (int i = 1; i <= 14; ++i)
+                               if (v.asString() == QLatin1String(kBlendNames[i]))
+                                   n->setBlendMode(i);
+                       }
+                       (void)vm;
+                       return Value();
+                   });
+    defineAccessor(vm, mc, QStringLiteral("cacheAsBitmap"),
+                   [](Vm &, Value t, const Args &) {
+                       DisplayNode *n = nodeOf(t);
+                       return n ? Value(n->cacheAsBitmap()) : Value();
+                   },
+                   [](Vm &vm, Value t, const Args &a) {
+                       if (DisplayNode *n = nodeOf(t))
+                           n->setCacheAsBitmap(vm.toBool(arg(a, 0)));
+                       return Value();
+                   });
+    // Clips act on the mouse unless a script says otherwise, and none locks _root for what it
+    // loads until a script asks; a script's value on the clip itself overrides these.
+    mc->defineOwn(vm, QStringLiteral("enabled"), Value(true), DontEnum);
+    mc->defineOwn(vm, QStringLiteral("_lockroot"), Value(false), DontEnum);
     // The part of the clip's space it shows, as a Rectangle; anything else shows it whole.
     defineAccessor(vm, mc, QStringLiteral("scrollRect"),
                    [](Vm &vm, Value t, const Args &) {

@@ -43,6 +43,20 @@ Object *placeholderObject(Vm &vm, Object *owner, const QString &name)
 void installGlobalsTable(Vm &vm)
 {
     Object *g = vm.global;
+    // The player's own start-up script works through a global named `o` and leaves it behind
+    // set to null, so every movie finds `o` defined (and `typeof o` is "null", not undefined).
+    if (!g->findOwn(vm, QStringLiteral("o")))
+        g->defineOwn(vm, QStringLiteral("o"), Value::null(), DontEnum);
+    // A connection this player never opens: every one starts, and stays, unconnected.
+    if (!g->findOwn(vm, QStringLiteral("NetConnection"))) {
+        NativeFunction *ctor = nullptr;
+        defineClass(vm, g, QStringLiteral("NetConnection"), [](Vm &vm, Value t, const Args &) {
+            if (Object *o = t.asObject())
+                o->set(vm, QStringLiteral("isConnected"), Value(false));
+            return Value();
+        }, &ctor);
+        ctor->superAnswersThis = false;
+    }
     for (const char *name : {"Button", "Camera", "ContextMenu", "ContextMenuItem", "LoadVars", "LocalConnection",
                              "Microphone", "MovieClipLoader", "NetConnection", "NetStream", "PrintJob",
                              "SharedObject", "Sound", "TextField", "TextFormat", "TextSnapshot", "Video", "XMLSocket"})

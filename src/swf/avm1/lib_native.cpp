@@ -49,14 +49,30 @@ Object *lookup(Vm &vm, const Table &table, double category, qint64 index)
 }
 
 // A comma-separated list of names takes consecutive indexes from `first`; an empty entry
-// skips its index.
+// skips its index. A name may start with the SWF version it is meant for ("6", "7", "8",
+// "9", "10"): the prefix is taken off and the property is hidden from older movies. A lone
+// "1" is a prefix too, one that hides nothing; only the first prefix counts, so "11k" names
+// "1k" and other digits stay part of the name.
 template <class Fn> void forEachName(Vm &vm, const Value &names, qint64 first, Fn fn)
 {
     const QStringList parts = vm.toString(names).split(u',');
     qint64 index = first;
-    for (const QString &name : parts) {
+    for (QString name : parts) {
+        int flags = 0;
+        if (!name.isEmpty()) {
+            const QChar c = name.at(0);
+            if (c >= u'6' && c <= u'9') {
+                static const int byDigit[] = {HideBelow6, HideBelow7, HideBelow8, HideBelow9};
+                flags = byDigit[c.unicode() - u'6'];
+                name.remove(0, 1);
+            } else if (c == u'1') {
+                const bool ten = name.size() > 1 && name.at(1) == u'0';
+                flags = ten ? HideBelow10 : 0;
+                name.remove(0, ten ? 2 : 1);
+            }
+        }
         if (!name.isEmpty())
-            fn(name, index);
+            fn(name, index, flags);
         ++index;
     }
 }
@@ -129,46 +145,55 @@ void installNatives(Vm &vm)
     });
     vm.global->defineOwn(vm, QStringLiteral("ASnative"), Value(static_cast<Object *>(asnative)), DontEnum);
 
-    // ASSetNative(object, category, "name,name,...", firstIndex)
+    // ASSetNative(object, category, "name,name,...", firstIndex). The functions come in as
+    // ordinary enumerable properties; a name the object already owns keeps its place and its
+    // flags and only takes the function.
     NativeFunction *setNative = withTable(vm, table, [table](Vm &vm, Value, const Args &a) {
         Object *o = a.size() > 0 ? a[0].asObject() : nullptr;
         if (!o || a.size() < 3)
             return Value();
         const double category = vm.toNumber(a[1]);
         const qint64 first = a.size() > 3 ? toInt32(vm.toNumber(a[3])) : 0;
-        forEachName(vm, a[2], first, [&](const QString &name, qint64 index) {
-            if (Object *f = lookup(vm, table, category, index))
-                o->defineOwn(vm, name, Value(f), DontEnum | DontDelete);
+        forEachName(vm, a[2], first, [&](const QString &name, qint64 index, int flags) {
+            Object *f = lookup(vm, table, category, index);
+            if (!f)
+                return;
+            if (Property *p = o->findOwn(vm, name)) {
+                p->value = Value(f);
+                p->getter = p->setter = nullptr;
+            } else {
+                o->defineOwn(vm, name, Value(f), flags);
+            }
         });
         return Value();
     });
     vm.global->defineOwn(vm, QStringLiteral("ASSetNative"), Value(static_cast<Object *>(setNative)), DontEnum);
 
     // ASSetNativeAccessor(object, category, "name,...", firstIndex): each name takes a
-    // getter at its index and a setter at the one after.
-    NativeFunction *setAccessor = withTable(vm, table, [table](Vm &vm, Value, const Args &a) {
-        Object *o = a.size() > 0 ? a[0].asObject() : nullptr;
+    // getter at its index and a setter at the one after, replacing whatever the object had
+    // under that name (flags included) but keeping its place in the enumeration order.
+    // Called with no arguments at all it answers itself, as the player's does.
+    NativeFunction *setAccessor = withTable(vm, table, {});
+    setAccessor->fn = [table, setAccessor](Vm &vm, Value, const Args &a) -> Value {
+        if (a.isEmpty())
+            return Value(static_cast<Object *>(setAccessor));
+        Object *o = a[0].asObject();
         if (!o || a.size() < 3)
             return Value();
         const double category = vm.toNumber(a[1]);
         const qint64 first = a.size() > 3 ? toInt32(vm.toNumber(a[3])) : 0;
-        const QStringList parts = vm.toString(a[2]).split(u',');
-        qint64 index = first;
-        for (const QString &name : parts) {
-            if (!name.isEmpty()) {
-                Object *getter = lookup(vm, table, category, index);
-                Object *setter = lookup(vm, table, category, index + 1);
-                if (getter) {
-                    o->defineOwn(vm, name, Value(), DontEnum | DontDelete);
-                    Property *p = o->findOwn(vm, name);
-                    p->getter = getter;
-                    p->setter = setter;
-                }
-            }
-            ++index;
-        }
+        forEachName(vm, a[2], first, [&](const QString &name, qint64 index, int flags) {
+            Object *getter = lookup(vm, table, category, index);
+            Object *setter = lookup(vm, table, category, index + 1);
+            if (!getter)
+                return;
+            o->defineOwn(vm, name, Value(), flags);
+            Property *p = o->findOwn(vm, name);
+            p->getter = getter;
+            p->setter = setter;
+        });
         return Value();
-    });
+    };
     vm.global->defineOwn(vm, QStringLiteral("ASSetNativeAccessor"), Value(static_cast<Object *>(setAccessor)), DontEnum);
 }
 

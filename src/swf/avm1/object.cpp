@@ -118,7 +118,7 @@ void Object::writeAccessor(Vm &vm, Object *owner, Property *p, const QString &na
 Value Object::get(Vm &vm, const QString &name)
 {
     if (vm.sameName(name, QStringLiteral("__proto__")))
-        return m_proto ? Value(m_proto) : Value();
+        return m_proto ? Value(m_proto) : m_protoValue;
     Object *o = this;
     for (int guard = 0; o; ++guard) {
         if (guard >= kMaxChain)
@@ -201,7 +201,7 @@ Value Object::watched(Vm &vm, const QString &name, const Value &v, bool *plain)
 void Object::set(Vm &vm, const QString &name, const Value &input)
 {
     if (vm.sameName(name, QStringLiteral("__proto__"))) {
-        m_proto = input.asObject();
+        setProtoValue(input);
         return;
     }
     bool plain = false;

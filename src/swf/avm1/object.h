@@ -76,7 +76,14 @@ public:
         }
     }
     Object *proto() const { return m_proto; }
-    void setProto(Object *p) { m_proto = p; }
+    void setProto(Object *p) { m_proto = p; m_protoValue = Value(); }
+    // __proto__ is an ordinary slot to scripts: a primitive stored there reads back as
+    // itself, though lookups then end at this object.
+    void setProtoValue(const Value &v)
+    {
+        m_proto = v.asObject();
+        m_protoValue = m_proto ? Value() : v;
+    }
 
     // Property access through the prototype chain, running virtual getters/setters.
     virtual Value get(Vm &vm, const QString &name);
@@ -137,6 +144,7 @@ protected:
     void rebuildIndex(Vm &vm);
 
     Object *m_proto;
+    Value m_protoValue; // what __proto__ reads when it holds no object
     Kind m_kind;
     std::vector<Property> m_props;
     QHash<QString, int> m_index; // folded name -> slot

@@ -88,6 +88,23 @@ Value Vm::toPrimitive(const Value &v, bool preferString)
     return r.isObject() ? v : r;
 }
 
+Value Vm::addOperand(const Value &v)
+{
+    Object *o = v.asObject();
+    // The Date constructor leaves its time in a plain object's primitive slot.
+    const bool date = o && o->kind() == Object::Kind::Plain && o->primitive.isNumber();
+    if (!date || m_version < 6)
+        return toPrimitive(v);
+    // Only toString is asked, never valueOf: a date without one adds as undefined, and one
+    // whose toString answers an object stays an object, which the concatenation then turns
+    // into text (asking toString once more).
+    Object *f = o->get(*this, QStringLiteral("toString")).asObject();
+    if (!f || !f->isCallable())
+        return Value();
+    const Value r = f->call(*this, v, {});
+    return r.isObject() ? v : r;
+}
+
 double Vm::objectNumber(Object *) const
 {
     return std::numeric_limits<double>::quiet_NaN();
@@ -442,7 +459,7 @@ Value Vm::construct(const Value &ctorVal, const Args &args)
         return nf->construct(*this, Value(), args);
     Object *obj = newObject();
     Value proto = ctor->get(*this, QStringLiteral("prototype"));
-    obj->setProto(proto.asObject());
+    obj->setProtoValue(proto);
     obj->defineOwn(*this, QStringLiteral("__constructor__"), Value(ctor), DontEnum);
     if (m_version < 7)
         obj->defineOwn(*this, QStringLiteral("constructor"), Value(ctor), DontEnum);

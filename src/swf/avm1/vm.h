@@ -79,6 +79,9 @@ public:
 
     // ---- conversions ----
     Value toPrimitive(const Value &v, bool preferString = false);
+    // An operand of Add: as toPrimitive, except that from SWF 6 on a Date is asked for its
+    // text rather than its number.
+    Value addOperand(const Value &v);
     double toNumber(const Value &v);
     QString toString(const Value &v);
     bool toBool(const Value &v);

@@ -15,14 +15,10 @@ QTransform toTransform(const Matrix& m)
                       m.scaleY / 65536.0, m.translateX, m.translateY);
 }
 
-// A clip made by a script starts with one empty frame.
+// A clip made empty by a script has no frame at all, though it counts one.
 const Timeline& emptyTimeline()
 {
-    static const Timeline t = [] {
-        Timeline e;
-        e.frames.emplace_back();
-        return e;
-    }();
+    static const Timeline t;
     return t;
 }
 
@@ -261,7 +257,9 @@ void MovieClip::advancePlayhead()
 void MovieClip::applyFrame(int frame, bool scripts)
 {
     if (frame < 1 || frame > m_timeline->frameCount()) {
-        m_currentFrame = std::clamp(frame, 1, totalFrames());
+        // A clip without a single frame of its own (an empty one made by a script) never
+        // shows one: it stays at frame 0, though it counts one frame in all.
+        m_currentFrame = m_timeline->frameCount() == 0 ? 0 : std::clamp(frame, 1, totalFrames());
         return;
     }
     m_currentFrame = frame;
