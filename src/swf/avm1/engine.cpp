@@ -591,6 +591,13 @@ public:
             m_player.mixer().setGroupTransform(group, t);
     }
 
+    QImage exportedBitmap(const QString &name) const override
+    {
+        const Movie *m = m_player.movie();
+        const auto *b = m ? m->characterAs<BitmapCharacter>(m_player.exportedCharacter(name)) : nullptr;
+        return b ? b->image : QImage();
+    }
+
 private:
     Player &m_player;
     Avm1Engine &m_engine;

@@ -8,6 +8,7 @@
 // tells the engine, which then broadcasts to the Key and Mouse listeners and runs the clip
 // events. Typing into input text goes through the same keyDown with the character typed.
 #include <QByteArray>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -66,6 +67,10 @@ public:
     }
     virtual void setSoundTransform(quint64 group, double volume, const double gains[4])
     { (void)group; (void)volume; (void)gains; }
+
+    // The picture of the bitmap the movie exports under `exportName` (premultiplied ARGB),
+    // or a null image when it exports none.
+    virtual QImage exportedBitmap(const QString &exportName) const { (void)exportName; return {}; }
 };
 
 // The local file a movie at `movieFile` means by `url` (a relative path, with either kind of
