@@ -542,6 +542,33 @@ void TestAvm1HostObjects::bitmapData_data()
         9, {"(x=2, y=0, w=1, h=1)", "(x=0, y=0, w=2, h=1)", "(x=0, y=0, w=3, h=1)", "(x=0, y=0, w=0, h=0)",
             "(x=0, y=0, w=3, h=1)"});
 
+    // s: 2x2 half-transparent red; d: 3x3 opaque blue.
+    const Asm pair = Asm()
+        .append(let("s", bmd({num(2), num(2), boolean(true), num(double(0x80FF0000u))})))
+        .append(let("d", bmd({num(3), num(3), boolean(false), num(double(0xFF0000FFu))})));
+    row("copyPixels copies or lays over, cut to both bitmaps",
+        Asm().append(pair)
+            .append(let("t", bmd({num(3), num(3), boolean(true), num(0)})))
+            .append(discard(call(path("t"), "copyPixels", {path("s"), rect(-1, 0, 2, 2), pt(0, 0)})))
+            .append(traceOf(hex(call(path("t"), "getPixel32", {num(1), num(0)}))))
+            .append(traceOf(hex(call(path("t"), "getPixel32", {num(0), num(0)}))))
+            .append(discard(on("d", "copyPixels", {path("s"), path("s.rectangle"), pt(2, 2), null(), null(), boolean(true)})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(2), num(2)}))))
+            .append(traceOf(hex(on("d", "getPixel32", {num(1), num(1)}))))
+            .append(traceOf(on("d", "copyPixels", {object({}), path("s.rectangle"), pt(0, 0)}))),
+        9, {"80ff0000", "0", "ff80007f", "ff0000ff", "-2"});
+    row("copyChannel, merge and paletteMap work channel by channel",
+        Asm().append(pair)
+            .append(discard(on("d", "copyChannel", {path("s"), rect(0, 0, 1, 1), pt(0, 0), num(1), num(2)})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(0), num(0)}))))
+            .append(discard(on("d", "merge", {path("s"), rect(0, 0, 1, 1), pt(1, 0), num(128), num(0), num(256), num(0)})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(1), num(0)}))))
+            .append(let("reds", array({})))
+            .append(setMember(path("reds"), "255", num(0x123456)))
+            .append(discard(on("d", "paletteMap", {path("s"), rect(0, 0, 1, 1), pt(2, 0), path("reds")})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(2), num(0)})))),
+        9, {"ff00ffff", "ff7f0000", "ff123456"});
+
     row("loadBitmap copies a picture the movie exports",
         Asm().append(let("b", call(path("flash.display.BitmapData"), "loadBitmap", {str("pic")})))
             .append(traceOf(path("b.rectangle")))

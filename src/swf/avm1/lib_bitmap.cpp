@@ -668,6 +668,146 @@ void installBitmap(Vm &vm)
         return Value();
     });
 
+    // The source bitmap, rectangle and destination point the copying methods start with:
+    // -2 for a source that is no bitmap, -3 for a disposed one, -4 for a bad rectangle; a
+    // bad point is the origin. The span says which pixels go where.
+    struct CopyArgs {
+        Bitmap *src = nullptr;
+        Span span;
+        std::vector<quint32> from; // the source's pixels, taken before any change
+        quint32 at(int x, int y) const { return from[size_t(span.src.y() + y) * size_t(src->width) + size_t(span.src.x() + x)]; }
+    };
+    auto copyArgs = [](Vm &vm, Bitmap &b, const Args &a, CopyArgs *out) -> double {
+        Object *so = a[0].asObject();
+        if (!so || !so->data<Bitmap>())
+            return -2;
+        out->src = bitmapOf(a[0]);
+        if (!out->src)
+            return -3;
+        QRect rect;
+        if (!rawRectArg(vm, a[1], &rect))
+            return -4;
+        QPoint dest(0, 0);
+        pointArg(vm, a[2], &dest);
+        out->span = copySpan(rect, QSize(out->src->width, out->src->height), dest, QSize(b.width, b.height));
+        out->from = out->src->pixels;
+        return 0;
+    };
+
+    // copyPixels(source, sourceRect, destPoint, alphaBitmap, alphaPoint, mergeAlpha = false):
+    // the pixels as they are or, with mergeAlpha, laid over what is here. An alpha bitmap
+    // (placed at alphaPoint over the source) scales the source's transparency by its own.
+    method(vm, proto, "copyPixels", 3, [copyArgs](Vm &vm, Bitmap &b, Value, const Args &a) {
+        CopyArgs c;
+        if (const double err = copyArgs(vm, b, a, &c))
+            return Value(err);
+        Bitmap *alpha = a.size() > 3 ? bitmapOf(a[3]) : nullptr;
+        QPoint alphaAt(0, 0);
+        if (alpha && a.size() > 4)
+            pointArg(vm, a[4], &alphaAt);
+        const bool merge = a.size() > 5 && vm.toBool(a[5]);
+        for (int y = 0; y < c.span.height(); ++y)
+            for (int x = 0; x < c.span.width(); ++x) {
+                quint32 p = c.at(x, y);
+                if (alpha) {
+                    const int ax = c.span.src.x() + x - alphaAt.x(), ay = c.span.src.y() + y - alphaAt.y();
+                    const quint32 k = alpha->contains(ax, ay) ? alpha->at(ax, ay) >> 24 : 0;
+                    quint32 q = 0;
+                    for (int shift : {0, 8, 16, 24})
+                        q |= ((((p >> shift) & 255) * k + 127) / 255) << shift;
+                    p = q;
+                }
+                quint32 &d = b.at(c.span.dst.x() + x, c.span.dst.y() + y);
+                if (merge || alpha)
+                    d = sourceOver(p, d);
+                else
+                    d = b.transparent ? p : (p | 0xFF000000u);
+            }
+        return Value();
+    });
+
+    // copyChannel(source, sourceRect, destPoint, sourceChannel, destChannel): one channel
+    // (1 red, 2 green, 4 blue, 8 alpha) of the source's colours into one of these.
+    method(vm, proto, "copyChannel", 5, [copyArgs](Vm &vm, Bitmap &b, Value, const Args &a) {
+        CopyArgs c;
+        if (const double err = copyArgs(vm, b, a, &c))
+            return Value(err);
+        auto shiftOf = [](int channel) {
+            switch (channel) {
+            case 1: return 16;
+            case 2: return 8;
+            case 4: return 0;
+            case 8: return 24;
+            default: return -1;
+            }
+        };
+        const int from = shiftOf(toInt32(vm.toNumber(a[3]))), to = shiftOf(toInt32(vm.toNumber(a[4])));
+        if (from < 0 || to < 0 || (to == 24 && !b.transparent))
+            return Value();
+        for (int y = 0; y < c.span.height(); ++y)
+            for (int x = 0; x < c.span.width(); ++x) {
+                const quint32 v = (unpremultiply(c.at(x, y)) >> from) & 255;
+                quint32 &d = b.at(c.span.dst.x() + x, c.span.dst.y() + y);
+                d = storedFor(b, (unpremultiply(d) & ~(255u << to)) | v << to);
+            }
+        return Value();
+    });
+
+    // merge(source, sourceRect, destPoint, redMultiplier, greenMultiplier, blueMultiplier,
+    // alphaMultiplier): each channel mixed as (source * m + this * (256 - m)) / 256.
+    method(vm, proto, "merge", 7, [copyArgs](Vm &vm, Bitmap &b, Value, const Args &a) {
+        CopyArgs c;
+        if (const double err = copyArgs(vm, b, a, &c))
+            return Value(err);
+        qint64 mul[4];
+        for (int i = 0; i < 4; ++i)
+            mul[i] = toInt32(vm.toNumber(a[3 + i]));
+        const int shifts[4] = {16, 8, 0, 24};
+        for (int y = 0; y < c.span.height(); ++y)
+            for (int x = 0; x < c.span.width(); ++x) {
+                const quint32 s = unpremultiply(c.at(x, y));
+                quint32 &d = b.at(c.span.dst.x() + x, c.span.dst.y() + y);
+                const quint32 o = unpremultiply(d);
+                quint32 out = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const qint64 v = (qint64((s >> shifts[i]) & 255) * mul[i] + qint64((o >> shifts[i]) & 255) * (256 - mul[i])) / 256;
+                    out |= quint32(std::clamp<qint64>(v, 0, 255)) << shifts[i];
+                }
+                d = storedFor(b, out);
+            }
+        return Value();
+    });
+
+    // paletteMap(source, sourceRect, destPoint, redArray, greenArray, blueArray, alphaArray):
+    // each channel's value picks an entry of its array (256 colours); the entries picked
+    // are added up. A channel without an array keeps its value.
+    method(vm, proto, "paletteMap", 3, [copyArgs](Vm &vm, Bitmap &b, Value, const Args &a) {
+        CopyArgs c;
+        if (const double err = copyArgs(vm, b, a, &c))
+            return Value(err);
+        const int shifts[4] = {16, 8, 0, 24};
+        std::vector<quint32> table[4];
+        for (int i = 0; i < 4; ++i) {
+            Object *arr = a.size() > 3 + i ? a[3 + i].asObject() : nullptr;
+            if (!arr)
+                continue;
+            table[i].resize(256);
+            for (int k = 0; k < 256; ++k)
+                table[i][size_t(k)] = toColor(vm, arr->get(vm, QString::number(k)));
+        }
+        for (int y = 0; y < c.span.height(); ++y)
+            for (int x = 0; x < c.span.width(); ++x) {
+                const quint32 s = unpremultiply(c.at(x, y));
+                quint32 out = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const quint32 v = (s >> shifts[i]) & 255;
+                    out += table[i].empty() ? v << shifts[i] : table[i][v];
+                }
+                b.at(c.span.dst.x() + x, c.span.dst.y() + y) = storedFor(b, out);
+            }
+        return Value();
+    });
+
     method(vm, proto, "dispose", 0, [](Vm &, Bitmap &b, Value, const Args &) {
         b.disposed = true;
         b.pixels.clear();
