@@ -69,6 +69,7 @@ private slots:
     void bytesOfTheMovieAndItsSprites();
     void bitmapData_data();
     void bitmapData();
+    void bitmapDrawsAClip();
     void playerObjects_data();
     void playerObjects();
     void filters_data();
@@ -301,6 +302,41 @@ void TestAvm1HostObjects::playerLoadsFilesBesideTheMovie()
     QCOMPARE(traces, QStringList{"asked"});
     player.advance();
     QCOMPARE(traces, (QStringList{"asked", "true", "lesson", "false"}));
+}
+
+// draw() paints a clip as the player shows it, from the clip's own space: where the clip
+// stands on the stage does not matter, the matrix and colour transform given do.
+void TestAvm1HostObjects::bitmapDrawsAClip()
+{
+    using namespace fixture;
+    auto hex = [](const Asm &bitmap, int x, int y) {
+        return traceOf(call(Asm().append(call(bitmap, "getPixel32", {num(x), num(y)})).num(0).op(0x65), "toString", {num(16)}));
+    };
+    Asm script = Asm()
+        .append(let("b", make("flash.display.BitmapData", {num(20), num(20), boolean(false), num(double(0xFF0000FFu))})))
+        .append(discard(call(path("b"), "draw", {path("mc")})))
+        .append(hex(path("b"), 5, 5))
+        .append(hex(path("b"), 15, 15))
+        .append(let("m", make("flash.geom.Matrix")))
+        .append(discard(call(path("m"), "translate", {num(10), num(10)})))
+        .append(discard(call(path("b"), "draw", {path("mc"), path("m"),
+                        make("flash.geom.ColorTransform", {num(0), num(1), num(1), num(1), num(0), num(255), num(0), num(0)}),
+                        null(), make("flash.geom.Rectangle", {num(0), num(0), num(15), num(20)})})))
+        .append(hex(path("b"), 12, 12))
+        .append(hex(path("b"), 17, 17));
+    script.op(0);
+    const QByteArray bytes = movie({rect(1, 0, 0, 10, 10, {255, 0, 0, 255}),
+                                    sprite(2, {place(1, 1), ShowFrame{}}),
+                                    named(place(1, 2, 30, 30), "mc"),
+                                    DoAction{std::vector<uint8_t>(script.bytes().begin(), script.bytes().end())},
+                                    ShowFrame{}},
+                                   100, 100, 9);
+    swf::Player player;
+    QStringList traces;
+    player.traceSink = [&traces](const QString &s) { traces << s; };
+    QVERIFY(player.loadBytes(bytes));
+    player.advance();
+    QCOMPARE(traces, (QStringList{"ffff0000", "ff0000ff", "ff00ff00", "ff0000ff"}));
 }
 
 // The whole movie is loaded at once: the root counts the movie's bytes, a sprite the bytes

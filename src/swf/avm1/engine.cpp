@@ -8,9 +8,11 @@
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
 #include "swf/player/text_field.h"
+#include "swf/render/renderer.h"
 #include "swf/render/shape_geometry.h"
 
 #include <QClipboard>
+#include <QPainter>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -596,6 +598,25 @@ public:
         const Movie *m = m_player.movie();
         const auto *b = m ? m->characterAs<BitmapCharacter>(m_player.exportedCharacter(name)) : nullptr;
         return b ? b->image : QImage();
+    }
+
+    void drawNode(DisplayNode *node, QImage &target, const QTransform &matrix, const double mul[4], const double add[4],
+                  const QRect &clip, bool smooth) override
+    {
+        const DisplayObject *o = node ? static_cast<NodeAdapter *>(node)->object() : nullptr;
+        bool invertible = false;
+        const QTransform own = o ? o->matrix().inverted(&invertible) : QTransform();
+        if (!o || !invertible || target.isNull())
+            return;
+        QPainter painter(&target);
+        painter.setClipRect(clip);
+        Renderer r(painter, m_player, smooth);
+        ColorTransform cx;
+        cx.rMul = mul[0], cx.gMul = mul[1], cx.bMul = mul[2], cx.aMul = mul[3];
+        cx.rAdd = add[0], cx.gAdd = add[1], cx.bAdd = add[2], cx.aAdd = add[3];
+        // The renderer places the object by its own matrix (twips); undoing that leaves its
+        // content in its own space, which the caller's matrix then maps to pixels.
+        r.drawObject(*o, own * QTransform::fromScale(1 / 20.0, 1 / 20.0) * matrix, cx);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QTransform>
 #include <QVector>
 
 namespace swf::avm1 {
@@ -71,6 +72,12 @@ public:
     // The picture of the bitmap the movie exports under `exportName` (premultiplied ARGB),
     // or a null image when it exports none.
     virtual QImage exportedBitmap(const QString &exportName) const { (void)exportName; return {}; }
+    // Paints a clip or other display object into `target` (premultiplied ARGB): its content
+    // as in its own space, without its place on the stage, through `matrix` (pixels) and
+    // the colour transform (multipliers and offsets, red, green, blue, alpha), inside `clip`.
+    virtual void drawNode(DisplayNode *node, QImage &target, const QTransform &matrix, const double mul[4],
+                          const double add[4], const QRect &clip, bool smooth)
+    { (void)node; (void)target; (void)matrix; (void)mul; (void)add; (void)clip; (void)smooth; }
 };
 
 // The local file a movie at `movieFile` means by `url` (a relative path, with either kind of

@@ -630,10 +630,12 @@ void installBitmap(Vm &vm)
     });
 
     // draw(source, matrix, colorTransform, blendMode, clipRect, smoothing): paints another
-    // bitmap over this one, through the matrix and colour transform, inside clipRect.
+    // bitmap, or a clip as the player shows it, over this one, through the matrix and
+    // colour transform, inside clipRect.
     method(vm, proto, "draw", 1, [](Vm &vm, Bitmap &b, Value, const Args &a) {
         Bitmap *src = bitmapOf(a[0]);
-        if (!src)
+        DisplayNode *node = src ? nullptr : nodeOf(a[0]);
+        if (!src && !node)
             return Value();
         QTransform m;
         if (Object *mo = a.size() > 1 ? a[1].asObject() : nullptr; mo && inherits(mo, vm.lib->matrixProto)) {
@@ -648,6 +650,18 @@ void installBitmap(Vm &vm)
         QRect clip(0, 0, b.width, b.height);
         if (a.size() > 4 && !rectArg(vm, a[4], b, &clip))
             clip = QRect(0, 0, b.width, b.height);
+        if (node) {
+            if (!colored) {
+                std::fill(mul, mul + 4, 1.0);
+                std::fill(add, add + 4, 0.0);
+            }
+            if (vm.host && !clip.isEmpty()) {
+                QImage target(reinterpret_cast<uchar *>(b.pixels.data()), b.width, b.height, b.width * 4,
+                              QImage::Format_ARGB32_Premultiplied);
+                vm.host->drawNode(node, target, m, mul, add, clip, a.size() > 5 && vm.toBool(a[5]));
+            }
+            return Value();
+        }
         bool invertible = false;
         const QTransform inv = m.inverted(&invertible);
         if (!invertible)
