@@ -28,7 +28,7 @@ struct ScriptAbort {
 };
 
 struct Budget {
-    qint64 maxActions = 5000000; // per frame of the movie: loops over tens of thousands of pixels fit
+    qint64 maxActions = 1000000; // per frame of the movie: a loop over a few thousand items fits
     qint64 maxMillis = 2000;     // per frame of the movie
 };
 
