@@ -31,7 +31,9 @@ public:
     }
     bool movieUsesNetwork() const override { return network; }
     bool setFullScreen(bool) override { return fullScreenAllowed; }
+    QImage exportedBitmap(const QString &name) const override { return bitmaps.value(name); }
     QHash<QString, QByteArray> files;
+    QHash<QString, QImage> bitmaps;
     QStringList asked;
     bool network = false;
     bool fullScreenAllowed = false;
@@ -67,6 +69,7 @@ private slots:
     void bytesOfTheMovieAndItsSprites();
     void bitmapData_data();
     void bitmapData();
+    void bitmapDrawsAClip();
     void playerObjects_data();
     void playerObjects();
     void filters_data();
@@ -301,6 +304,41 @@ void TestAvm1HostObjects::playerLoadsFilesBesideTheMovie()
     QCOMPARE(traces, (QStringList{"asked", "true", "lesson", "false"}));
 }
 
+// draw() paints a clip as the player shows it, from the clip's own space: where the clip
+// stands on the stage does not matter, the matrix and colour transform given do.
+void TestAvm1HostObjects::bitmapDrawsAClip()
+{
+    using namespace fixture;
+    auto hex = [](const Asm &bitmap, int x, int y) {
+        return traceOf(call(Asm().append(call(bitmap, "getPixel32", {num(x), num(y)})).num(0).op(0x65), "toString", {num(16)}));
+    };
+    Asm script = Asm()
+        .append(let("b", make("flash.display.BitmapData", {num(20), num(20), boolean(false), num(double(0xFF0000FFu))})))
+        .append(discard(call(path("b"), "draw", {path("mc")})))
+        .append(hex(path("b"), 5, 5))
+        .append(hex(path("b"), 15, 15))
+        .append(let("m", make("flash.geom.Matrix")))
+        .append(discard(call(path("m"), "translate", {num(10), num(10)})))
+        .append(discard(call(path("b"), "draw", {path("mc"), path("m"),
+                        make("flash.geom.ColorTransform", {num(0), num(1), num(1), num(1), num(0), num(255), num(0), num(0)}),
+                        null(), make("flash.geom.Rectangle", {num(0), num(0), num(15), num(20)})})))
+        .append(hex(path("b"), 12, 12))
+        .append(hex(path("b"), 17, 17));
+    script.op(0);
+    const QByteArray bytes = movie({rect(1, 0, 0, 10, 10, {255, 0, 0, 255}),
+                                    sprite(2, {place(1, 1), ShowFrame{}}),
+                                    named(place(1, 2, 30, 30), "mc"),
+                                    DoAction{std::vector<uint8_t>(script.bytes().begin(), script.bytes().end())},
+                                    ShowFrame{}},
+                                   100, 100, 9);
+    swf::Player player;
+    QStringList traces;
+    player.traceSink = [&traces](const QString &s) { traces << s; };
+    QVERIFY(player.loadBytes(bytes));
+    player.advance();
+    QCOMPARE(traces, (QStringList{"ffff0000", "ff0000ff", "ff00ff00", "ff0000ff"}));
+}
+
 // The whole movie is loaded at once: the root counts the movie's bytes, a sprite the bytes
 // of its own tags.
 void TestAvm1HostObjects::bytesOfTheMovieAndItsSprites()
@@ -394,6 +432,187 @@ void TestAvm1HostObjects::bitmapData_data()
             .append(traceOf(call(path("b"), "getPixel", {num(1), num(0)})))
             .append(traceOf(call(path("b"), "getPixel", {num(2), num(0)}))),
         8, {"1", "1", "2"});
+
+    auto pt = [](double x, double y) { return make("flash.geom.Point", {num(x), num(y)}); };
+    auto rect = [](double x, double y, double w, double h) {
+        return make("flash.geom.Rectangle", {num(x), num(y), num(w), num(h)});
+    };
+    auto on = [](const char *bitmap, const char *method, const QList<Asm> &args) {
+        return call(path(bitmap), method, args);
+    };
+    // b: 4x4, clear but for a half-transparent square at (1,1)-(2,2) whose corner (2,2)
+    // is opaque; o: 2x2 opaque white.
+    const Asm square = Asm()
+        .append(let("b", bmd({num(4), num(4), boolean(true), num(0)})))
+        .append(discard(on("b", "fillRect", {rect(1, 1, 2, 2), num(double(0xA0FFFFFFu))})))
+        .append(discard(on("b", "setPixel32", {num(2), num(2), num(double(0xFFFFFFFFu))})))
+        .append(let("o", bmd({num(2), num(2), boolean(true), num(double(0xFFFFFFFFu))})));
+    row("hitTest against points, rectangles and other bitmaps",
+        Asm().append(square)
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(160), pt(1, 1)})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(161), pt(1, 1)})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(0), pt(0, 0)})))
+            .append(traceOf(on("b", "hitTest", {pt(-1, -1), num(255), pt(1, 1)})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(255), rect(2, 2, 1, 1)})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(1), rect(3, 0, 1, 4)})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(255), path("o"), pt(2, 2)})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(255), path("o"), pt(3, 3)})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(160), path("o")})))
+            // Against a bitmap a threshold of 0 takes even clear pixels, unlike a lone point.
+            .append(traceOf(on("b", "hitTest", {pt(1, 1), num(0), path("b"), pt(4, 4), num(0)}))),
+        9, {"true", "false", "false", "true", "true", "false", "true", "false", "true", "true"});
+    row("hitTest refuses what is not a point, rectangle or live bitmap",
+        Asm().append(square)
+            .append(traceOf(on("b", "hitTest", {object({{"__proto__", pt(0, 0)}}), num(0), pt(1, 1)})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(0), object({{"x", num(1)}})})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(0), path("o"), null()})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(0)})))
+            .append(discard(on("o", "dispose", {})))
+            .append(traceOf(on("b", "hitTest", {pt(0, 0), num(0), path("o")}))),
+        9, {"-2", "-3", "-4", "-1", "-3"});
+
+    // s: 2x2 of 0x12345678 (kept as 0x12040608) with an opaque white corner; d: 3x3 black.
+    const Asm sources = Asm()
+        .append(let("s", bmd({num(2), num(2), boolean(true), num(0x12345678)})))
+        .append(discard(on("s", "setPixel32", {num(0), num(0), num(double(0xFFFFFFFFu))})))
+        .append(let("d", bmd({num(3), num(3), boolean(false), num(double(0xFF000000u))})));
+    const Asm sRect = path("s.rectangle");
+    row("threshold compares the pixels as kept and counts those that pass",
+        Asm().append(sources)
+            .append(traceOf(on("d", "threshold", {path("s"), sRect, pt(1, 1), str("<"), num(0x330000), num(double(0xFFFF0000u)), num(0xFF0000)})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(1), num(1)}))))
+            .append(traceOf(hex(on("d", "getPixel32", {num(2), num(2)}))))
+            .append(traceOf(on("d", "threshold", {path("s"), sRect, pt(1, 1), str("=="), num(-1), num(double(0xFF00FF00u)), num(-1), boolean(true)})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(1), num(1)}))))
+            .append(traceOf(hex(on("d", "getPixel32", {num(2), num(1)}))))
+            .append(traceOf(on("d", "threshold", {path("s"), sRect, pt(0, 0), str("bogus"), num(0x330000), num(0), num(0xFF0000)}))),
+        9, {"3", "ff000000", "ffff0000", "1", "ff00ff00", "12040608", "3"});
+    row("threshold cuts the rectangle to both bitmaps alike",
+        Asm().append(sources)
+            .append(traceOf(on("d", "threshold", {path("s"), rect(-1, -1, 2, 2), pt(0, 0), str("=="), num(0), num(double(0xFFFFFF00u)), num(0)})))
+            .append(traceOf(on("d", "getPixel", {num(0), num(0)})))
+            .append(traceOf(hex(on("d", "getPixel", {num(1), num(1)}))))
+            .append(traceOf(on("d", "threshold", {path("s"), sRect, pt(2, 2), str("=="), num(0), num(double(0xFFFFFF00u)), num(0)})))
+            .append(traceOf(on("d", "threshold", {path("s"), sRect, pt(3, 0), str("=="), num(0), num(0), num(0)}))),
+        9, {"1", "0", "ffff00", "1", "0"});
+    row("threshold refuses a bad source or rectangle",
+        Asm().append(sources)
+            .append(traceOf(on("d", "threshold", {object({}), sRect, pt(0, 0), str("=="), num(0)})))
+            .append(traceOf(on("d", "threshold", {path("s"), object({{"x", num(0)}}), pt(0, 0), str("=="), num(0)})))
+            .append(traceOf(on("d", "threshold", {path("s"), sRect, pt(0, 0), str("==")})))
+            .append(discard(on("s", "dispose", {})))
+            .append(traceOf(on("d", "threshold", {path("s"), rect(0, 0, 1, 1), pt(0, 0), str("=="), num(0)}))),
+        9, {"-2", "-4", "-1", "-3"});
+
+    auto ct = [](const QList<double> &v) {
+        QList<Asm> args;
+        for (double d : v)
+            args << num(d);
+        return make("flash.geom.ColorTransform", args);
+    };
+    row("colorTransform changes the rectangle's colours, each channel cut to 0..255",
+        Asm().append(let("b", bmd({num(3), num(1), boolean(false), num(double(0xFF804020u))})))
+            .append(traceOf(on("b", "colorTransform", {rect(0, 0, 1, 1), ct({0.5, 1, 2, 1, 10, 0, 0, 0})})))
+            .append(traceOf(on("b", "colorTransform", {rect(2, 0, 5, 5), ct({1, 1, 1, 1, 200, 0, -100, 0})})))
+            .append(traceOf(hex(on("b", "getPixel32", {num(0), num(0)}))))
+            .append(traceOf(hex(on("b", "getPixel32", {num(1), num(0)}))))
+            .append(traceOf(hex(on("b", "getPixel32", {num(2), num(0)}))))
+            .append(traceOf(on("b", "colorTransform", {object({{"x", num(0)}}), ct({})})))
+            .append(traceOf(on("b", "colorTransform", {rect(0, 0, 1, 1), object({{"redMultiplier", num(0)}})})))
+            .append(traceOf(hex(on("b", "getPixel32", {num(0), num(0)})))),
+        9, {"-1", "-1", "ff4a4040", "ff804020", "ffff4000", "-2", "-3", "ff4a4040"});
+
+    // Counts the pixels of b that are red: threshold sets them to what they already are.
+    const Asm reds = on("b", "threshold", {path("b"), path("b.rectangle"), pt(0, 0), str("=="),
+                                           num(double(0xFFFF0000u)), num(double(0xFFFF0000u))});
+    auto dissolve = [](const Asm &seed, int n) {
+        return let("seed", call(path("b"), "pixelDissolve", {path("b"), path("b.rectangle"),
+                   make("flash.geom.Point", {num(0), num(0)}), seed, num(n), num(double(0xFFFF0000u))}));
+    };
+    row("pixelDissolve reaches new pixels on every call that passes the seed on",
+        Asm().append(let("b", bmd({num(4), num(4), boolean(false), num(0)})))
+            .append(dissolve(num(0), 2))
+            .append(traceOf(reds))
+            .append(dissolve(path("seed"), 2))
+            .append(dissolve(path("seed"), 2))
+            .append(traceOf(reds))
+            .append(dissolve(path("seed"), 0))
+            .append(traceOf(reds))
+            .append(dissolve(path("seed"), 100))
+            .append(traceOf(reds)),
+        9, {"3", "7", "7", "16"});
+    row("pixelDissolve copies another bitmap's pixels within both bitmaps",
+        Asm().append(let("b", bmd({num(4), num(4), boolean(false), num(0)})))
+            .append(let("o", bmd({num(4), num(4), boolean(false), num(double(0xFFFF0000u))})))
+            .append(discard(on("b", "pixelDissolve", {path("o"), rect(0, 0, 2, 2), pt(3, 3), num(5), num(100)})))
+            .append(traceOf(reds))
+            .append(traceOf(on("b", "getPixel", {num(3), num(3)})))
+            .append(traceOf(on("b", "pixelDissolve", {path("o"), rect(0, 0, 2, 2), pt(0, 0)})))
+            .append(traceOf(on("b", "pixelDissolve", {object({}), rect(0, 0, 2, 2), pt(0, 0), num(0)})))
+            .append(traceOf(on("b", "pixelDissolve", {path("o"), null(), pt(0, 0), num(0)}))),
+        9, {"1", "16711680", "-1", "-2", "-4"});
+
+    row("draw paints a bitmap through a matrix and colour transform inside the clip",
+        Asm().append(let("d", bmd({num(4), num(4), boolean(false), num(double(0xFF0000FFu))})))
+            .append(let("s", bmd({num(2), num(2), boolean(true), num(double(0x80FF0000u))})))
+            .append(let("m", make("flash.geom.Matrix")))
+            .append(discard(call(path("m"), "translate", {num(1), num(1)})))
+            .append(discard(on("d", "draw", {path("s"), path("m"), null(), null(), rect(0, 0, 2, 4)})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(1), num(1)}))))
+            .append(traceOf(hex(on("d", "getPixel32", {num(2), num(2)}))))
+            .append(traceOf(hex(on("d", "getPixel32", {num(0), num(0)}))))
+            .append(discard(on("d", "draw", {path("s"), null(), ct({1, 1, 1, 2})})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(0), num(0)}))))
+            .append(traceOf(hex(on("d", "getPixel32", {num(2), num(0)})))),
+        9, {"ff80007f", "ff0000ff", "ff0000ff", "ffff0000", "ff0000ff"});
+
+    row("getColorBoundsRect compares kept pixels; opaque bitmaps compare colour only",
+        Asm().append(let("b", bmd({num(3), num(1), boolean(true), num(double(0x80FF0000u))})))
+            .append(discard(on("b", "setPixel32", {num(2), num(0), num(double(0xFFFF0000u))})))
+            .append(traceOf(on("b", "getColorBoundsRect", {num(double(0xFFFFFFFFu)), num(double(0xFFFF0000u))})))
+            .append(traceOf(on("b", "getColorBoundsRect", {num(0xFF0000), num(0x800000)})))
+            .append(let("o", bmd({num(3), num(1), boolean(false), num(double(0xFF00FF00u))})))
+            .append(traceOf(on("o", "getColorBoundsRect", {num(double(0xFF000000u)), num(0x12000000)})))
+            .append(traceOf(on("o", "getColorBoundsRect", {num(0), num(0xFF00)})))
+            .append(traceOf(on("o", "getColorBoundsRect", {num(0xFF00), num(0xFF00)}))),
+        9, {"(x=2, y=0, w=1, h=1)", "(x=0, y=0, w=2, h=1)", "(x=0, y=0, w=3, h=1)", "(x=0, y=0, w=0, h=0)",
+            "(x=0, y=0, w=3, h=1)"});
+
+    // s: 2x2 half-transparent red; d: 3x3 opaque blue.
+    const Asm pair = Asm()
+        .append(let("s", bmd({num(2), num(2), boolean(true), num(double(0x80FF0000u))})))
+        .append(let("d", bmd({num(3), num(3), boolean(false), num(double(0xFF0000FFu))})));
+    row("copyPixels copies or lays over, cut to both bitmaps",
+        Asm().append(pair)
+            .append(let("t", bmd({num(3), num(3), boolean(true), num(0)})))
+            .append(discard(call(path("t"), "copyPixels", {path("s"), rect(-1, 0, 2, 2), pt(0, 0)})))
+            .append(traceOf(hex(call(path("t"), "getPixel32", {num(1), num(0)}))))
+            .append(traceOf(hex(call(path("t"), "getPixel32", {num(0), num(0)}))))
+            .append(discard(on("d", "copyPixels", {path("s"), path("s.rectangle"), pt(2, 2), null(), null(), boolean(true)})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(2), num(2)}))))
+            .append(traceOf(hex(on("d", "getPixel32", {num(1), num(1)}))))
+            .append(traceOf(on("d", "copyPixels", {object({}), path("s.rectangle"), pt(0, 0)}))),
+        9, {"80ff0000", "0", "ff80007f", "ff0000ff", "-2"});
+    row("copyChannel, merge and paletteMap work channel by channel",
+        Asm().append(pair)
+            .append(discard(on("d", "copyChannel", {path("s"), rect(0, 0, 1, 1), pt(0, 0), num(1), num(2)})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(0), num(0)}))))
+            .append(discard(on("d", "merge", {path("s"), rect(0, 0, 1, 1), pt(1, 0), num(128), num(0), num(256), num(0)})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(1), num(0)}))))
+            .append(let("reds", array({})))
+            .append(setMember(path("reds"), "255", num(0x123456)))
+            .append(discard(on("d", "paletteMap", {path("s"), rect(0, 0, 1, 1), pt(2, 0), path("reds")})))
+            .append(traceOf(hex(on("d", "getPixel32", {num(2), num(0)})))),
+        9, {"ff00ffff", "ff7f0000", "ff123456"});
+
+    row("loadBitmap copies a picture the movie exports",
+        Asm().append(let("b", call(path("flash.display.BitmapData"), "loadBitmap", {str("pic")})))
+            .append(traceOf(path("b.rectangle")))
+            .append(traceOf(path("b.transparent")))
+            .append(traceOf(hex(on("b", "getPixel32", {num(0), num(0)}))))
+            .append(traceOf(hex(on("b", "getPixel32", {num(1), num(0)}))))
+            .append(traceOf(call(path("flash.display.BitmapData"), "loadBitmap", {str("nothing")}))),
+        9, {"(x=0, y=0, w=2, h=1)", "true", "ffff0000", "800000ff", "undefined"});
 }
 
 void TestAvm1HostObjects::bitmapData()
@@ -401,7 +620,13 @@ void TestAvm1HostObjects::bitmapData()
     QFETCH(QByteArray, code);
     QFETCH(int, version);
     QFETCH(QStringList, expected);
+    FileHost host;
+    QImage pic(2, 1, QImage::Format_ARGB32_Premultiplied);
+    pic.setPixel(0, 0, 0xFFFF0000u);
+    pic.setPixel(1, 0, 0x80000080u);
+    host.bitmaps.insert(QStringLiteral("pic"), pic);
     Movie m(version);
+    m.vm.host = &host;
     QCOMPARE(m.run(code), expected);
 }
 

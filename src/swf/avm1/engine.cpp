@@ -9,9 +9,11 @@
 #include "swf/player/player.h"
 #include "swf/player/text_field.h"
 #include "swf/render/morph.h"
+#include "swf/render/renderer.h"
 #include "swf/render/shape_geometry.h"
 
 #include <QClipboard>
+#include <QPainter>
 #include <QFile>
 #include <QPainterPathStroker>
 #include <QGuiApplication>
@@ -820,6 +822,32 @@ public:
             m_player.mixer().setGlobalTransform(t);
         else
             m_player.mixer().setGroupTransform(group, t);
+    }
+
+    QImage exportedBitmap(const QString &name) const override
+    {
+        const Movie *m = m_player.movie();
+        const auto *b = m ? m->characterAs<BitmapCharacter>(m_player.exportedCharacter(name)) : nullptr;
+        return b ? b->image : QImage();
+    }
+
+    void drawNode(DisplayNode *node, QImage &target, const QTransform &matrix, const double mul[4], const double add[4],
+                  const QRect &clip, bool smooth) override
+    {
+        const DisplayObject *o = node ? static_cast<NodeAdapter *>(node)->object() : nullptr;
+        bool invertible = false;
+        const QTransform own = o ? o->matrix().inverted(&invertible) : QTransform();
+        if (!o || !invertible || target.isNull())
+            return;
+        QPainter painter(&target);
+        painter.setClipRect(clip);
+        Renderer r(painter, m_player, smooth);
+        ColorTransform cx;
+        cx.rMul = mul[0], cx.gMul = mul[1], cx.bMul = mul[2], cx.aMul = mul[3];
+        cx.rAdd = add[0], cx.gAdd = add[1], cx.bAdd = add[2], cx.aAdd = add[3];
+        // The renderer places the object by its own matrix (twips); undoing that leaves its
+        // content in its own space, which the caller's matrix then maps to pixels.
+        r.drawObject(*o, own * QTransform::fromScale(1 / 20.0, 1 / 20.0) * matrix, cx);
     }
 
 private:

@@ -8,10 +8,12 @@
 // tells the engine, which then broadcasts to the Key and Mouse listeners and runs the clip
 // events. Typing into input text goes through the same keyDown with the character typed.
 #include <QByteArray>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QTransform>
 #include <QVector>
 
 namespace swf::avm1 {
@@ -66,6 +68,16 @@ public:
     }
     virtual void setSoundTransform(quint64 group, double volume, const double gains[4])
     { (void)group; (void)volume; (void)gains; }
+
+    // The picture of the bitmap the movie exports under `exportName` (premultiplied ARGB),
+    // or a null image when it exports none.
+    virtual QImage exportedBitmap(const QString &exportName) const { (void)exportName; return {}; }
+    // Paints a clip or other display object into `target` (premultiplied ARGB): its content
+    // as in its own space, without its place on the stage, through `matrix` (pixels) and
+    // the colour transform (multipliers and offsets, red, green, blue, alpha), inside `clip`.
+    virtual void drawNode(DisplayNode *node, QImage &target, const QTransform &matrix, const double mul[4],
+                          const double add[4], const QRect &clip, bool smooth)
+    { (void)node; (void)target; (void)matrix; (void)mul; (void)add; (void)clip; (void)smooth; }
 };
 
 // The local file a movie at `movieFile` means by `url` (a relative path, with either kind of

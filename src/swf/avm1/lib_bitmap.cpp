@@ -4,9 +4,13 @@
 // number: -1 for a disposed bitmap or missing arguments, -2, -3, ... when the first, second,
 // ... object argument is not what the method needs.
 #include "swf/avm1/lib.h"
+#include "swf/avm1/host.h"
 
 #include <QImage>
 #include <cmath>
+#include <functional>
+#include <numeric>
+#include <QTransform>
 #include <vector>
 
 namespace swf::avm1::lib {
@@ -78,8 +82,8 @@ Object *newRectangle(Vm &vm, double x, double y, double w, double h)
 }
 
 // A rectangle argument: any object with x, y, width and height (a missing one makes the
-// argument unusable). Answers the pixels it covers inside the bitmap.
-bool rectArg(Vm &vm, const Value &v, const Bitmap &b, QRect *out)
+// argument unusable); a negative size covers nothing.
+bool rawRectArg(Vm &vm, const Value &v, QRect *out)
 {
     Object *o = v.asObject();
     if (!o)
@@ -92,8 +96,16 @@ bool rectArg(Vm &vm, const Value &v, const Bitmap &b, QRect *out)
             return false;
         d[i] = vm.toNumber(o->get(vm, n));
     }
-    const int x = toInt32(d[0]), y = toInt32(d[1]);
-    const QRect r(x, y, std::max(0, toInt32(d[2])), std::max(0, toInt32(d[3])));
+    *out = QRect(toInt32(d[0]), toInt32(d[1]), std::max(0, toInt32(d[2])), std::max(0, toInt32(d[3])));
+    return true;
+}
+
+// The pixels a rectangle argument covers inside the bitmap.
+bool rectArg(Vm &vm, const Value &v, const Bitmap &b, QRect *out)
+{
+    QRect r;
+    if (!rawRectArg(vm, v, &r))
+        return false;
     *out = r.intersected(QRect(0, 0, b.width, b.height));
     return true;
 }
@@ -105,6 +117,107 @@ bool pointArg(Vm &vm, const Value &v, QPoint *out)
         return false;
     *out = QPoint(toCoord(vm, o->get(vm, QStringLiteral("x"))), toCoord(vm, o->get(vm, QStringLiteral("y"))));
     return true;
+}
+
+// A pixel as scripts read it. An opaque bitmap's pixels are read as kept: one that came in
+// with some transparency (copied raw from a transparent bitmap) reads back unchanged.
+quint32 colorAt(Bitmap &b, int x, int y)
+{
+    return b.transparent ? unpremultiply(b.at(x, y)) : b.at(x, y);
+}
+
+// hitTest takes a point only when x and y are its own: an object that merely inherits
+// them from its prototype is refused.
+bool ownPointArg(Vm &vm, const Value &v, QPoint *out)
+{
+    Object *o = v.asObject();
+    if (!o || !o->findOwn(vm, QStringLiteral("x")) || !o->findOwn(vm, QStringLiteral("y")))
+        return false;
+    *out = QPoint(toCoord(vm, o->get(vm, QStringLiteral("x"))), toCoord(vm, o->get(vm, QStringLiteral("y"))));
+    return true;
+}
+
+bool inherits(Object *o, Object *proto)
+{
+    for (Object *p = o ? o->proto() : nullptr; p; p = p->proto())
+        if (p == proto)
+            return true;
+    return false;
+}
+
+// Where a block of pixels goes when copied from `srcRect` of one bitmap to `dest` in
+// another: both ends are cut to their bitmaps, and what is cut off one end is cut off the
+// other too, so each source pixel keeps its place relative to the destination point.
+struct Span {
+    QRect src;  // in the source bitmap
+    QPoint dst; // top left in the destination
+    int width() const { return src.width(); }
+    int height() const { return src.height(); }
+    bool empty() const { return src.isEmpty(); }
+};
+
+Span copySpan(const QRect &srcRect, const QSize &srcSize, QPoint dest, const QSize &dstSize)
+{
+    QRect s = srcRect.intersected(QRect(QPoint(0, 0), srcSize));
+    if (s.isEmpty())
+        return {};
+    dest += s.topLeft() - srcRect.topLeft();
+    const QRect d = QRect(dest, s.size()).intersected(QRect(QPoint(0, 0), dstSize));
+    if (d.isEmpty())
+        return {};
+    s = QRect(s.topLeft() + (d.topLeft() - dest), d.size());
+    return {s, d.topLeft()};
+}
+
+// A pixel as a bitmap of this kind keeps it: an opaque bitmap has no alpha to lose.
+quint32 storedFor(const Bitmap &b, quint32 argb)
+{
+    return premultiply(b.transparent ? argb : (argb | 0xFF000000u));
+}
+
+// A flash.geom.ColorTransform's multipliers and offsets, in the order red, green, blue,
+// alpha; false for any object that is not one.
+bool colorTransformArg(Vm &vm, const Value &v, double mul[4], double add[4])
+{
+    Object *o = v.asObject();
+    if (!o || !inherits(o, vm.lib->colorTransformProto))
+        return false;
+    const char *muls[4] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier"};
+    const char *adds[4] = {"redOffset", "greenOffset", "blueOffset", "alphaOffset"};
+    for (int i = 0; i < 4; ++i) {
+        mul[i] = vm.toNumber(o->get(vm, QString::fromLatin1(muls[i])));
+        add[i] = vm.toNumber(o->get(vm, QString::fromLatin1(adds[i])));
+    }
+    return true;
+}
+
+// A colour (not premultiplied) through a colour transform, each channel cut to 0..255.
+quint32 transformColor(quint32 argb, const double mul[4], const double add[4])
+{
+    const int shifts[4] = {16, 8, 0, 24};
+    quint32 out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double c = double((argb >> shifts[i]) & 255) * mul[i] + add[i];
+        const quint32 v = c >= 255 ? 255u : c > 0 ? quint32(c) : 0u;
+        out |= v << shifts[i];
+    }
+    return out;
+}
+
+// A premultiplied pixel drawn over another, as paint lies over what is below it.
+quint32 sourceOver(quint32 top, quint32 below)
+{
+    const quint32 a = top >> 24;
+    if (a == 255)
+        return top;
+    if (a == 0)
+        return below;
+    quint32 out = 0;
+    for (int shift : {0, 8, 16, 24}) {
+        const quint32 t = (top >> shift) & 255, d = (below >> shift) & 255;
+        out |= std::min<quint32>(255, t + (d * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
 }
 
 Value attach(Vm &vm, Object *o, int w, int h, bool transparent, quint32 fill)
@@ -187,6 +300,33 @@ void installBitmap(Vm &vm)
         return attach(vm, o, int(w), int(h), a.size() > 2 ? vm.toBool(a[2]) : true, a.size() > 3 ? toColor(vm, a[3]) : 0xFFFFFFFFu);
     };
 
+    // BitmapData.loadBitmap(exportName): a new bitmap holding a copy of the picture the
+    // movie exports under that name; undefined when there is none. It counts as
+    // transparent when any of its pixels can be seen through.
+    ctor->defineNative(vm, QStringLiteral("loadBitmap"), [ctor](Vm &vm, Value, const Args &a) {
+        if (a.isEmpty() || !vm.host)
+            return Value();
+        const QImage image = vm.host->exportedBitmap(vm.toString(a[0])).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull() || !sizeAllowed(vm, image.width(), image.height()))
+            return Value();
+        Object *o = vm.newObject();
+        o->setProto(ctor->get(vm, QStringLiteral("prototype")).asObject());
+        auto b = std::make_unique<Bitmap>();
+        b->width = image.width();
+        b->height = image.height();
+        b->transparent = false;
+        b->pixels.resize(size_t(b->width) * size_t(b->height));
+        for (int y = 0; y < b->height; ++y) {
+            const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+            for (int x = 0; x < b->width; ++x) {
+                b->at(x, y) = line[x];
+                b->transparent = b->transparent || (line[x] >> 24) != 255;
+            }
+        }
+        o->hostData = std::move(b);
+        return Value(o);
+    });
+
     // Size and kind are read through the prototype, and list in for-in like own values.
     auto readOnly = [&](const char *name, std::function<Value(Vm &, Bitmap &)> get) {
         defineAccessor(vm, proto, QString::fromLatin1(name), [get](Vm &vm, Value t, const Args &) {
@@ -201,11 +341,11 @@ void installBitmap(Vm &vm)
 
     method(vm, proto, "getPixel", 2, [](Vm &vm, Bitmap &b, Value, const Args &a) {
         const int x = toCoord(vm, a[0]), y = toCoord(vm, a[1]);
-        return Value(b.contains(x, y) ? double(unpremultiply(b.at(x, y)) & 0xFFFFFF) : 0.0);
+        return Value(b.contains(x, y) ? double(colorAt(b, x, y) & 0xFFFFFF) : 0.0);
     });
     method(vm, proto, "getPixel32", 2, [](Vm &vm, Bitmap &b, Value, const Args &a) {
         const int x = toCoord(vm, a[0]), y = toCoord(vm, a[1]);
-        return Value(b.contains(x, y) ? double(qint32(unpremultiply(b.at(x, y)))) : 0.0);
+        return Value(b.contains(x, y) ? double(qint32(colorAt(b, x, y))) : 0.0);
     });
     // setPixel keeps the pixel's alpha; setPixel32 sets it too, on transparent bitmaps.
     method(vm, proto, "setPixel", 3, [](Vm &vm, Bitmap &b, Value, const Args &a) {
@@ -248,14 +388,17 @@ void installBitmap(Vm &vm)
         return Value(1.0);
     });
     // The smallest rectangle around the pixels whose colour, masked, equals (or with
-    // findColor false, differs from) the colour asked for.
+    // findColor false, differs from) the colour asked for. The pixels are compared as
+    // kept, with their colour multiplied by their alpha. An opaque bitmap compares colour
+    // only: the masked pixel against the colour's red, green and blue as given.
     method(vm, proto, "getColorBoundsRect", 2, [](Vm &vm, Bitmap &b, Value, const Args &a) {
         const quint32 mask = toColor(vm, a[0]), color = toColor(vm, a[1]);
         const bool find = a.size() > 2 ? vm.toBool(a[2]) : true;
         int x0 = b.width, y0 = b.height, x1 = -1, y1 = -1;
         for (int y = 0; y < b.height; ++y)
             for (int x = 0; x < b.width; ++x) {
-                const bool match = (unpremultiply(b.at(x, y)) & mask) == (color & mask);
+                const bool match = b.transparent ? (b.at(x, y) & mask) == (color & mask)
+                                                 : (b.at(x, y) & mask & 0xFFFFFFu) == (color & 0xFFFFFFu);
                 if (match == find) {
                     x0 = std::min(x0, x);
                     y0 = std::min(y0, y);
@@ -327,6 +470,359 @@ void installBitmap(Vm &vm)
         o->hostData = std::move(diff);
         return Value(o);
     });
+    // hitTest(firstPoint, firstAlphaThreshold, secondObject, secondBitmapPoint = (0, 0),
+    // secondAlphaThreshold = 1): whether this bitmap, placed at firstPoint, has a pixel at
+    // least as opaque as its threshold where the second object is: a point, a rectangle, or
+    // another bitmap placed at secondBitmapPoint whose pixel there passes its own threshold.
+    method(vm, proto, "hitTest", 3, [](Vm &vm, Bitmap &b, Value, const Args &a) {
+        QPoint first;
+        if (!ownPointArg(vm, a[0], &first))
+            return Value(-2.0);
+        const int threshold = toInt32(vm.toNumber(a[1]));
+        auto passes = [](Bitmap &bm, int x, int y, int t) { return int(bm.at(x, y) >> 24) >= t; };
+        Object *second = a[2].asObject();
+        if (second && second->data<Bitmap>()) {
+            Bitmap *other = bitmapOf(a[2]);
+            if (!other)
+                return Value(-3.0);
+            QPoint at(0, 0);
+            if (a.size() > 3 && !ownPointArg(vm, a[3], &at))
+                return Value(-4.0);
+            const int otherThreshold = a.size() > 4 ? toInt32(vm.toNumber(a[4])) : 1;
+            const QRect both = QRect(first, QSize(b.width, b.height)) & QRect(at, QSize(other->width, other->height));
+            for (int y = both.top(); y <= both.bottom(); ++y)
+                for (int x = both.left(); x <= both.right(); ++x)
+                    if (passes(b, x - first.x(), y - first.y(), threshold) && passes(*other, x - at.x(), y - at.y(), otherThreshold))
+                        return Value(true);
+            return Value(false);
+        }
+        QRect r;
+        if (rawRectArg(vm, a[2], &r)) {
+            r = r.translated(-first).intersected(QRect(0, 0, b.width, b.height));
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (passes(b, x, y, threshold))
+                        return Value(true);
+            return Value(false);
+        }
+        QPoint p;
+        if (!pointArg(vm, a[2], &p))
+            return Value(-3.0);
+        p -= first;
+        // A single point never hits a pixel nothing can be seen of, whatever the threshold.
+        return Value(b.contains(p.x(), p.y()) && (b.at(p.x(), p.y()) >> 24) != 0 && passes(b, p.x(), p.y(), threshold));
+    });
+
+    // threshold(source, sourceRect, destPoint, operation, threshold, color = 0,
+    // mask = 0xFFFFFFFF, copySource = false): each source pixel of the rectangle, masked, is
+    // compared with the masked threshold; those that pass become `color` here (at the
+    // same place relative to destPoint), the others are copied when copySource is set,
+    // as kept, even into an opaque bitmap.
+    // Answers how many passed. Pixels are compared as kept, premultiplied.
+    method(vm, proto, "threshold", 5, [](Vm &vm, Bitmap &b, Value, const Args &a) {
+        Object *so = a[0].asObject();
+        if (!so || !so->data<Bitmap>())
+            return Value(-2.0);
+        Bitmap *src = bitmapOf(a[0]);
+        if (!src)
+            return Value(-3.0);
+        QRect rect;
+        if (!rawRectArg(vm, a[1], &rect))
+            return Value(-4.0);
+        QPoint dest(0, 0);
+        pointArg(vm, a[2], &dest);
+        const QString op = vm.toString(a[3]);
+        const quint32 limit = toColor(vm, a[4]);
+        const quint32 color = a.size() > 5 ? toColor(vm, a[5]) : 0;
+        const quint32 mask = a.size() > 6 ? toColor(vm, a[6]) : 0xFFFFFFFFu;
+        const bool copySource = a.size() > 7 && vm.toBool(a[7]);
+        // An operation the player does not know compares as "<".
+        std::function<bool(quint32, quint32)> test = std::less<quint32>();
+        if (op == QLatin1String("<="))
+            test = std::less_equal<quint32>();
+        else if (op == QLatin1String(">"))
+            test = std::greater<quint32>();
+        else if (op == QLatin1String(">="))
+            test = std::greater_equal<quint32>();
+        else if (op == QLatin1String("=="))
+            test = std::equal_to<quint32>();
+        else if (op == QLatin1String("!="))
+            test = std::not_equal_to<quint32>();
+        const Span span = copySpan(rect, QSize(src->width, src->height), dest, QSize(b.width, b.height));
+        const std::vector<quint32> from = src->pixels; // the source may be this very bitmap
+        const quint32 stored = premultiply(color); // kept with its alpha, even when opaque
+        int count = 0;
+        for (int y = 0; y < span.height(); ++y)
+            for (int x = 0; x < span.width(); ++x) {
+                const quint32 p = from[size_t(span.src.y() + y) * size_t(src->width) + size_t(span.src.x() + x)];
+                quint32 &d = b.at(span.dst.x() + x, span.dst.y() + y);
+                if (test(p & mask, limit & mask)) {
+                    d = stored;
+                    ++count;
+                } else if (copySource) {
+                    d = p;
+                }
+            }
+        return Value(double(count));
+    });
+
+    // colorTransform(rect, colorTransform): the pixels of the rectangle through the
+    // transform. Answers -1 whether or not anything changed.
+    method(vm, proto, "colorTransform", 2, [](Vm &vm, Bitmap &b, Value, const Args &a) {
+        QRect r;
+        if (!rectArg(vm, a[0], b, &r))
+            return Value(-2.0);
+        double mul[4], add[4];
+        if (!colorTransformArg(vm, a[1], mul, add))
+            return Value(-3.0);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                b.at(x, y) = storedFor(b, transformColor(unpremultiply(b.at(x, y)), mul, add));
+        return Value(-1.0);
+    });
+
+    // pixelDissolve(source, sourceRect, destPoint, randomSeed, numPixels, fillColor = 0):
+    // changes numPixels more pixels of the rectangle (placed at destPoint) each call, in an
+    // order fixed by the seed, to the source's pixels or, when the source is this bitmap,
+    // to fillColor. Answers the seed to pass next time; calls that pass it on in turn
+    // cover every pixel of the rectangle once before any is visited again.
+    method(vm, proto, "pixelDissolve", 4, [](Vm &vm, Bitmap &b, Value, const Args &a) {
+        Object *so = a[0].asObject();
+        if (!so || !so->data<Bitmap>())
+            return Value(-2.0);
+        Bitmap *src = bitmapOf(a[0]);
+        if (!src)
+            return Value(-3.0);
+        QRect rect;
+        if (!rawRectArg(vm, a[1], &rect))
+            return Value(-4.0);
+        QPoint dest(0, 0);
+        pointArg(vm, a[2], &dest);
+        const qint64 seed = toInt32(vm.toNumber(a[3]));
+        const Span span = copySpan(rect, QSize(src->width, src->height), dest, QSize(b.width, b.height));
+        const qint64 n = qint64(span.width()) * span.height();
+        if (n == 0)
+            return Value(double(seed));
+        qint64 count = a.size() > 4 ? toInt32(vm.toNumber(a[4])) : n / 30;
+        count = std::clamp<qint64>(count, 0, n);
+        const quint32 fill = storedFor(b, a.size() > 5 ? toColor(vm, a[5]) : 0);
+        const bool same = src == &b;
+        // Visiting index k at k * step (mod n), step sharing no factor with n, reaches every
+        // pixel exactly once in n steps while scattering them over the rectangle.
+        qint64 step = std::max<qint64>(1, qint64(double(n) * 0.618));
+        while (std::gcd(step, n) != 1)
+            ++step;
+        qint64 k = ((seed % n) + n) % n;
+        for (qint64 i = 0;; ++i) {
+            const qint64 at = (k * step) % n;
+            const int x = int(at % span.width()), y = int(at / span.width());
+            quint32 &d = b.at(span.dst.x() + x, span.dst.y() + y);
+            if (same) {
+                d = fill;
+            } else {
+                const quint32 p = src->at(span.src.x() + x, span.src.y() + y);
+                d = b.transparent ? p : storedFor(b, unpremultiply(p));
+            }
+            if (i == count)
+                break;
+            k = (k + 1) % n;
+        }
+        return Value(double(k));
+    });
+
+    // draw(source, matrix, colorTransform, blendMode, clipRect, smoothing): paints another
+    // bitmap, or a clip as the player shows it, over this one, through the matrix and
+    // colour transform, inside clipRect.
+    method(vm, proto, "draw", 1, [](Vm &vm, Bitmap &b, Value, const Args &a) {
+        Bitmap *src = bitmapOf(a[0]);
+        DisplayNode *node = src ? nullptr : nodeOf(a[0]);
+        if (!src && !node)
+            return Value();
+        QTransform m;
+        if (Object *mo = a.size() > 1 ? a[1].asObject() : nullptr; mo && inherits(mo, vm.lib->matrixProto)) {
+            double v[6];
+            const char *names[6] = {"a", "b", "c", "d", "tx", "ty"};
+            for (int i = 0; i < 6; ++i)
+                v[i] = vm.toNumber(mo->get(vm, QString::fromLatin1(names[i])));
+            m = QTransform(v[0], v[1], v[2], v[3], v[4], v[5]);
+        }
+        double mul[4], add[4];
+        const bool colored = a.size() > 2 && colorTransformArg(vm, a[2], mul, add);
+        QRect clip(0, 0, b.width, b.height);
+        if (a.size() > 4 && !rectArg(vm, a[4], b, &clip))
+            clip = QRect(0, 0, b.width, b.height);
+        if (node) {
+            if (!colored) {
+                std::fill(mul, mul + 4, 1.0);
+                std::fill(add, add + 4, 0.0);
+            }
+            if (vm.host && !clip.isEmpty()) {
+                QImage target(reinterpret_cast<uchar *>(b.pixels.data()), b.width, b.height, b.width * 4,
+                              QImage::Format_ARGB32_Premultiplied);
+                vm.host->drawNode(node, target, m, mul, add, clip, a.size() > 5 && vm.toBool(a[5]));
+            }
+            return Value();
+        }
+        bool invertible = false;
+        const QTransform inv = m.inverted(&invertible);
+        if (!invertible)
+            return Value();
+        const std::vector<quint32> from = src->pixels;
+        for (int y = clip.top(); y <= clip.bottom(); ++y)
+            for (int x = clip.left(); x <= clip.right(); ++x) {
+                // The source pixel under this pixel's centre.
+                const QPointF s = inv.map(QPointF(x + 0.5, y + 0.5));
+                const int sx = int(std::floor(s.x())), sy = int(std::floor(s.y()));
+                if (sx < 0 || sy < 0 || sx >= src->width || sy >= src->height)
+                    continue;
+                quint32 p = from[size_t(sy) * size_t(src->width) + size_t(sx)];
+                if (colored)
+                    p = premultiply(transformColor(unpremultiply(p), mul, add));
+                b.at(x, y) = sourceOver(p, b.at(x, y));
+            }
+        return Value();
+    });
+
+    // The source bitmap, rectangle and destination point the copying methods start with:
+    // -2 for a source that is no bitmap, -3 for a disposed one, -4 for a bad rectangle; a
+    // bad point is the origin. The span says which pixels go where.
+    struct CopyArgs {
+        Bitmap *src = nullptr;
+        Span span;
+        std::vector<quint32> from; // the source's pixels, taken before any change
+        quint32 at(int x, int y) const { return from[size_t(span.src.y() + y) * size_t(src->width) + size_t(span.src.x() + x)]; }
+    };
+    auto copyArgs = [](Vm &vm, Bitmap &b, const Args &a, CopyArgs *out) -> double {
+        Object *so = a[0].asObject();
+        if (!so || !so->data<Bitmap>())
+            return -2;
+        out->src = bitmapOf(a[0]);
+        if (!out->src)
+            return -3;
+        QRect rect;
+        if (!rawRectArg(vm, a[1], &rect))
+            return -4;
+        QPoint dest(0, 0);
+        pointArg(vm, a[2], &dest);
+        out->span = copySpan(rect, QSize(out->src->width, out->src->height), dest, QSize(b.width, b.height));
+        out->from = out->src->pixels;
+        return 0;
+    };
+
+    // copyPixels(source, sourceRect, destPoint, alphaBitmap, alphaPoint, mergeAlpha = false):
+    // the pixels as they are or, with mergeAlpha, laid over what is here. An alpha bitmap
+    // (placed at alphaPoint over the source) scales the source's transparency by its own.
+    method(vm, proto, "copyPixels", 3, [copyArgs](Vm &vm, Bitmap &b, Value, const Args &a) {
+        CopyArgs c;
+        if (const double err = copyArgs(vm, b, a, &c))
+            return Value(err);
+        Bitmap *alpha = a.size() > 3 ? bitmapOf(a[3]) : nullptr;
+        QPoint alphaAt(0, 0);
+        if (alpha && a.size() > 4)
+            pointArg(vm, a[4], &alphaAt);
+        const bool merge = a.size() > 5 && vm.toBool(a[5]);
+        for (int y = 0; y < c.span.height(); ++y)
+            for (int x = 0; x < c.span.width(); ++x) {
+                quint32 p = c.at(x, y);
+                if (alpha) {
+                    const int ax = c.span.src.x() + x - alphaAt.x(), ay = c.span.src.y() + y - alphaAt.y();
+                    const quint32 k = alpha->contains(ax, ay) ? alpha->at(ax, ay) >> 24 : 0;
+                    quint32 q = 0;
+                    for (int shift : {0, 8, 16, 24})
+                        q |= ((((p >> shift) & 255) * k + 127) / 255) << shift;
+                    p = q;
+                }
+                quint32 &d = b.at(c.span.dst.x() + x, c.span.dst.y() + y);
+                if (merge || alpha)
+                    d = sourceOver(p, d);
+                else
+                    d = b.transparent ? p : (p | 0xFF000000u);
+            }
+        return Value();
+    });
+
+    // copyChannel(source, sourceRect, destPoint, sourceChannel, destChannel): one channel
+    // (1 red, 2 green, 4 blue, 8 alpha) of the source's colours into one of these.
+    method(vm, proto, "copyChannel", 5, [copyArgs](Vm &vm, Bitmap &b, Value, const Args &a) {
+        CopyArgs c;
+        if (const double err = copyArgs(vm, b, a, &c))
+            return Value(err);
+        auto shiftOf = [](int channel) {
+            switch (channel) {
+            case 1: return 16;
+            case 2: return 8;
+            case 4: return 0;
+            case 8: return 24;
+            default: return -1;
+            }
+        };
+        const int from = shiftOf(toInt32(vm.toNumber(a[3]))), to = shiftOf(toInt32(vm.toNumber(a[4])));
+        if (from < 0 || to < 0 || (to == 24 && !b.transparent))
+            return Value();
+        for (int y = 0; y < c.span.height(); ++y)
+            for (int x = 0; x < c.span.width(); ++x) {
+                const quint32 v = (unpremultiply(c.at(x, y)) >> from) & 255;
+                quint32 &d = b.at(c.span.dst.x() + x, c.span.dst.y() + y);
+                d = storedFor(b, (unpremultiply(d) & ~(255u << to)) | v << to);
+            }
+        return Value();
+    });
+
+    // merge(source, sourceRect, destPoint, redMultiplier, greenMultiplier, blueMultiplier,
+    // alphaMultiplier): each channel mixed as (source * m + this * (256 - m)) / 256.
+    method(vm, proto, "merge", 7, [copyArgs](Vm &vm, Bitmap &b, Value, const Args &a) {
+        CopyArgs c;
+        if (const double err = copyArgs(vm, b, a, &c))
+            return Value(err);
+        qint64 mul[4];
+        for (int i = 0; i < 4; ++i)
+            mul[i] = toInt32(vm.toNumber(a[3 + i]));
+        const int shifts[4] = {16, 8, 0, 24};
+        for (int y = 0; y < c.span.height(); ++y)
+            for (int x = 0; x < c.span.width(); ++x) {
+                const quint32 s = unpremultiply(c.at(x, y));
+                quint32 &d = b.at(c.span.dst.x() + x, c.span.dst.y() + y);
+                const quint32 o = unpremultiply(d);
+                quint32 out = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const qint64 v = (qint64((s >> shifts[i]) & 255) * mul[i] + qint64((o >> shifts[i]) & 255) * (256 - mul[i])) / 256;
+                    out |= quint32(std::clamp<qint64>(v, 0, 255)) << shifts[i];
+                }
+                d = storedFor(b, out);
+            }
+        return Value();
+    });
+
+    // paletteMap(source, sourceRect, destPoint, redArray, greenArray, blueArray, alphaArray):
+    // each channel's value picks an entry of its array (256 colours); the entries picked
+    // are added up. A channel without an array keeps its value.
+    method(vm, proto, "paletteMap", 3, [copyArgs](Vm &vm, Bitmap &b, Value, const Args &a) {
+        CopyArgs c;
+        if (const double err = copyArgs(vm, b, a, &c))
+            return Value(err);
+        const int shifts[4] = {16, 8, 0, 24};
+        std::vector<quint32> table[4];
+        for (int i = 0; i < 4; ++i) {
+            Object *arr = a.size() > 3 + i ? a[3 + i].asObject() : nullptr;
+            if (!arr)
+                continue;
+            table[i].resize(256);
+            for (int k = 0; k < 256; ++k)
+                table[i][size_t(k)] = toColor(vm, arr->get(vm, QString::number(k)));
+        }
+        for (int y = 0; y < c.span.height(); ++y)
+            for (int x = 0; x < c.span.width(); ++x) {
+                const quint32 s = unpremultiply(c.at(x, y));
+                quint32 out = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const quint32 v = (s >> shifts[i]) & 255;
+                    out += table[i].empty() ? v << shifts[i] : table[i][v];
+                }
+                b.at(c.span.dst.x() + x, c.span.dst.y() + y) = storedFor(b, out);
+            }
+        return Value();
+    });
+
     // applyFilter(source, sourceRect, destPoint, filter): the source's pixels within the
     // rectangle, filtered as an object's picture is on the stage, land at destPoint. What a
     // filter would pull in from beyond the rectangle counts as empty.
