@@ -50,6 +50,9 @@ public:
     // A cleared picture of that size. Its memory comes from pictures let go before when
     // one fits: fresh memory from the system costs more to touch than the drawing itself.
     QImage newPicture(const QSize& size);
+    // The picture with a colour transform that adds no alpha applied to its pixels, in a
+    // buffer reused from call to call (valid until the next call; it may be larger).
+    const QImage& tinted(const QImage& picture, const ColorTransform& cx);
     // Pictures for a larger target need more room to hold the same shapes.
     void setBudget(size_t bytes) { m_budget = bytes; }
     size_t budget() const { return m_budget; }
@@ -68,6 +71,7 @@ private:
     size_t m_bytes = 0;
     size_t m_budget = 48u << 20;
     uint64_t m_clock = 0;
+    QImage m_tinted;
 };
 
 class Renderer {
