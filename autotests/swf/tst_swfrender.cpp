@@ -616,23 +616,32 @@ private slots:
             p.strokePath(zigzag, pen);
         }
         CoverageFiller filler;
-        {
-            QPainter p(&byFiller);
-            QPainterPath outline = QPainterPathStroker(pen).createStroke(zigzag);
-            outline.setFillRule(Qt::WindingFill);
-            QVERIFY(filler.fill(p, outline, pen.color(), byFiller.rect()));
-        }
-        int worst = 0;
-        for (int y = 0; y < 80; ++y)
-            for (int x = 0; x < 200; ++x) {
-                const QRgb a = byPainter.pixel(x, y), b = byFiller.pixel(x, y);
-                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                        std::abs(qBlue(a) - qBlue(b))});
-                worst = std::max(worst, d);
+        // Written straight into the picture, and copied through a clip from a picture of its own.
+        for (bool clipped : {false, true}) {
+            byFiller.fill(Qt::white);
+            {
+                QPainter p(&byFiller);
+                if (clipped)
+                    p.setClipRect(QRect(0, 0, 200, 50));
+                QPainterPath outline = QPainterPathStroker(pen).createStroke(zigzag);
+                outline.setFillRule(Qt::WindingFill);
+                QVERIFY(filler.fill(p, outline, pen.color(), byFiller.rect()));
             }
-        // The painter cuts curves into coarser lines, which shifts some edges by a fraction of
-        // a pixel; no pixel changes by more than such a fraction.
-        QVERIFY2(worst <= 32, QByteArray::number(worst));
+            int worst = 0;
+            for (int y = 0; y < (clipped ? 50 : 80); ++y)
+                for (int x = 0; x < 200; ++x) {
+                    const QRgb a = byPainter.pixel(x, y), b = byFiller.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b))});
+                    worst = std::max(worst, d);
+                }
+            // The painter cuts curves into coarser lines, which shifts some edges by a fraction
+            // of a pixel; no pixel changes by more than such a fraction.
+            QVERIFY2(worst <= 32, QByteArray::number(worst));
+            // The bottom of a curve, outside the clip.
+            QVERIFY(byPainter.pixel(133, 57) != qRgb(255, 255, 255));
+            QCOMPARE(byFiller.pixel(133, 57) == qRgb(255, 255, 255), clipped);
+        }
         QPainterPath huge;
         huge.addRect(QRectF(0, 0, 4000, 4000));
         QImage big(4000, 4000, QImage::Format_ARGB32_Premultiplied);

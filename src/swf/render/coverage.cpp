@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace swf {
@@ -47,18 +48,21 @@ void CoverageFiller::addPiece(double xa, double ya, double xb, double yb)
         return split(0);
     if ((xa > width) != (xb > width) && xa != width && xb != width)
         return split(width);
+    if (xa >= width && xb >= width)
+        return;
     float* row = m_acc.data() + qsizetype(m_row) * m_stride;
     if (xa <= 0 && xb <= 0) {
         row[0] += float(dy);
+        m_first[size_t(m_row)] = 0;
         return;
     }
-    if (xa >= width && xb >= width)
-        return;
     // Each column the piece crosses takes the share of dy that falls in it. Of that share,
     // the part left of the piece's middle in the column is the pixel's coverage; the rest
     // carries on to the pixels to the right.
     const double left = std::min(xa, xb), right = std::max(xa, xb);
     const int first = int(left), last = std::min(int(std::ceil(right)) - 1, m_area.width() - 1);
+    m_first[size_t(m_row)] = std::min(m_first[size_t(m_row)], first);
+    m_last[size_t(m_row)] = std::max(m_last[size_t(m_row)], std::max(first, last) + 1);
     if (last <= first) {
         const double mid = (xa + xb) / 2 - first;
         row[first] += float(dy * (1 - mid));
@@ -100,7 +104,11 @@ void CoverageFiller::addLine(double x0, double y0, double x1, double y1)
 bool CoverageFiller::accumulate(const QPainterPath& path)
 {
     m_stride = m_area.width() + 2;
-    m_acc.assign(size_t(m_stride) * size_t(m_area.height()), 0.0f);
+    // The buffer is all zero: growing it is enough.
+    if (m_acc.size() < size_t(m_stride) * size_t(m_area.height()))
+        m_acc.resize(size_t(m_stride) * size_t(m_area.height()), 0.0f);
+    m_first.assign(size_t(m_area.height()), INT_MAX);
+    m_last.assign(size_t(m_area.height()), 0);
     const double ox = m_area.left(), oy = m_area.top();
     QPointF start, at;
     bool open = false;
@@ -123,8 +131,10 @@ bool CoverageFiller::accumulate(const QPainterPath& path)
             lineTo(QPointF(e.x, e.y));
             break;
         case QPainterPath::CurveToElement: {
-            if (i + 2 >= n)
-                return false;
+            if (i + 2 >= n) {
+                i = n;
+                break;
+            }
             const QPointF p0 = at, p1(e.x, e.y), p2(path.elementAt(i + 1).x, path.elementAt(i + 1).y),
                           p3(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
             i += 2;
@@ -149,6 +159,46 @@ bool CoverageFiller::accumulate(const QPainterPath& path)
     return true;
 }
 
+template <typename Run>
+void CoverageFiller::sweep(bool oddEven, Run&& run)
+{
+    const int w = m_area.width();
+    if (m_levels.size() < size_t(w) + 2)
+        m_levels.resize(size_t(w) + 2);
+    for (int y = 0; y < m_area.height(); ++y) {
+        const int first = m_first[size_t(y)];
+        if (first == INT_MAX)
+            continue;
+        // Columns past the last one touched keep the running sum they reach; it is not
+        // zero where the path goes on past the area's right side.
+        const int end = std::min(w, std::max(first + 1, m_last[size_t(y)] + 1));
+        float* acc = m_acc.data() + qsizetype(y) * m_stride;
+        float sum = 0;
+        for (int x = first; x < end; ++x) {
+            sum += acc[x];
+            m_levels[size_t(x - first)] = uint8_t(level(sum, oddEven));
+        }
+        std::fill(acc + first, acc + std::min(m_stride, m_last[size_t(y)] + 1), 0.0f);
+        run(y, first, m_levels.data(), end - first, 0);
+        if (const int rest = level(sum, oddEven); rest && end < w)
+            run(y, end, nullptr, w - end, rest);
+    }
+}
+
+namespace {
+
+// Each byte of `x` times a / 255.
+inline uint byteMul(uint x, uint a)
+{
+    uint rb = (x & 0xff00ff) * a;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint ag = ((x >> 8) & 0xff00ff) * a;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return ag | rb;
+}
+
+} // namespace
+
 bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& visible)
 {
     const QRectF bounds = path.controlPointRect();
@@ -158,53 +208,91 @@ bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QCo
     const double far = 1e7;
     if (!(bounds.left() > -far && bounds.top() > -far && bounds.right() < far && bounds.bottom() < far))
         return false;
-    m_area = bounds.toAlignedRect() & visible;
-    if (m_area.isEmpty())
+    QRect area = bounds.toAlignedRect() & visible;
+    // A painter on a picture without a clip or a fade is written to directly, and only
+    // where the path covers; any other gets a picture of the coverage to copy.
+    QImage* target = nullptr;
+    if (painter.device() && painter.device()->devType() == QInternal::Image && !painter.hasClipping()
+        && painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        auto* image = static_cast<QImage*>(painter.device());
+        if ((image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32)
+            && image->devicePixelRatio() == 1.0) {
+            target = image;
+            area &= image->rect();
+        }
+    }
+    if (area.isEmpty())
         return true;
-    if (qint64(m_area.width()) * m_area.height() > kMaxPixels)
+    if (qint64(area.width()) * area.height() > kMaxPixels)
         return false;
+    m_area = area;
     if (!accumulate(path))
         return false;
     const bool oddEven = path.fillRule() == Qt::OddEvenFill;
     // The colour at each of the 256 levels of coverage, premultiplied.
     QRgb shades[256];
     const QRgb full = qPremultiply(color.rgba());
-    for (int a = 0; a < 256; ++a) {
-        auto scale = [a](uint c) { return (c * uint(a) + 127) / 255; };
-        shades[a] = qRgba(int(scale(qRed(full))), int(scale(qGreen(full))), int(scale(qBlue(full))),
-                          int(scale(qAlpha(full))));
+    for (int a = 0; a < 256; ++a)
+        shades[a] = byteMul(full, uint(a));
+    const bool opaque = qAlpha(full) == 255;
+    if (target) {
+        // The painter's own writes are done by now; the bits are shared with it, so they
+        // are written in place rather than through a detaching accessor.
+        uchar* bits = const_cast<uchar*>(target->constBits());
+        const qsizetype bpl = target->bytesPerLine();
+        sweep(oddEven, [&](int y, int x, const uint8_t* levels, int n, int same) {
+            QRgb* dst = reinterpret_cast<QRgb*>(bits + (m_area.top() + y) * bpl) + m_area.left() + x;
+            if (!levels) {
+                const QRgb src = shades[same];
+                for (int i = 0; i < n; ++i)
+                    dst[i] = src + byteMul(dst[i], 255 - qAlpha(src));
+                return;
+            }
+            for (int i = 0; i < n; ++i) {
+                const uint a = levels[i];
+                if (a == 0)
+                    continue;
+                if (a == 255 && opaque) {
+                    dst[i] = full;
+                    continue;
+                }
+                const QRgb src = shades[a];
+                dst[i] = src + byteMul(dst[i], 255 - qAlpha(src));
+            }
+        });
+        return true;
     }
     const int w = m_area.width(), h = m_area.height();
     if (m_picture.width() < w || m_picture.height() < h)
         m_picture = QImage(std::max(m_picture.width(), w), std::max(m_picture.height(), h),
                            QImage::Format_ARGB32_Premultiplied);
-    int minX = w, maxX = -1, minY = h, maxY = -1;
-    for (int y = 0; y < h; ++y) {
-        const float* acc = m_acc.data() + qsizetype(y) * m_stride;
+    int minX = w, maxX = 0, minY = h, maxY = -1;
+    int lastRow = -1;
+    sweep(oddEven, [&](int y, int x, const uint8_t* levels, int n, int same) {
         QRgb* out = reinterpret_cast<QRgb*>(m_picture.scanLine(y));
-        float sum = 0;
-        int rowMin = w, rowMax = -1;
-        for (int x = 0; x < w; ++x) {
-            sum += acc[x];
-            const int a = level(sum, oddEven);
-            out[x] = shades[a];
-            if (a) {
-                rowMin = std::min(rowMin, x);
-                rowMax = x;
-            }
+        if (y != lastRow) {
+            // Rows are written whole: the picture holds an earlier path's pixels.
+            std::fill(out, out + w, QRgb(0));
+            for (int r = lastRow + 1; r < y; ++r)
+                std::fill(reinterpret_cast<QRgb*>(m_picture.scanLine(r)), reinterpret_cast<QRgb*>(m_picture.scanLine(r)) + w, QRgb(0));
+            lastRow = y;
         }
-        if (rowMax >= 0) {
-            minX = std::min(minX, rowMin);
-            maxX = std::max(maxX, rowMax);
-            minY = std::min(minY, y);
-            maxY = y;
+        if (!levels) {
+            std::fill(out + x, out + x + n, shades[same]);
+        } else {
+            for (int i = 0; i < n; ++i)
+                out[x + i] = shades[levels[i]];
         }
-    }
-    if (maxX < 0)
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x + n);
+        minY = std::min(minY, y);
+        maxY = y;
+    });
+    if (maxY < 0)
         return true;
     const QTransform saved = painter.transform();
     painter.resetTransform();
-    painter.drawImage(m_area.topLeft() + QPoint(minX, minY), m_picture, QRect(minX, minY, maxX - minX + 1, maxY - minY + 1));
+    painter.drawImage(m_area.topLeft() + QPoint(minX, minY), m_picture, QRect(minX, minY, maxX - minX, maxY - minY + 1));
     painter.setTransform(saved);
     return true;
 }
@@ -212,17 +300,18 @@ bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QCo
 std::vector<uint8_t> CoverageFiller::coverage(const QPainterPath& path, const QRect& area)
 {
     std::vector<uint8_t> out(size_t(std::max(0, area.width())) * size_t(std::max(0, area.height())), 0);
-    m_area = area;
-    if (area.isEmpty() || !accumulate(path))
+    if (area.isEmpty())
         return out;
-    const bool oddEven = path.fillRule() == Qt::OddEvenFill;
-    for (int y = 0; y < area.height(); ++y) {
-        float sum = 0;
-        for (int x = 0; x < area.width(); ++x) {
-            sum += m_acc[size_t(y) * size_t(m_stride) + size_t(x)];
-            out[size_t(y) * size_t(area.width()) + size_t(x)] = uint8_t(level(sum, oddEven));
-        }
-    }
+    m_area = area;
+    if (!accumulate(path))
+        return out;
+    sweep(path.fillRule() == Qt::OddEvenFill, [&](int y, int x, const uint8_t* levels, int n, int same) {
+        uint8_t* row = out.data() + size_t(y) * size_t(area.width());
+        if (!levels)
+            std::fill(row + x, row + x + n, uint8_t(same));
+        else
+            std::copy(levels, levels + n, row + x);
+    });
     return out;
 }
 
