@@ -16,17 +16,25 @@ constexpr qint64 kMaxPixels = 1 << 20;
 // what one step of coverage shows.
 constexpr double kFlatness = 0.05;
 
-} // namespace
-
-int CoverageFiller::level(float sum, bool oddEven)
+// Coverage 0-255 from a running sum: the non-zero rule counts any winding as inside, the
+// odd-even rule alternates, every second unit of winding being outside.
+template <bool OddEven>
+inline int levelOf(float sum)
 {
     float v = std::abs(sum);
-    if (oddEven) {
-        v = std::fmod(v, 2.0f);
+    if (OddEven && v > 1.0f) {
+        v -= 2.0f * std::floor(v * 0.5f);
         if (v > 1.0f)
             v = 2.0f - v;
     }
     return v >= 1.0f ? 255 : int(v * 255.0f + 0.5f);
+}
+
+} // namespace
+
+int CoverageFiller::level(float sum, bool oddEven)
+{
+    return oddEven ? levelOf<true>(sum) : levelOf<false>(sum);
 }
 
 void CoverageFiller::addPiece(double xa, double ya, double xb, double yb)
@@ -174,9 +182,25 @@ void CoverageFiller::sweep(bool oddEven, Run&& run)
         const int end = std::min(w, std::max(first + 1, m_last[size_t(y)] + 1));
         float* acc = m_acc.data() + qsizetype(y) * m_stride;
         float sum = 0;
-        for (int x = first; x < end; ++x) {
-            sum += acc[x];
-            m_levels[size_t(x - first)] = uint8_t(level(sum, oddEven));
+        uint8_t* levels = m_levels.data() - first;
+        // Inside and between edges nothing is added: the level stays.
+        uint8_t now = 0;
+        if (oddEven) {
+            for (int x = first; x < end; ++x) {
+                if (const float d = acc[x]; d != 0.0f) {
+                    sum += d;
+                    now = uint8_t(levelOf<true>(sum));
+                }
+                levels[x] = now;
+            }
+        } else {
+            for (int x = first; x < end; ++x) {
+                if (const float d = acc[x]; d != 0.0f) {
+                    sum += d;
+                    now = uint8_t(levelOf<false>(sum));
+                }
+                levels[x] = now;
+            }
         }
         std::fill(acc + first, acc + std::min(m_stride, m_last[size_t(y)] + 1), 0.0f);
         run(y, first, m_levels.data(), end - first, 0);

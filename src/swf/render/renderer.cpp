@@ -732,7 +732,8 @@ void ShapeCache::evictFor(size_t bytes)
     for (const auto& [use, key] : byAge) {
         if (left + bytes <= target)
             break;
-        left -= size_t(m_entries.at(*key).image.sizeInBytes());
+        const Entry& e = m_entries.at(*key);
+        left -= size_t(e.image.sizeInBytes() + e.tinted.sizeInBytes());
         gone.push_back(*key);
     }
     for (const Key& k : gone)
@@ -751,11 +752,18 @@ void ShapeCache::insert(const Key& k, Entry e)
     m_entries.insert_or_assign(k, std::move(e));
 }
 
-const QImage& ShapeCache::tinted(const QImage& picture, const ColorTransform& cx)
+const QImage& ShapeCache::tinted(const Key& k, const ColorTransform& cx)
 {
-    if (m_tinted.width() < picture.width() || m_tinted.height() < picture.height())
-        m_tinted = QImage(std::max(m_tinted.width(), picture.width()), std::max(m_tinted.height(), picture.height()),
-                          QImage::Format_ARGB32_Premultiplied);
+    Entry& e = m_entries.at(k);
+    const QImage& picture = e.image;
+    if (!e.tinted.isNull() && e.tintedBy == cx)
+        return e.tinted;
+    if (e.tinted.isNull()) {
+        e.tinted = QImage(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        m_bytes += size_t(e.tinted.sizeInBytes());
+    }
+    e.tintedBy = cx;
+    QImage& out = e.tinted;
     // Pixels are premultiplied: each colour is taken back to its full strength, mapped and
     // clamped there, and weighed again by the new alpha.
     const float aMul = float(std::max(0.0, cx.aMul));
@@ -775,24 +783,24 @@ const QImage& ShapeCache::tinted(const QImage& picture, const ColorTransform& cx
     const int w = picture.width(), h = picture.height();
     for (int y = 0; y < h; ++y) {
         const QRgb* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        QRgb* out = reinterpret_cast<QRgb*>(m_tinted.scanLine(y));
+        QRgb* to = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const QRgb c = in[x];
             const uint a = c >> 24;
             if (a == 255) {
-                out[x] = opaqueA | uint(opaque[0][(c >> 16) & 0xff]) << 16 | uint(opaque[1][(c >> 8) & 0xff]) << 8
+                to[x] = opaqueA | uint(opaque[0][(c >> 16) & 0xff]) << 16 | uint(opaque[1][(c >> 8) & 0xff]) << 8
                          | opaque[2][c & 0xff];
             } else if (a == 0) {
-                out[x] = 0;
+                to[x] = 0;
             } else {
                 const float alpha = std::min(255.0f, float(a) * aMul);
                 const float toFull = 255.0f / float(a), weigh = alpha / 255.0f;
-                out[x] = qRgba(map(0, float(qRed(c)) * toFull, weigh), map(1, float(qGreen(c)) * toFull, weigh),
+                to[x] = qRgba(map(0, float(qRed(c)) * toFull, weigh), map(1, float(qGreen(c)) * toFull, weigh),
                                map(2, float(qBlue(c)) * toFull, weigh), int(alpha + 0.5f));
             }
         }
     }
-    return m_tinted;
+    return out;
 }
 
 void ShapeCache::clear()
@@ -870,7 +878,7 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
         m_p.drawImage(at, e->image);
         m_p.setOpacity(opacity);
     } else {
-        m_p.drawImage(at, m_cache->tinted(e->image, cx), QRect(QPoint(0, 0), e->image.size()));
+        m_p.drawImage(at, m_cache->tinted(key, cx));
     }
     m_p.setTransform(saved);
 }
@@ -949,6 +957,13 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
                 m_p.drawImage(QPointF(0, 0), img);
                 m_p.restore();
                 continue;
+            }
+            if (m_aa && f.style.type == FillStyle::Solid
+                && m_p.compositionMode() == QPainter::CompositionMode_SourceOver) {
+                QPainterPath onDevice = world.map(f.path);
+                onDevice.setFillRule(f.path.fillRule());
+                if (filler().fill(m_p, onDevice, brush.color(), m_visible.toAlignedRect()))
+                    continue;
             }
             m_p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             m_p.fillPath(f.path, brush);
