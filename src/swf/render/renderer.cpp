@@ -200,6 +200,7 @@ CoverageFiller& filler()
     return f;
 }
 constexpr double kMaxTintedArea = 512.0 * 512.0;
+constexpr int kManyEdges = 24;
 
 } // namespace
 
@@ -958,7 +959,9 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
                 m_p.restore();
                 continue;
             }
-            if (m_aa && f.style.type == FillStyle::Solid
+            // The painter fills simple outlines faster (whole runs at once); outlines of many
+            // edges cost it far more than the own filler (see coverage.h).
+            if (m_aa && f.style.type == FillStyle::Solid && f.path.elementCount() > kManyEdges
                 && m_p.compositionMode() == QPainter::CompositionMode_SourceOver) {
                 QPainterPath onDevice = world.map(f.path);
                 onDevice.setFillRule(f.path.fillRule());
@@ -1001,8 +1004,10 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
             pen.setJoinStyle(s.join == 1 ? Qt::BevelJoin : s.join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
             if (s.join == 2)
                 pen.setMiterLimit(std::max(1.0, s.miterLimit / 256.0));
-            // Solid antialiased lines are filled as the area they cover (see coverage.h).
-            const bool ownFill = m_aa && !s.fill && m_p.compositionMode() == QPainter::CompositionMode_SourceOver;
+            // Solid antialiased lines of many edges are filled as the area they cover (see
+            // coverage.h); a few straight edges the painter strokes as fast.
+            const bool ownFill = m_aa && !s.fill && l.path.elementCount() > kManyEdges / 3
+                                 && m_p.compositionMode() == QPainter::CompositionMode_SourceOver;
             const QRect visible = m_visible.toAlignedRect();
             if (fixedWidth) {
                 m_p.setTransform(tie);
