@@ -109,6 +109,8 @@ private slots:
     void restrictRule_data();
     void restrictRule();
     void focusEvents();
+    void measuredTextWrapsAsFieldsDo();
+    void deviceFontAdvancesAndSpacing();
     void textSnapshot();
     void typingIntoInputFields();
     void widgetKeepsTypingFromShortcuts();
@@ -156,6 +158,18 @@ void TestAvm1Text::fieldScripts_data()
     QTest::newRow("replaceSel types at the caret")
         << (setMember("tf", "text", s("abcd")).append(run("tf", "replaceSel", {s("|")})).append(trace(member("tf", "text")))).bytes()
         << 8 << QStringList{"|abcd"};
+    QTest::newRow("focus given again selects the whole text again")
+        << (setMember("tf", "text", s("abcd")).append(run("Selection", "setFocus", {s("tf")}))
+               .append(run("tf", "replaceSel", {s("|")})).append(trace(member("tf", "text")))
+               .append(setMember("tf", "text", s("abcd"))).append(run("tf", "replaceSel", {s("x")}))
+               .append(trace(member("tf", "text"))).append(run("Selection", "setFocus", {s("tf")}))
+               .append(run("tf", "replaceSel", {s("y")})).append(trace(member("tf", "text")))).bytes()
+        << 8 << QStringList{"|", "axbcd", "y"};
+    QTest::newRow("a copy stands where the field was placed, before auto-size moved it")
+        << (run("_root", "createTextField", {s("a"), n(5), n(10), n(0), n(50), n(20)}))
+               .append(setMember("a", "autoSize", s("right"))).append(trace(member("a", "_x")))
+               .append(Asm().getVar("a").str("b").integer(6).op(0x24)).append(trace(member("b", "_x"))).bytes()
+        << 8 << QStringList{"56", "10"};
     QTest::newRow("replaceText keeps the rest")
         << (setMember("tf", "text", s("abcdef")).append(run("tf", "replaceText", {n(1), n(3), s("XY")}))
                .append(trace(member("tf", "text")))).bytes()
@@ -300,6 +314,16 @@ void TestAvm1Text::htmlReadAndWritten_data()
         << "<p>a</p><p>b</p>" << false << 8 << false << "ab" << p + "ab" + endP;
     QTest::newRow("paragraphs do not nest")
         << "<p>a<p>b</p>c</p>" << true << 8 << false << "ab\rc" << p + "ab" + endP + p + "c" + endP;
+    QTest::newRow("a paragraph inside a list item replaces the paragraph around it")
+        << "<p><li><p>a</p></li></p><p><li>b</li></p>" << true << 8 << false << "a\r\rb\r\r"
+        << "<LI>" + font + "a</FONT></LI><LI>" + font + "</FONT></LI><LI>" + font + "b</FONT></LI>" + p + endP;
+    QTest::newRow("a paragraph mark takes the font of the last font closed, in any paragraph")
+        << "<p>a<font color=\"#111111\"><font color=\"#222222\"></font></font></p><font color=\"#333333\"><p>b</p></font>"
+        << true << 8 << false << "a\rb\r"
+        << p + "a<FONT COLOR=\"#111111\"></FONT>" + endP + QString(p).replace("#000000", "#333333") + "b<FONT COLOR=\"#111111\"></FONT>" + endP;
+    QTest::newRow("before any font closes a paragraph mark takes the field's font")
+        << "<font color=\"#111111\"><p><li></li></p></font>" << true << 8 << false << "\r\r"
+        << "<LI>" + QString(font).replace("#000000", "#111111") + "</FONT></LI>" + p + endP;
     QTest::newRow("line breaks only when multiline")
         << "a<br>b<li>c</li>" << false << 8 << false << "abc" << p + "abc" + endP;
     QTest::newRow("a list item starts its own paragraph")
@@ -463,6 +487,52 @@ void TestAvm1Text::focusEvents()
         "selection _level0.c null", "true", "null",
     };
     QCOMPARE(play(textMovie(script)), expected);
+}
+
+// Text measured at a width wraps as a field lays it out: a line broken at a space keeps the
+// space in its width, a word longer than the line breaks where it must instead of sticking
+// out, and each line stands as high as the whole-pixel ascent and descent.
+void TestAvm1Text::measuredTextWrapsAsFieldsDo()
+{
+    const swf::TextFormat f = swf::TextFormat::defaults();
+    const double none = std::nan("");
+    const auto word = swf::TextField::measure(QStringLiteral("ab"), f, none);
+    const auto withSpace = swf::TextField::measure(QStringLiteral("ab "), f, none);
+    const auto two = swf::TextField::measure(QStringLiteral("ab ab"), f, withSpace.width + 4);
+    QCOMPARE(two.width, withSpace.width);
+    QCOMPARE(two.height, 2 * (word.ascent + word.descent));
+
+    const auto line = swf::TextField::measure(QStringLiteral("W"), f, none);
+    const auto wrapped = swf::TextField::measure(QStringLiteral("a ") + QString(20, u'W'), f, 60);
+    QVERIFY(wrapped.width <= 56);
+    QVERIFY(wrapped.width > 0);
+    QVERIFY(wrapped.height >= 4 * line.height);
+}
+
+// A device font's characters advance by whole pixels, so a run of one character is as
+// wide as that many single ones; letter spacing adds to each character, but a spacing that
+// would leave a character no room is not applied to it.
+void TestAvm1Text::deviceFontAdvancesAndSpacing()
+{
+    Asm script;
+    script.append(let("f", newObject("TextFormat"))).append(setMember("f", "size", n(10)));
+    for (double spacing : {0.0, 2.0, -100.0}) {
+        script.append(setMember("f", "letterSpacing", n(spacing)));
+        for (const char *t : {"i", "iiiii"}) {
+            script.append(setMember("tf", "text", s(QString::fromLatin1(t))))
+                .append(run("tf", "setTextFormat", {Asm().getVar("f")}))
+                .append(trace(member("tf", "textWidth")));
+        }
+    }
+    const QStringList out = play(textMovie(script));
+    QCOMPARE(out.size(), 6);
+    const int one = out[0].toInt();
+    QVERIFY(one > 0);
+    QCOMPARE(out[1].toInt(), 5 * one);
+    QCOMPARE(out[2].toInt(), one + 2);
+    QCOMPARE(out[3].toInt(), 5 * (one + 2));
+    QCOMPARE(out[4].toInt(), one);
+    QCOMPARE(out[5].toInt(), 5 * one);
 }
 
 // The static text of a clip read through getTextSnapshot: counted without line ends,

@@ -190,8 +190,9 @@ public:
         MovieClip *c = m_clip->duplicate(name, depth);
         return c ? m_engine.adapterFor(c) : nullptr;
     }
-    // A copied text field keeps only where it stands, how it is tinted and whether it takes
-    // typing: its box, text and other settings start over as a new empty field's.
+    // A copied text field keeps only where it is placed, how it is tinted and whether it
+    // takes typing: its box, text and other settings start over as a new empty field's, so
+    // it stands where the original stood before auto-size moved it.
     DisplayNode *duplicateField(const QString &name, int depth)
     {
         auto *src = dynamic_cast<swf::TextField *>(object());
@@ -202,7 +203,9 @@ public:
         field->setName(name);
         swf::TextField *raw = field.get();
         parent->insertChild(depth, std::move(field));
-        raw->setMatrix(src->matrix());
+        const QTransform &m = src->matrix();
+        const QPointF shift = m.map(QPointF(src->autoSizeShift(), 0)) - m.map(QPointF(0, 0));
+        raw->setMatrix(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() - shift.x(), m.dy() - shift.y()));
         raw->setColorTransform(src->colorTransform());
         raw->editSettings().readOnly = src->settings().readOnly;
         return m_engine.adapterFor(raw);

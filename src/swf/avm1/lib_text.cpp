@@ -830,6 +830,13 @@ void installSelection(Vm &vm)
         }
         if (!target || !target->isScriptable() || !focusable(vm, target))
             return Value(false);
+        // Giving a text field the focus selects its whole text, even when it has the focus
+        // already (the focus events then do not run again).
+        if (vm.host->focus() == target) {
+            if (swf::TextField *f = target->textField())
+                f->setSelection(0, int(f->text().size()));
+            return Value(true);
+        }
         vm.host->setFocus(target);
         return Value(true);
     });

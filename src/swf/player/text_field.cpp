@@ -205,8 +205,11 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
         TextFormat before;
     };
     std::vector<Open> stack;
+    bool paragraphOpen = false; // a P on the stack (there is never more than one)
     TextFormat cur = base;
-    TextFormat lastOpened = base;
+    // The font a paragraph's mark takes: that of the last <FONT> closed so far, in any
+    // paragraph; before any, the field's own.
+    TextFormat lastFont = base;
     // condenseWhite folds each run of white space into one space. Movies from version 8 on
     // fold runs across tags and drop white space at the start and after a paragraph mark;
     // older ones fold within each piece of text between tags only.
@@ -280,22 +283,24 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
                 const TextFormat inside = cur;
                 cur = stack[size_t(i)].before;
                 stack.resize(size_t(i));
+                if (name == QLatin1String("P"))
+                    paragraphOpen = false;
                 if ((name == QLatin1String("P") || name == QLatin1String("LI")) && multiline) {
                     // The mark ending a list item takes the item's format. The mark ending a
-                    // paragraph takes the font of the last tag opened in the paragraph, and the
-                    // rest of its last character's format; when the paragraph is empty, the
-                    // rest of the paragraph's own, without bold, italics, underline or link.
+                    // paragraph takes the font of the last <FONT> closed, and the rest of its
+                    // last character's format; when the paragraph is empty, the rest of the
+                    // paragraph's own, without bold, italics, underline or link.
                     TextFormat mark;
                     if (name == QLatin1String("LI")) {
                         mark = inside;
                     } else {
                         const bool empty = text->isEmpty() || text->back() == u'\r';
                         mark = empty ? inside : formats->back();
-                        mark.font = lastOpened.font;
-                        mark.size = lastOpened.size;
-                        mark.color = lastOpened.color;
-                        mark.letterSpacing = lastOpened.letterSpacing;
-                        mark.kerning = lastOpened.kerning;
+                        mark.font = lastFont.font;
+                        mark.size = lastFont.size;
+                        mark.color = lastFont.color;
+                        mark.letterSpacing = lastFont.letterSpacing;
+                        mark.kerning = lastFont.kerning;
                         if (empty) {
                             mark.bold = mark.italic = mark.underline = false;
                             mark.url = mark.target = QString();
@@ -303,8 +308,9 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
                     }
                     text->append(u'\r');
                     formats->append(mark);
-                    lastOpened = cur;
                 }
+                if (name == QLatin1String("FONT"))
+                    lastFont = inside;
                 break;
             }
             continue;
@@ -315,19 +321,25 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             if (multiline) {
                 text->append(u'\r');
                 formats->append(cur);
-                lastOpened = cur;
             }
             continue;
         }
         if (name == QLatin1String("LI") && multiline && !text->isEmpty() && text->back() != u'\r') {
             text->append(u'\r');
             formats->append(cur);
-            lastOpened = cur;
         }
-        // Paragraphs do not nest: a <P> inside one is ignored, and so is the </P> left over.
-        if (name == QLatin1String("P")
-            && std::any_of(stack.begin(), stack.end(), [](const Open& o) { return o.tag == QLatin1String("P"); }))
-            continue;
+        // Paragraphs do not nest: a <P> inside an open one takes its place, so only the inner
+        // one ends in a mark and the </P> left over finds nothing to close.
+        if (name == QLatin1String("P") && paragraphOpen) {
+            // It is most often near the top.
+            const auto outer = std::find_if(stack.rbegin(), stack.rend(),
+                                            [](const Open& o) { return o.tag == QLatin1String("P"); });
+            if (outer != stack.rend()) {
+                if (outer == stack.rbegin())
+                    continue; // directly inside: the same paragraph goes on
+                stack.erase(std::next(outer).base());
+            }
+        }
         const auto attrs = attributesOf(tag);
         Open open{name, cur};
         if (name == QLatin1String("P")) {
@@ -413,7 +425,8 @@ void parseFlashHtml(const QString& html, const TextFormat& base, bool multiline,
             continue; // a tag the player does not know
         }
         stack.push_back(open);
-        lastOpened = cur;
+        if (name == QLatin1String("P"))
+            paragraphOpen = true;
     }
 }
 
@@ -816,6 +829,7 @@ void TextField::applyAutoSize()
             left = b.right() - w;
         // The box keeps its place in the field's own space; the field itself moves.
         if (left != b.left()) {
+            m_autoSizeShift += left - b.left();
             const QTransform& m = matrix();
             const QPointF shift = m.map(QPointF(left - b.left(), 0)) - m.map(QPointF(0, 0));
             setMatrix(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx() + shift.x(), m.dy() + shift.y()));
@@ -845,6 +859,13 @@ QFont fontFor(const TextFormat& f)
     font.setItalic(f.italic.value_or(false));
     return font;
 }
+// A device font's characters advance by whole pixels. Letter spacing that would leave a
+// character no room at all, or move the pen back, is not applied to it.
+double deviceAdvance(const QFontMetricsF& fm, QChar c, double spacing)
+{
+    const double own = std::floor(fm.horizontalAdvance(c) + 0.5);
+    return own + spacing > 0 ? own + spacing : own;
+}
 // What layout needs of a face: how far each character advances and how high a line
 // stands, in pixels at the format's size.
 class FaceMetrics {
@@ -865,7 +886,7 @@ public:
             if (glyph >= 0 && size_t(glyph) < m_font->def->advances.size())
                 return twips(m_font->def->advances[size_t(glyph)]) + m_spacing;
         }
-        return m_fm.horizontalAdvance(c) + m_spacing;
+        return deviceAdvance(m_fm, c, m_spacing);
     }
     double ascent() const { return m_missing ? 0 : m_font ? twips(m_font->def->ascent) : m_fm.ascent(); }
     double descent() const { return m_missing ? 0 : m_font ? twips(m_font->def->descent) : m_fm.descent(); }
@@ -1091,31 +1112,67 @@ int TextField::bottomScroll() const
 
 TextField::Extent TextField::measure(const QString& text, const TextFormat& format, double wrapWidth)
 {
-    // Lines break as in a field of that width (at spaces), or only at paragraph marks.
+    // Lines break as in a field of that width (at spaces, and a word longer than the line
+    // where it must), or only at paragraph marks.
     QFontMetricsF fm(fontFor(format));
     Extent e{0, 0, std::round(fm.ascent()), std::round(fm.descent())};
-    QStringList lines;
+    const double spacing = format.letterSpacing.value_or(0);
+    auto widthOf = [&](const QString& s) {
+        double w = 0;
+        for (QChar c : s)
+            w += deviceAdvance(fm, c, spacing);
+        return w;
+    };
+    const double avail = wrapWidth - 4;
+    const double space = deviceAdvance(fm, u' ', spacing);
+    // Widths add up as the lines grow, so that long text costs no more than one pass.
+    int lines = 0;
+    auto endLine = [&](double w) {
+        e.width = std::max(e.width, w);
+        ++lines;
+    };
     for (const QString& para : normaliseBreaks(text).split(u'\r')) {
         if (!std::isfinite(wrapWidth)) {
-            lines << para;
+            endLine(widthOf(para));
             continue;
         }
-        QString line;
+        qsizetype lineLength = 0;
+        double lineWidth = 0;
         for (const QString& word : para.split(u' ')) {
-            const QString next = line.isEmpty() ? word : line + u' ' + word;
-            if (!line.isEmpty() && fm.horizontalAdvance(next) > wrapWidth - 4) {
-                lines << line;
-                line = word;
-            } else {
-                line = next;
+            double wordWidth = widthOf(word);
+            if (lineLength > 0) {
+                if (lineWidth + space + wordWidth <= avail) {
+                    lineWidth += space + wordWidth;
+                    lineLength += 1 + word.size();
+                    continue;
+                }
+                // The space the line breaks at stays on it and counts in its width.
+                endLine(lineWidth + space);
             }
+            // The word starts a line: as much of it as fits stays there, at least one
+            // character, and the rest goes on to the next lines.
+            qsizetype from = 0;
+            if (wordWidth > avail) {
+                double w = 0;
+                for (qsizetype i = 0; i < word.size(); ++i) {
+                    const double a = deviceAdvance(fm, word[i], spacing);
+                    if (i > from && w + a > avail) {
+                        endLine(w);
+                        from = i;
+                        w = 0;
+                    }
+                    w += a;
+                }
+                wordWidth = w;
+            }
+            lineWidth = wordWidth;
+            lineLength = word.size() - from;
         }
-        lines << line;
+        endLine(lineWidth);
     }
-    for (const QString& l : lines)
-        e.width = std::max(e.width, fm.horizontalAdvance(l) + format.letterSpacing.value_or(0) * l.size());
     e.width = std::round(e.width);
-    e.height = std::round(lines.size() * (fm.ascent() + fm.descent()) + (lines.size() - 1) * format.leading.value_or(0));
+    // Each line stands as high as the whole-pixel ascent and descent.
+    e.height = lines * (e.ascent + e.descent) + (lines - 1) * format.leading.value_or(0);
     return e;
 }
 

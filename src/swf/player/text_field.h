@@ -111,6 +111,10 @@ public:
     // Sets the box's width (or height) to px pixels in the parent, as _width and _height do.
     void setBoxSide(double px, bool horizontal);
     void setBox(const QRectF& twips);
+    // How far auto-size has moved the field along its own x axis (twips). The move is the
+    // text's doing, not the field's placement: a copy of the field stands where the
+    // placement alone puts it.
+    double autoSizeShift() const { return m_autoSizeShift; }
 
 private:
     void init();
@@ -133,6 +137,7 @@ private:
     QVector<TextFormat> m_formats; // one per character of m_text
     TextFormat m_newFormat;
     AutoSize m_autoSize = AutoSize::None;
+    double m_autoSizeShift = 0;
 };
 
 // Turns the player's HTML dialect into text with formats, starting from `base`, as a movie
