@@ -3,7 +3,9 @@
 // sprite loops.
 #include "../swf/fixtures.h"
 #include "bytecode.h"
+#include "script.h"
 #include "swf/format/tag_codes.h"
+#include "swf/render/effects.h"
 #include "swf/widget/TFlashPlayerControl.h"
 
 #include <QSignalSpy>
@@ -63,6 +65,7 @@ private slots:
     void tellTargetOnNestedClip();
     void gotoFromRunningScript();
     void unboundedTransformsStayDrawable();
+    void scriptFiltersAreDrawn();
     void spriteLoopsOnlyWhenComplete_data();
     void spriteLoopsOnlyWhenComplete();
     void scriptRemovesOnlyClipsAtScriptDepths_data();
@@ -70,6 +73,13 @@ private slots:
     void setMaskShowsTheClipOnlyUnderTheMask_data();
     void setMaskShowsTheClipOnlyUnderTheMask();
     void registeredClassConstructsItsClips();
+    void soundFindsItsOwnerByPath_data();
+    void shapeHitTest_data();
+    void morphsAreMeasuredAsLastDrawn();
+    void staticTextIsHitOnItsGlyphs_data();
+    void staticTextIsHitOnItsGlyphs();
+    void shapeHitTest();
+    void soundFindsItsOwnerByPath();
 
 private:
     QString write(const QByteArray &bytes);
@@ -216,6 +226,57 @@ void TestAvm1Host::gotoFromRunningScript()
     QCOMPARE(m_traces, (QStringList{"3", "frame 3"}));
     QCOMPARE(m_flash->player().root()->currentFrame(), 3);
     QVERIFY(!m_flash->player().root()->isPlaying());
+}
+
+void TestAvm1Host::scriptFiltersAreDrawn()
+{
+    // What a script assigns reaches the clip in the form placements use, and what is not a
+    // filter (or cannot be drawn) is left out; reading back gives the script's values.
+    DefineSprite box = sprite(2, {place(1, 1), ShowFrame{}});
+    auto make = [](const char *cls, const QList<Asm> &args) {
+        Asm a;
+        for (auto it = args.crbegin(); it != args.crend(); ++it)
+            a.append(*it);
+        return a.num(args.size()).getVar("flash").str("filters").op(0x4E).str(cls).op(0x53);
+    };
+    // Array items are pushed last first: the array reads bevel, map, text, shadow.
+    Asm list;
+    list.append(make("DropShadowFilter", {Asm().num(4), Asm().num(45), Asm().num(0x112233), Asm().num(1), Asm().num(8),
+                                          Asm().num(8), Asm().num(1), Asm().num(1), Asm().boolean(false),
+                                          Asm().boolean(false), Asm().boolean(true)}))
+        .str("not a filter")
+        .append(make("DisplacementMapFilter", {}))
+        .append(make("BevelFilter", {Asm().num(3), Asm().num(90), Asm().num(0x00FF00), Asm().num(0.5), Asm().num(0x0000FF),
+                                     Asm().num(1), Asm().num(6), Asm().num(2), Asm().num(2), Asm().num(3), Asm().str("full"),
+                                     Asm().boolean(true)}))
+        .num(4).op(0x42);
+    Asm script;
+    script.getVar("clip").str("filters").append(list).op(0x4F)
+        .getVar("clip").str("filters").op(0x4E).str("length").op(0x4E).trace()
+        .getVar("clip").str("filters").op(0x4E).num(0).op(0x4E).str("highlightAlpha").op(0x4E).trace();
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({rect(1, 0, 0, 10, 10, {255, 0, 0, 255}), box, named(place(1, 2, 5, 5), "clip"),
+                                       code(script), ShowFrame{}})));
+    QCOMPARE(m_traces, (QStringList{"3", "0.5"}));
+    swf::DisplayObject *clip = m_flash->player().findTarget(QStringLiteral("clip"));
+    QVERIFY(clip);
+    QCOMPARE(clip->filters().size(), size_t(2));
+    const auto bevel = swf::decodeFilter(clip->filters()[0]);
+    const auto shadow = swf::decodeFilter(clip->filters()[1]);
+    QVERIFY(bevel && shadow);
+    QCOMPARE(bevel->kind, uint8_t(swf::FilterParams::Bevel));
+    QCOMPARE(bevel->highlight, (swf::Rgba{0, 255, 0, 128}));
+    QCOMPARE(bevel->color, (swf::Rgba{0, 0, 255, 255}));
+    QCOMPARE(bevel->distance, 3.0);
+    QVERIFY(std::abs(bevel->angle - M_PI / 2) < 1e-4);
+    QCOMPARE(bevel->blurX, 6.0);
+    QCOMPARE(bevel->strength, 2.0);
+    QCOMPARE(bevel->passes, 3);
+    QVERIFY(bevel->onTop && bevel->knockout);
+    QCOMPARE(shadow->kind, uint8_t(swf::FilterParams::DropShadow));
+    QCOMPARE(shadow->color, (swf::Rgba{0x11, 0x22, 0x33, 255}));
+    QVERIFY(!shadow->compositeSource); // the object itself is hidden
+    QVERIFY(!m_flash->player().render(QSize(40, 40)).isNull());
 }
 
 void TestAvm1Host::unboundedTransformsStayDrawable()
@@ -371,6 +432,210 @@ void TestAvm1Host::registeredClassConstructsItsClips()
                                        DoInitAction{2, std::vector<uint8_t>(initDone.bytes().begin(), initDone.bytes().end())},
                                        named(place(1, 2), "a"), code(frame), ShowFrame{}})));
     QCOMPARE(m_traces, (QStringList{"ctor a undefined", "ctor b 7", "true", "true"}));
+}
+
+void TestAvm1Host::soundFindsItsOwnerByPath_data()
+{
+    using namespace avm1test;
+    // s = new Sound(clip) at volume 25 with the gains {ll: 10, rr: 30}; then `between` runs,
+    // s.setVolume(5) and s.setTransform({ll: 60}), and the volume and ll are traced before
+    // and after `after`.
+    QTest::addColumn<QByteArray>("between");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QStringList>("traces");
+    const Asm rename = setMember(path("c"), "_name", str("gone"));
+    const Asm back = setMember(path("c"), "_name", str("clip"));
+    QTest::newRow("owner in place") << QByteArray() << QByteArray() << QStringList{"5", "60", "5", "60"};
+    QTest::newRow("renamed away, then back")
+        << rename.bytes() << back.bytes() << QStringList{"undefined", "undefined", "25", "10"};
+    // The path now leads through a variable of the owner's name holding the clip.
+    QTest::newRow("renamed, a variable answers")
+        << Asm(rename).append(let("clip", path("c"))).bytes() << QByteArray() << QStringList{"5", "60", "5", "60"};
+    QTest::newRow("removed")
+        << discard(call(path("c"), "removeMovieClip")).bytes() << QByteArray()
+        << QStringList{"undefined", "undefined", "undefined", "undefined"};
+    // Another clip taking the path takes over the Sound object.
+    QTest::newRow("renamed, another clip takes the path")
+        << Asm(rename).append(discard(callFn("createEmptyMovieClip", {str("clip"), num(2)}))).bytes()
+        << back.bytes() << QStringList{"5", "60", "25", "10"};
+    // setTransform reads only the object's own fields: an inherited ll changes nothing.
+    QTest::newRow("inherited gain")
+        << QByteArray()
+        << discard(call(path("s"), "setTransform", {object({{"__proto__", object({{"ll", num(22)}})}})})).bytes()
+        << QStringList{"5", "60", "5", "60"};
+}
+
+void TestAvm1Host::soundFindsItsOwnerByPath()
+{
+    using namespace avm1test;
+    QFETCH(QByteArray, between);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, traces);
+    const Asm readBack = Asm().append(traceOf(call(path("s"), "getVolume")))
+                             .append(traceOf(member(call(path("s"), "getTransform"), "ll")));
+    Asm start;
+    start.append(let("c", callFn("createEmptyMovieClip", {str("clip"), num(1)})))
+        .append(let("s", make("Sound", {path("c")})))
+        .append(discard(call(path("s"), "setVolume", {num(25)})))
+        .append(discard(call(path("s"), "setTransform", {object({{"ll", num(10)}, {"rr", num(30)}})})));
+    Asm change;
+    change.append(discard(call(path("s"), "setVolume", {num(5)})))
+        .append(discard(call(path("s"), "setTransform", {object({{"ll", num(60)}})})))
+        .append(readBack);
+    const QByteArray bytes = start.bytes() + between + change.bytes() + after + readBack.bytes() + QByteArray(1, 0);
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({DoAction{std::vector<uint8_t>(bytes.begin(), bytes.end())}, ShowFrame{}})));
+    QCOMPARE(m_traces, traces);
+}
+
+void TestAvm1Host::shapeHitTest_data()
+{
+    // clip.hitTest(x, y, true) on: "line", a clip holding only a 4 px wide stroke along
+    // y = 10 from x = 10 to 90; "layers", a clip whose bar (0..100 x 40..60) lies under a
+    // clipping layer covering x < 50; "masked", a bar (0..100 x 70..90) masked by a script
+    // with a clip covering x < 50. `root` moves and scales _root first.
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<bool>("hit");
+    QTest::newRow("on the stroke") << "line" << 50.0 << 11.5 << false << true;
+    QTest::newRow("past the stroke's half width") << "line" << 50.0 << 13.0 << false << false;
+    QTest::newRow("round cap beyond the end") << "line" << 91.0 << 10.0 << false << true;
+    QTest::newRow("inside the clipping layer") << "layers" << 25.0 << 50.0 << false << true;
+    QTest::newRow("clipped away by the layer") << "layers" << 75.0 << 50.0 << false << false;
+    QTest::newRow("under the script mask") << "masked" << 25.0 << 80.0 << false << true;
+    QTest::newRow("outside the script mask") << "masked" << 75.0 << 80.0 << false << false;
+    QTest::newRow("root moved: same point") << "line" << 50.0 << 11.5 << true << true;
+    QTest::newRow("root moved: where it is drawn now") << "line" << 120.0 << 11.5 << true << false;
+}
+
+void TestAvm1Host::shapeHitTest()
+{
+    using namespace avm1test;
+    QFETCH(QString, clip);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(bool, root);
+    QFETCH(bool, hit);
+    DefineShape line;
+    line.version = 1;
+    line.id = 1;
+    line.bounds = {160, 1840, 160, 240};
+    LineStyle ls;
+    ls.width = 80;
+    ls.color = {0, 0, 0, 255};
+    line.shape.lineStyles = {ls};
+    line.shape.records = {fixture::moveTo(200, 200, std::nullopt, std::nullopt, 1u), lineBy(1600, 0)};
+    DefineSprite lineClip = sprite(2, {place(1, 1), ShowFrame{}});
+    PlaceObject layer = place(1, 3);
+    layer.clipDepth = 2;
+    DefineSprite layered = sprite(5, {layer, place(2, 4), ShowFrame{}});
+    DefineSprite bar = sprite(7, {place(1, 6), ShowFrame{}});
+    DefineSprite maskClip = sprite(9, {place(1, 8), ShowFrame{}});
+    Asm script;
+    script.append(discard(call(path("masked"), "setMask", {path("maskClip")})));
+    if (root)
+        script.append(setMember(path("_root"), "_x", num(100))).append(setMember(path("_root"), "_xscale", num(50)));
+    script.append(traceOf(call(path(clip), "hitTest", {num(x), num(y), boolean(true)})));
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({line, lineClip, rect(3, 0, 40, 50, 60, {0, 0, 255, 255}),
+                                       rect(4, 0, 40, 100, 60, {255, 0, 0, 255}), layered,
+                                       rect(6, 0, 70, 100, 90, {255, 0, 0, 255}), bar,
+                                       rect(8, 0, 70, 50, 90, {0, 0, 255, 255}), maskClip,
+                                       named(place(1, 2), "line"), named(place(2, 5), "layers"),
+                                       named(place(3, 7), "masked"), named(place(4, 9), "maskClip"), code(script),
+                                       ShowFrame{}})));
+    QCOMPARE(m_traces, QStringList{hit ? "true" : "false"});
+}
+
+// A morph growing from 10 to 50 px wide between the frames of clip m: scripts see it (its
+// bounds and its shape) as drawn, so the ratio set by gotoAndStop counts from the next frame.
+// A stroked line's getRect leaves out the half width getBounds counts.
+void TestAvm1Host::morphsAreMeasuredAsLastDrawn()
+{
+    using namespace avm1test;
+    auto square = [](int width) {
+        return std::vector<ShapeRecord>{fixture::moveTo(0, 0, std::nullopt, 1u), lineBy(width, 0), lineBy(0, 200),
+                                        lineBy(-width, 0), lineBy(0, -200)};
+    };
+    DefineMorphShape morph;
+    morph.id = 1;
+    morph.startBounds = {0, 200, 0, 200};
+    morph.endBounds = {0, 1000, 0, 200};
+    MorphFillStyle fill;
+    fill.startColor = fill.endColor = {255, 0, 0, 255};
+    morph.fillStyles = {fill};
+    morph.startEdges = square(200);
+    morph.endEdges = square(1000);
+    PlaceObject grown;
+    grown.depth = 1;
+    grown.move = true;
+    grown.ratio = 65535;
+    DefineSprite clip = sprite(2, {code(Asm().op(0x07)), place(1, 1), ShowFrame{}, grown, ShowFrame{}});
+    DefineShape line;
+    line.version = 1;
+    line.id = 3;
+    line.bounds = {160, 1840, 160, 240};
+    LineStyle ls;
+    ls.width = 80;
+    line.shape.lineStyles = {ls};
+    line.shape.records = {fixture::moveTo(200, 200, std::nullopt, std::nullopt, 1u), lineBy(1600, 0)};
+    DefineSprite lineClip = sprite(4, {place(1, 3), ShowFrame{}});
+    const Asm look = Asm().append(traceOf(member(call(path("m"), "getBounds"), "xMax")))
+                         .append(traceOf(call(path("m"), "hitTest", {num(30), num(5), boolean(true)})));
+    Asm first;
+    first.append(look).append(discard(call(path("m"), "gotoAndStop", {num(2)}))).append(look)
+        .append(traceOf(member(call(path("l"), "getBounds"), "xMin")))
+        .append(traceOf(member(call(path("l"), "getRect"), "xMin")));
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({morph, clip, line, lineClip, named(place(1, 2), "m"), named(place(2, 4), "l"),
+                                       code(first), ShowFrame{}, code(Asm().op(0x07).append(look)), ShowFrame{}})));
+    m_flash->player().advance();
+    QCOMPARE(m_traces, (QStringList{"10", "false", "10", "false", "8", "10", "50", "true"}));
+}
+
+void TestAvm1Host::staticTextIsHitOnItsGlyphs_data()
+{
+    // Clip t holds a static text of two square glyphs, 10 px each, 20 px apart, on a
+    // baseline at y = 20 px: the text's bounds run 0..40 x 0..20.
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<bool>("hit");
+    QTest::newRow("first glyph") << 5.0 << 15.0 << true;
+    QTest::newRow("second glyph") << 25.0 << 15.0 << true;
+    QTest::newRow("between the glyphs") << 15.0 << 15.0 << false;
+    QTest::newRow("above the glyphs, inside the bounds") << 5.0 << 5.0 << false;
+}
+
+void TestAvm1Host::staticTextIsHitOnItsGlyphs()
+{
+    using namespace avm1test;
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(bool, hit);
+    DefineFont font;
+    font.id = 1;
+    Shape glyph;
+    glyph.records = {fixture::moveTo(0, -512, 1u, std::nullopt), lineBy(512, 0), lineBy(0, 512), lineBy(-512, 0), lineBy(0, -512)};
+    font.glyphs = {glyph};
+    DefineText text;
+    text.id = 2;
+    text.bounds = {0, 800, 0, 400};
+    TextRecord record;
+    record.fontId = 1;
+    record.color = Rgba{0, 0, 0, 255};
+    record.xOffset = 0;
+    record.yOffset = 400;
+    record.height = 400;
+    record.glyphs = {{0, 400}, {0, 400}};
+    text.records = {record};
+    DefineSprite clip = sprite(3, {place(1, 2), ShowFrame{}});
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({font, text, clip, named(place(1, 3), "t"),
+                                       code(traceOf(call(path("t"), "hitTest", {num(x), num(y), boolean(true)}))),
+                                       ShowFrame{}})));
+    QCOMPARE(m_traces, QStringList{hit ? "true" : "false"});
 }
 
 QTEST_MAIN(TestAvm1Host)

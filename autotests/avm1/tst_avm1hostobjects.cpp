@@ -526,6 +526,69 @@ void TestAvm1HostObjects::filters_data()
             .append(discard(call(path("flash.filters.BlurFilter"), "call", {path("o"), num(1), num(2)})))
             .append(traceOf(path("o.blurX"))).append(traceOf(path("o.blurY"))),
         {"undefined", "10", "20"});
+    row("gradient filters convert each list's entries",
+        Asm().append(let("g", filter("GradientGlowFilter", {num(2), num(30), array({num(-1), num(0x123456)}),
+                                                          array({num(2), num(-0.5)}), array({num(300), num(12.7)})})))
+            .append(traceOf(path("g.colors"))).append(traceOf(path("g.alphas"))).append(traceOf(path("g.ratios")))
+            .append(traceOf(path("g.blurX"))).append(traceOf(path("g.type")))
+            .append(setMember(path("g"), "type", str("full"))).append(traceOf(path("g.type")))
+            .append(let("b", filter("GradientBevelFilter", {})))
+            .append(traceOf(path("b.distance"))).append(traceOf(path("b.angle"))).append(traceOf(path("b.colors.length"))),
+        {"16777215,1193046", "1,0", "255,12", "4", "inner", "full", "4", "45", "0"});
+    // A point missing either coordinate is the origin; coordinates are cut to integers.
+    row("a displacement map's settings and its point",
+        Asm().append(let("d", filter("DisplacementMapFilter", {null(), null()})))
+            .append(traceOf(path("d.mapBitmap"))).append(traceOf(path("d.mapPoint"))).append(traceOf(path("d.mode")))
+            .append(setMember(path("d"), "mapPoint", object({{"x", num(2.7)}, {"y", num(-3)}})))
+            .append(traceOf(path("d.mapPoint")))
+            .append(setMember(path("d.mapPoint"), "x", num(9))).append(traceOf(path("d.mapPoint.x")))
+            .append(setMember(path("d"), "mapPoint", object({{"x", num(1)}}))).append(traceOf(path("d.mapPoint")))
+            .append(setMember(path("d"), "mode", str("clamp"))).append(setMember(path("d"), "mode", str("bounce")))
+            .append(traceOf(path("d.mode")))
+            .append(traceOf(call(path("d"), "clone"))).append(traceOf(path("d.componentX"))),
+        {"undefined", "(x=0, y=0)", "wrap", "(x=2, y=-3)", "2", "(x=0, y=0)", "clamp", "[object Object]", "0"});
+    // A coordinate whose conversion throws is stored as the lowest integer, the other one is
+    // still read, and the first error reaches the script once the point is set.
+    Asm throwing = Asm().function(QString(), {}, Asm().str("bad").op(0x2A));
+    Asm body = setMember(path("d"), "mapPoint", path("p"));
+    Asm caught = traceOf(Asm().str("e").op(0x1C));
+    body.jump(caught.bytes().size());
+    QByteArray tryRec;
+    tryRec.append(char(0x01));
+    for (int size : {int(body.bytes().size()), int(caught.bytes().size()), 0})
+        tryRec.append(char(size & 0xFF)).append(char(size >> 8));
+    tryRec.append("e").append(char(0));
+    row("a point whose coordinate throws",
+        Asm().append(let("d", filter("DisplacementMapFilter", {})))
+            .append(let("bad", make("Object")))
+            .append(setMember(path("bad"), "valueOf", throwing))
+            .append(let("p", object({{"x", num(3)}, {"y", path("bad")}})))
+            .rec(0x8F, tryRec).append(body).append(caught)
+            .append(traceOf(path("d.mapPoint"))),
+        {"bad", "(x=3, y=-2147483648)"});
+    // Red and blue swapped into the second bitmap one pixel along; what is not a filter
+    // changes nothing.
+    Asm swap = filter("ColorMatrixFilter", {array({num(0), num(0), num(1), num(0), num(0), num(0), num(1), num(0), num(0), num(0),
+                                                    num(1), num(0), num(0), num(0), num(0), num(0), num(0), num(0), num(1), num(0)})});
+    row("applyFilter filters a bitmap's pixels into another",
+        Asm().append(let("src", make("flash.display.BitmapData", {num(2), num(1), boolean(false), num(0xFF112233)})))
+            .append(let("dst", make("flash.display.BitmapData", {num(3), num(1), boolean(false), num(0xFF000000)})))
+            .append(traceOf(call(path("dst"), "applyFilter", {path("src"), path("src.rectangle"), make("flash.geom.Point", {num(1), num(0)}), swap})))
+            .append(traceOf(call(path("dst"), "getPixel", {num(0), num(0)})))
+            .append(traceOf(call(path("dst"), "getPixel", {num(2), num(0)})))
+            .append(traceOf(call(path("dst"), "applyFilter", {path("src"), path("src.rectangle"), make("flash.geom.Point"), str("x")})))
+            .append(traceOf(call(path("dst"), "getPixel", {num(0), num(0)}))),
+        {"0", "0", "3351057", "-5", "0"});
+    row("clip filters are copies of filter objects only",
+        Asm().append(let("g", filter("GlowFilter", {num(0xFF), num(0.5)})))
+            .append(setMember(path("_root"), "filters", array({path("g"), str("x"), filter("BlurFilter", {num(7)})})))
+            .append(setMember(path("g"), "color", num(0)))
+            .append(traceOf(path("_root.filters.length")))
+            .append(traceOf(member(Asm().append(path("_root.filters")).num(0).op(0x4E), "color")))
+            .append(traceOf(member(Asm().append(path("_root.filters")).num(0).op(0x4E), "alpha")))
+            .append(traceOf(member(Asm().append(path("_root.filters")).num(1).op(0x4E), "blurX")))
+            .append(traceOf(same(path("_root.filters"), path("_root.filters")))),
+        {"2", "255", "0.5", "7", "false"});
 }
 
 void TestAvm1HostObjects::filters()

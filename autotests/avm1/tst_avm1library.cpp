@@ -4,6 +4,7 @@
 #include "ScriptDemo.h"
 #include "bytecode.h"
 #include "fake_clip.h"
+#include "swf/avm1/lib.h"
 #include "swf/avm1/vm.h"
 #include "swf/format/writer.h"
 #include "swf/player/player.h"
@@ -99,6 +100,8 @@ private slots:
     void builtins();
     void timersRunOnThePlayersClock();
     void dateInLocalTime();
+    void localConnectionCalls_data();
+    void localConnectionCalls();
     void scriptDemoMoviePlays();
 };
 
@@ -292,6 +295,92 @@ void TestAvm1Library::dateInLocalTime()
             .append(traceOf(call(make("Date", {num(0)}), "getUTCFullYear")))
             .append(traceOf(call(make("Date", {Asm().num(std::nan(""))}), "getDate"))));
     QCOMPARE(got, QStringList({"2", "1", "23", "3", "951782400000", "1999", "1970", "NaN"}));
+}
+
+void TestAvm1Library::localConnectionCalls_data()
+{
+    // `code` runs in one frame with two connections made: r (whose test(a, b) traces its
+    // arguments) and s (whose onStatus traces the level); `sent` is what it traced, `next`
+    // what the start of the next frame traces once the calls are delivered.
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("next");
+    auto row = [](const char *name, const Asm &a, const QStringList &sent, const QStringList &next) {
+        QTest::newRow(name) << a.bytes() << sent << next;
+    };
+    auto connect = [](const char *who, const Asm &name) { return traceOf(call(path(who), "connect", {name})); };
+    auto send = [](const Asm &name, const Asm &method, const QList<Asm> &args = {}) {
+        return traceOf(call(path("s"), "send", QList<Asm>{name, method} + args));
+    };
+    auto close = [](const char *who) { return Asm().append(call(path(who), "close")).op(Pop); };
+    row("call reaches the connection on the channel",
+        Asm().append(connect("r", str("ch"))).append(send(str("ch"), str("test"), {num(1), str("two")})),
+        {"true", "true"}, {"status", "1", "two"});
+    row("nobody on the channel", send(str("nowhere"), str("test")), {"true"}, {"error"});
+    row("unusable names and the connection's own methods",
+        Asm().append(send(str(""), str("test"))).append(send(num(0), str("test")))
+            .append(send(str("ch"), Asm().null())).append(send(str("ch"), str("Close")))
+            .append(connect("r", str("localhost:ch"))).append(connect("r", num(1))),
+        {"false", "false", "false", "false", "false", "false"}, {});
+    row("one channel per connection, one connection per channel",
+        Asm().append(connect("r", str("ch"))).append(connect("s", str("CH"))).append(connect("r", str("other")))
+            .append(close("r")).append(connect("s", str("ch"))),
+        {"true", "false", "false", "true"}, {});
+    row("closed before delivery", Asm().append(connect("r", str("ch"))).append(send(str("ch"), str("test"))).append(close("r")),
+        {"true", "true"}, {"error"});
+    row("claimed only after sending", Asm().append(send(str("ch"), str("test"))).append(connect("r", str("ch"))),
+        {"true", "true"}, {"error"});
+    row("the holder at delivery receives",
+        Asm().append(connect("s", str("ch"))).append(send(str("ch"), str("test"), {num(1)})).append(close("s"))
+            .append(connect("r", str("ch"))),
+        {"true", "true", "true"}, {"status", "1", "undefined"});
+    row("underscore channels have no domain",
+        Asm().append(connect("r", str("_Ch"))).append(send(str("localhost:_ch"), str("test"), {num(1)}))
+            .append(send(str("_CH"), str("test"), {num(2)})),
+        {"true", "true", "true"}, {"error", "status", "2", "undefined"});
+    row("other channels may name the domain",
+        Asm().append(connect("r", str("ch"))).append(send(str("LocalHost:CH"), str("test"), {num(3)}))
+            .append(send(str("elsewhere:ch"), str("test"), {num(4)})),
+        {"true", "true", "true"}, {"status", "3", "undefined", "error"});
+    // Arguments arrive as copies made when the call was sent: shared references stay shared,
+    // a date keeps its time, a function becomes a plain object and a clip is left out.
+    Asm copies;
+    copies.append(traceOf(Asm().append(path("a")).append(path("o")).op(0x66)))
+        .append(traceOf(Asm().append(path("b")).str("0").op(GetMember).append(path("a")).op(0x66)))
+        .append(traceOf(path("a.v")))
+        .append(traceOf(call(Asm().append(path("b")).str("1").op(GetMember), "getTime")))
+        .append(traceOf(Asm().append(path("b")).str("2").op(GetMember).op(0x44)))
+        .append(traceOf(Asm().append(path("b")).str("3").op(GetMember).op(0x44)))
+        .append(traceOf(path("b.length")));
+    row("arguments are copies",
+        Asm().append(let("o", make("Object")))
+            .append(Asm().append(path("o")).str("v").num(1).op(SetMember))
+            .append(Asm().append(path("r")).str("copies").function(QString(), {"a", "b"}, copies).op(SetMember))
+            .append(connect("r", str("ch")))
+            .append(send(str("ch"), str("copies"),
+                         {path("o"), array({path("o"), make("Date", {num(5000)}), Asm().function(QString(), {}, Asm()), path("_root")})}))
+            .append(Asm().append(path("o")).str("v").num(2).op(SetMember)),
+        {"true", "true"}, {"status", "false", "true", "1", "5000", "object", "undefined", "4"});
+}
+
+void TestAvm1Library::localConnectionCalls()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, next);
+    Movie m;
+    Asm setup;
+    setup.append(let("r", make("LocalConnection"))).append(let("s", make("LocalConnection")))
+        .append(Asm().append(path("r")).str("test")
+                    .function(QString(), {"a", "b"}, Asm().append(traceOf(path("a"))).append(traceOf(path("b"))))
+                    .op(SetMember))
+        .append(Asm().append(path("s")).str("onStatus")
+                    .function(QString(), {"info"}, traceOf(path("info.level"))).op(SetMember));
+    m.run(setup);
+    QCOMPARE(m.run(code), sent);
+    m.traces.clear();
+    lib::deliverLocalMessages(m.vm);
+    QCOMPARE(m.traces, next);
 }
 
 // A movie made with the movie tool: its class, attached clip, drawing, key listener and

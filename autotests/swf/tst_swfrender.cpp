@@ -212,6 +212,31 @@ private slots:
         QCOMPARE(swapped->render(QSize(100, 100)).pixel(50, 50), qRgb(200, 150, 100));
     }
 
+    // Without smoothing, a filtered object's picture starts on the whole pixel at or before
+    // its position, and the pixels its shape covers at their top left corner are filled:
+    // moved 19 twips on, the filtered square still starts at pixel 20, a plain one at 21.
+    void filteredObjectsSnapToWholePixels()
+    {
+        Bytes identity;
+        for (int i = 0; i < 20; ++i)
+            identity.f32(i % 6 == 0 ? 1 : 0);
+        for (bool filtered : {true, false}) {
+            PlaceObject top = place(2, 2);
+            top.version = 3;
+            top.matrix->translateX = 19;
+            top.matrix->translateY = 19;
+            if (filtered)
+                top.filters = std::vector<Filter>{identity.as(FilterParams::ColorMatrix)};
+            auto p = load(movie({rect(1, 0, 0, 100, 100, kBackdrop), rect(2, 20, 20, 80, 80, kTop), place(1, 1), top, ShowFrame{}}));
+            const QImage img = p->render(QSize(100, 100));
+            const int first = filtered ? 20 : 21;
+            QVERIFY2(near(at(img, first, 50), qRgb(100, 150, 200)), describe(at(img, first, 50)));
+            QVERIFY2(!near(at(img, first - 1, 50), qRgb(100, 150, 200)), describe(at(img, first - 1, 50)));
+            QVERIFY2(near(at(img, 50, first), qRgb(100, 150, 200)), describe(at(img, 50, first)));
+            QVERIFY2(!near(at(img, 50, first - 1), qRgb(100, 150, 200)), describe(at(img, 50, first - 1)));
+        }
+    }
+
     // Boxes are whole pixels wide and odd, centred on the pixel: a blur rounds down to the
     // odd width at or below it, so 2 px does nothing and 4 px mixes three pixels in thirds.
     void blurBoxWidths_data()

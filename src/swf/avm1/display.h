@@ -83,6 +83,8 @@ public:
     virtual QTransform matrix() const { return QTransform(); }
     virtual void setMatrix(const QTransform &m) { (void)m; }
     virtual QRectF contentBounds() const { return QRectF(); }
+    // The same without the width of lines: only the edges' own extent (getRect).
+    virtual QRectF edgeBounds() const { return contentBounds(); }
     // Colour transform as multipliers (1 = unchanged) and offsets (-255..255), r g b a.
     virtual void colorTransform(double mul[4], double add[4]) const
     {
@@ -93,6 +95,11 @@ public:
     virtual bool opaqueBackground(quint32 *rgb) const { (void)rgb; return false; }
     virtual void setOpaqueBackground(bool on, quint32 rgb) { (void)on; (void)rgb; }
     // The part of its own space (pixels) the object shows at its origin; null for all.
+    // The filters drawn over the node, each as the filter's kind number followed by its
+    // settings as a movie stores them.
+    virtual QVector<QByteArray> filters() const { return {}; }
+    virtual void setFilters(const QVector<QByteArray> &f) { (void)f; }
+
     virtual QRectF scrollRect() const { return QRectF(); }
     virtual void setScrollRect(const QRectF &r) { (void)r; }
     // Whether a stage point (pixels) lies on the object's filled shapes (shapeFlag) or in

@@ -8,10 +8,12 @@
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
 #include "swf/player/text_field.h"
+#include "swf/render/morph.h"
 #include "swf/render/shape_geometry.h"
 
 #include <QClipboard>
 #include <QFile>
+#include <QPainterPathStroker>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -375,7 +377,15 @@ public:
         auto *o = object();
         if (!o)
             return QRectF();
-        const QRectF b = o->localBounds();
+        const QRectF b = boundsOf(o);
+        return b.isNull() ? QRectF() : QRectF(b.x() / 20.0, b.y() / 20.0, b.width() / 20.0, b.height() / 20.0);
+    }
+    QRectF edgeBounds() const override
+    {
+        auto *o = object();
+        if (!o)
+            return QRectF();
+        const QRectF b = edgesOf(o);
         return b.isNull() ? QRectF() : QRectF(b.x() / 20.0, b.y() / 20.0, b.width() / 20.0, b.height() / 20.0);
     }
     void colorTransform(double mul[4], double add[4]) const override
@@ -411,14 +421,36 @@ public:
         auto *o = object();
         if (!o)
             return false;
+        // The point is taken in the root's space: moving or scaling _root does not change
+        // which point of a clip a pair of coordinates names.
+        QTransform toRoot = o->worldMatrix();
+        const DisplayObject *top = o;
+        while (top->parent())
+            top = top->parent();
+        if (top != o) {
+            bool rootOk = false;
+            toRoot = toRoot * top->matrix().inverted(&rootOk);
+            if (!rootOk)
+                return false;
+        }
         const QPointF stage(x * 20.0, y * 20.0);
         bool ok = false;
-        const QPointF local = o->worldMatrix().inverted(&ok).map(stage);
+        const QPointF local = toRoot.inverted(&ok).map(stage);
         if (!ok)
             return false;
         if (!shapeFlag)
-            return o->localBounds().contains(local);
-        return hitsShape(o, local);
+            return boundsOf(o).contains(local);
+        if (!hitsShape(o, local))
+            return false;
+        // A clip masked by a script answers only where its mask covers the point (masks set
+        // on clips inside it do not narrow the test).
+        if (const DisplayObject *mask = o->scriptMask()) {
+            bool maskOk = false;
+            const QTransform maskToRoot = top != mask ? mask->worldMatrix() * top->matrix().inverted() : mask->worldMatrix();
+            const QPointF m = maskToRoot.inverted(&maskOk).map(stage);
+            return maskOk && hitsShape(mask, m);
+        }
+        return true;
     }
     void startDrag(bool lockCenter, const QRectF &limits) override
     {
@@ -444,6 +476,34 @@ public:
         if (auto *o = object())
             o->setOpaqueBackground(on ? std::optional<Rgba>(Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255})
                                       : std::nullopt);
+    }
+    QVector<QByteArray> filters() const override
+    {
+        QVector<QByteArray> out;
+        if (auto *o = object())
+            for (const Filter &f : o->filters()) {
+                QByteArray b(1, char(f.id));
+                b.append(reinterpret_cast<const char *>(f.bytes.data()), qsizetype(f.bytes.size()));
+                out.append(b);
+            }
+        return out;
+    }
+    void setFilters(const QVector<QByteArray> &list) override
+    {
+        auto *o = object();
+        if (!o)
+            return;
+        std::vector<Filter> out;
+        for (const QByteArray &b : list) {
+            if (b.isEmpty())
+                continue;
+            Filter f;
+            f.id = uint8_t(b[0]);
+            f.bytes.assign(reinterpret_cast<const uint8_t *>(b.constData()) + 1,
+                           reinterpret_cast<const uint8_t *>(b.constData()) + b.size());
+            out.push_back(std::move(f));
+        }
+        o->setFilters(std::move(out));
     }
     QRectF scrollRect() const override
     {
@@ -476,24 +536,172 @@ public:
     }
 
 private:
-    // Whether a point (twips, in o's own space) is on a filled or stroked part of o or of
-    // any of its descendants.
-    static bool hitsShape(const DisplayObject *o, const QPointF &p)
+    // A morph shape's bounds at the ratio it was last drawn with (twips).
+    QRectF morphBounds(const DisplayObject *o) const
+    {
+        const auto *m = static_cast<const MorphCharacter *>(o->character())->def;
+        const double t = m_engine.shownRatio(*o) / 65535.0;
+        const QRectF a = QRectF(QPointF(m->startBounds.xMin, m->startBounds.yMin), QPointF(m->startBounds.xMax, m->startBounds.yMax));
+        const QRectF b = QRectF(QPointF(m->endBounds.xMin, m->endBounds.yMin), QPointF(m->endBounds.xMax, m->endBounds.yMax));
+        return QRectF(QPointF(a.left() + (b.left() - a.left()) * t, a.top() + (b.top() - a.top()) * t),
+                      QPointF(a.right() + (b.right() - a.right()) * t, a.bottom() + (b.bottom() - a.bottom()) * t));
+    }
+
+    // The player's bounds of o (twips, o's space), with morph shapes as last drawn.
+    QRectF boundsOf(const DisplayObject *o) const
+    {
+        if (o->kind() == DisplayObject::Kind::MorphShape && o->character())
+            return morphBounds(o);
+        if (o->kind() != DisplayObject::Kind::MovieClip)
+            return o->localBounds();
+        const auto *c = static_cast<const MovieClip *>(o);
+        const Drawing *d = c->drawing();
+        QRectF r = d ? d->bounds() : QRectF();
+        for (DisplayObject *child : c->children()) {
+            const QRectF own = boundsOf(child);
+            const QRectF b = own.isNull() ? QRectF(child->matrix().dx(), child->matrix().dy(), 0, 0)
+                                          : child->matrix().mapRect(own);
+            if (b.isValid() || !b.isNull())
+                r = r.isNull() ? b : r.united(b);
+        }
+        return r;
+    }
+
+    // The extent of o's edges and those of its descendants (twips, o's space), lines'
+    // widths left out.
+    QRectF edgesOf(const DisplayObject *o) const
     {
         if (o->kind() == DisplayObject::Kind::MovieClip) {
             const auto *c = static_cast<const MovieClip *>(o);
-            if (const Drawing *d = c->drawing(); d && !d->isEmpty() && d->geometry()->outline.contains(p))
-                return true;
+            QRectF r;
+            if (const Drawing *d = c->drawing(); d && !d->isEmpty())
+                r = d->geometry()->pathBounds;
             for (DisplayObject *child : c->children()) {
+                const QRectF b = edgesOf(child);
+                if (!b.isNull())
+                    r = r.isNull() ? child->matrix().mapRect(b) : r.united(child->matrix().mapRect(b));
+            }
+            return r;
+        }
+        if (o->kind() == DisplayObject::Kind::Shape && o->character())
+            return static_cast<const ShapeCharacter *>(o->character())->geometry().pathBounds;
+        return boundsOf(o);
+    }
+
+    // A morph shape's paths at a ratio, kept with the ones the renderer made.
+    static std::shared_ptr<const ShapeGeometry> morphGeometryAt(const DisplayObject *o, quint16 ratio)
+    {
+        const auto *mc = static_cast<const MorphCharacter *>(o->character());
+        auto it = mc->cache.find(ratio);
+        if (it != mc->cache.end())
+            return it->second;
+        if (mc->cache.size() > 64)
+            mc->cache.clear();
+        auto geometry = buildShapeGeometry(interpolateMorph(*mc->def, ratio / 65535.0), false);
+        mc->cache[ratio] = geometry;
+        return geometry;
+    }
+
+    // Whether a point (twips, in a shape's space) lies in one of its fills or on one of its
+    // lines, a line covering half its width on either side (a hairline at least a pixel).
+    static bool hitsGeometry(const ShapeGeometry &g, const QPointF &p)
+    {
+        if (g.outline.contains(p))
+            return true;
+        for (const ShapeGeometry::Group &group : g.groups) {
+            for (const ShapeGeometry::LinePart &line : group.lines) {
+                const double width = std::max<double>(line.style.width, 20.0);
+                const double half = width / 2.0;
+                if (!line.path.controlPointRect().adjusted(-half, -half, half, half).contains(p))
+                    continue;
+                QPainterPathStroker stroker;
+                stroker.setWidth(width);
+                stroker.setCapStyle(line.style.startCap == 1 ? Qt::FlatCap
+                                    : line.style.startCap == 2 ? Qt::SquareCap : Qt::RoundCap);
+                stroker.setJoinStyle(line.style.join == 1 ? Qt::BevelJoin
+                                     : line.style.join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
+                QPainterPath stroke = stroker.createStroke(line.path);
+                stroke.setFillRule(Qt::WindingFill);
+                if (stroke.contains(p))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether a point (twips, in the text's space) lies on one of a static text's glyphs: the
+    // gaps between letters and lines are not hit.
+    bool hitsStaticText(const DisplayObject *o, const QPointF &p) const
+    {
+        const auto *text = static_cast<const StaticTextCharacter *>(o->character());
+        const Movie *movie = o->player().movie();
+        if (!text->def || !movie || !o->localBounds().contains(p))
+            return false;
+        const Matrix &m = text->def->matrix;
+        const QTransform toText(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0, m.scaleY / 65536.0,
+                                m.translateX, m.translateY);
+        bool ok = false;
+        const QPointF q = toText.inverted(&ok).map(p);
+        if (!ok)
+            return false;
+        const FontCharacter *font = nullptr;
+        double height = 0, x = 0, y = 0;
+        for (const TextRecord &r : text->def->records) {
+            if (r.fontId) {
+                font = movie->characterAs<FontCharacter>(*r.fontId);
+                height = r.height;
+            }
+            if (r.xOffset)
+                x = *r.xOffset;
+            if (r.yOffset)
+                y = *r.yOffset;
+            for (const TextRecord::Glyph &g : r.glyphs) {
+                if (font && g.index < font->glyphs.size() && height > 0) {
+                    const double scale = height / font->unitsPerEm;
+                    const QPointF inGlyph((q.x() - x) / scale, (q.y() - y) / scale);
+                    if (font->glyphs[g.index].contains(inGlyph))
+                        return true;
+                }
+                x += g.advance;
+            }
+        }
+        return false;
+    }
+
+    // Whether a point (twips, in o's own space) is on a filled or stroked part of o or of
+    // any of its descendants.
+    bool hitsShape(const DisplayObject *o, const QPointF &p) const
+    {
+        if (o->kind() == DisplayObject::Kind::MovieClip) {
+            const auto *c = static_cast<const MovieClip *>(o);
+            if (const Drawing *d = c->drawing(); d && !d->isEmpty() && hitsGeometry(*d->geometry(), p))
+                return true;
+            // A clipping layer is not hit itself; what it clips is hit only inside it.
+            const auto kids = c->children();
+            auto hitsChild = [this, &p](const DisplayObject *child) {
                 bool ok = false;
                 const QPointF q = child->matrix().inverted(&ok).map(p);
-                if (ok && child->isVisible() && hitsShape(child, q))
+                return ok && hitsShape(child, q);
+            };
+            for (DisplayObject *child : kids) {
+                if (!child->isVisible() || child->clipDepth() > 0 || !hitsChild(child))
+                    continue;
+                bool clipped = true;
+                for (const DisplayObject *layer : kids)
+                    if (layer->clipDepth() > 0 && layer->depth() < child->depth() && child->depth() <= layer->clipDepth()
+                        && !hitsChild(layer))
+                        clipped = false;
+                if (clipped)
                     return true;
             }
             return false;
         }
         if (o->kind() == DisplayObject::Kind::Shape && o->character())
-            return static_cast<const ShapeCharacter *>(o->character())->geometry().outline.contains(p);
+            return hitsGeometry(static_cast<const ShapeCharacter *>(o->character())->geometry(), p);
+        if (o->kind() == DisplayObject::Kind::MorphShape && o->character())
+            return hitsGeometry(*morphGeometryAt(o, m_engine.shownRatio(*o)), p);
+        if (o->kind() == DisplayObject::Kind::StaticText && o->character())
+            return hitsStaticText(o, p);
         return o->localBounds().contains(p);
     }
 
@@ -709,8 +917,15 @@ void Avm1Engine::clipConstructed(MovieClip &clip)
     }
 }
 
+quint16 Avm1Engine::shownRatio(const DisplayObject &o) const
+{
+    return m_shownRatio.value(o.id(), o.ratio());
+}
+
 void Avm1Engine::objectPlaced(DisplayObject &o)
 {
+    if (o.kind() == DisplayObject::Kind::MorphShape)
+        m_shownRatio.insert(o.id(), o.ratio());
     // Buttons and text fields without a name count among the "instanceN" names too.
     if ((o.kind() == DisplayObject::Kind::Button || o.kind() == DisplayObject::Kind::EditText)
         && o.parent() && o.name().isEmpty())
@@ -765,8 +980,19 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
 void Avm1Engine::tickStarted(Player &p)
 {
     frameCheck(p);
+    // The previous frame has been drawn with the morphs' ratios as they are now.
+    for (auto it = m_shownRatio.begin(); it != m_shownRatio.end();) {
+        const DisplayObject *o = p.objectById(it.key());
+        if (!o || o->isRemoved()) {
+            it = m_shownRatio.erase(it);
+        } else {
+            it.value() = o->ratio();
+            ++it;
+        }
+    }
     m_vm->runTimers(p.scriptClockMs());
     lib::deliverLoads(*m_vm);
+    lib::deliverLocalMessages(*m_vm);
 }
 
 void Avm1Engine::soundFinished(Player &p, uint64_t instance)

@@ -41,6 +41,10 @@ public:
     Vm *vm() const { return m_vm.get(); }
     NodeAdapter *adapterFor(DisplayObject *o);
     bool unloading() const { return m_unloading > 0; }
+    // The ratio a morph shape showed when the last frame was drawn: scripts measure and
+    // hit-test morphs as drawn, so a ratio the timeline sets takes effect for them from the
+    // next frame on.
+    quint16 shownRatio(const DisplayObject &o) const;
 
 private:
     void ensureVm(Player &p);
@@ -54,6 +58,7 @@ private:
     int m_lastTick = -1;
     int m_unnamed = 0;
     int m_unloading = 0;
+    QHash<quint64, quint16> m_shownRatio; // morph shapes by instance id
     std::unique_ptr<Budget> m_budget;
 };
 

@@ -5,6 +5,7 @@
 #include "swf/avm1/vm.h"
 
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <functional>
 #include <vector>
@@ -80,8 +81,28 @@ struct LibState {
     // places them before its init actions register anything. They look again when their
     // own events start.
     QSet<DisplayNode *> unclassed;
+    // The filter objects a script last gave a clip, with what the clip showed right after:
+    // while the clip still shows that, reading its filters gives copies of these (keeping
+    // what the stored form cannot hold); once the timeline changes them, they are read anew.
+    struct GivenFilters {
+        QVector<Value> objects;
+        QVector<QByteArray> shown;
+    };
+    QHash<DisplayNode *, GivenFilters> givenFilters;
+    QHash<int, Object *> filterProtos; // by the kind number movies give each filter
     QString stageAlign;
     QString stageScaleMode = QStringLiteral("showAll");
+    // LocalConnection: the connection holding each channel (by its qualified name in lower
+    // case), and the calls sent this frame, delivered when the next one begins.
+    struct LocalMessage {
+        Object *sender = nullptr;
+        QString channel;
+        QString method;
+        Args args;
+        bool reachable = false; // the channel was held when the call was sent
+    };
+    QHash<QString, Object *> localChannels;
+    std::vector<LocalMessage> localMessages;
 
     void trace(const std::function<void(Object *)> &mark) const
     {
@@ -99,10 +120,24 @@ struct LibState {
                     mark(o);
         for (const PendingLoad &l : loads)
             mark(l.target);
+        for (const GivenFilters &g : givenFilters)
+            for (const Value &v : g.objects)
+                if (Object *o = v.asObject())
+                    mark(o);
+        for (Object *o : filterProtos)
+            mark(o);
         for (Object *o : registeredClasses)
             mark(o);
         for (Object *o : pendingConstructors)
             mark(o);
+        for (Object *o : localChannels)
+            mark(o);
+        for (const LocalMessage &m : localMessages) {
+            mark(m.sender);
+            for (const Value &v : m.args)
+                if (Object *o = v.asObject())
+                    mark(o);
+        }
         for (Object *o : {key, mouse, stage, selection, textFieldProto, textFormatProto, broadcasterInit, pointProto,
                           rectangleProto, matrixProto, colorTransformProto, transformProto, dateProto, xmlNodeProto,
                           xmlNodeCtor, xmlProto, system})
@@ -163,10 +198,21 @@ void installSound(Vm &vm);
 // A sound a Sound object started played to its end: its onSoundComplete runs.
 void soundFinished(Vm &vm, quint64 instance);
 void installLoad(Vm &vm);
+void installLocalConnection(Vm &vm);
+// Hands the LocalConnection calls sent so far to their receivers; the engine calls it as
+// each frame begins.
+void deliverLocalMessages(Vm &vm);
 void installSystem(Vm &vm);
 void installBitmap(Vm &vm);
 void installMenu(Vm &vm);
 void installFilters(Vm &vm);
+// A display object's `filters`: copies of the filter objects it draws with, and the
+// assignment (what is not a filter object is left out).
+Value filtersOf(Vm &vm, DisplayNode *node);
+void setFiltersOf(Vm &vm, DisplayNode *node, const Value &list);
+// Runs a filter object over a premultiplied picture as the stage would; false when the
+// value is no filter that can be drawn.
+bool filterPicture(Vm &vm, const Value &filter, QImage &picture);
 void installStageExtras(Vm &vm);
 // After the classes: hands out their functions by number.
 void installNatives(Vm &vm);

@@ -5,6 +5,7 @@
 // ... object argument is not what the method needs.
 #include "swf/avm1/lib.h"
 
+#include <QImage>
 #include <cmath>
 #include <vector>
 
@@ -325,6 +326,37 @@ void installBitmap(Vm &vm)
         o->setProto(t.asObject()->proto());
         o->hostData = std::move(diff);
         return Value(o);
+    });
+    // applyFilter(source, sourceRect, destPoint, filter): the source's pixels within the
+    // rectangle, filtered as an object's picture is on the stage, land at destPoint. What a
+    // filter would pull in from beyond the rectangle counts as empty.
+    method(vm, proto, "applyFilter", 4, [](Vm &vm, Bitmap &b, Value, const Args &a) {
+        Bitmap *src = bitmapOf(a[0]);
+        if (!src)
+            return Value(-2.0);
+        QRect r;
+        if (!rectArg(vm, a[1], *src, &r))
+            return Value(-3.0);
+        QPoint at;
+        if (!pointArg(vm, a[2], &at))
+            return Value(-4.0);
+        if (r.isEmpty())
+            return Value(0.0);
+        QImage picture(r.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < r.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(picture.scanLine(y));
+            for (int x = 0; x < r.width(); ++x)
+                line[x] = src->at(r.left() + x, r.top() + y);
+        }
+        if (!filterPicture(vm, a[3], picture))
+            return Value(-5.0);
+        for (int y = 0; y < r.height(); ++y) {
+            const auto *line = reinterpret_cast<const quint32 *>(picture.constScanLine(y));
+            for (int x = 0; x < r.width(); ++x)
+                if (b.contains(at.x() + x, at.y() + y))
+                    b.at(at.x() + x, at.y() + y) = b.transparent ? line[x] : premultiply(unpremultiply(line[x]) | 0xFF000000u);
+        }
+        return Value(0.0);
     });
     method(vm, proto, "dispose", 0, [](Vm &, Bitmap &b, Value, const Args &) {
         b.disposed = true;

@@ -115,10 +115,11 @@ Object *boundsObject(Vm &vm, const QRectF &r)
     return o;
 }
 
-// A clip's bounds in another clip's space (its own when none is given).
-QRectF boundsIn(DisplayNode *n, DisplayNode *space)
+// A clip's bounds in another clip's space (its own when none is given); `edges` leaves the
+// lines' widths out.
+QRectF boundsIn(DisplayNode *n, DisplayNode *space, bool edges = false)
 {
-    const QRectF local = n->contentBounds();
+    const QRectF local = edges ? n->edgeBounds() : n->contentBounds();
     if (local.isNull())
         return QRectF();
     bool ok = false;
@@ -303,23 +304,29 @@ void installClip(Vm &vm)
         return draw(nodeOf(t), op);
     });
 
-    mc->defineNative(vm, QStringLiteral("getBounds"), [](Vm &vm, Value t, const Args &a) {
-        DisplayNode *n = nodeOf(t);
-        if (!n)
-            return Value();
-        DisplayNode *space = n;
-        if (!a.isEmpty()) {
-            space = nodeOf(a[0]);
-            if (!space && a[0].isString())
-                space = vm.resolveTarget(n, a[0].asString());
-            if (!space)
+    // getBounds([space]) and getRect([space]), the latter without the lines' widths.
+    auto bounds = [](bool edges) {
+        return [edges](Vm &vm, Value t, const Args &a) {
+            DisplayNode *n = nodeOf(t);
+            if (!n)
                 return Value();
-        }
-        QRectF r = boundsIn(n, space);
-        if (!r.isNull())
-            r = QRectF(QPointF(twipRound(r.left()), twipRound(r.top())), QPointF(twipRound(r.right()), twipRound(r.bottom())));
-        return obj(boundsObject(vm, r));
-    });
+            DisplayNode *space = n;
+            if (!a.isEmpty()) {
+                space = nodeOf(a[0]);
+                if (!space && a[0].isString())
+                    space = vm.resolveTarget(n, a[0].asString());
+                if (!space)
+                    return Value();
+            }
+            QRectF r = boundsIn(n, space, edges);
+            if (!r.isNull())
+                r = QRectF(QPointF(twipRound(r.left()), twipRound(r.top())), QPointF(twipRound(r.right()), twipRound(r.bottom())));
+            return obj(boundsObject(vm, r));
+        };
+    };
+    mc->defineNative(vm, QStringLiteral("getBounds"), bounds(false));
+    mc->defineNative(vm, QStringLiteral("getRect"), bounds(true));
+    mc->setFlags(vm, QStringLiteral("getRect"), HideBelow8, 0);
     // hitTest(x, y[, shapeFlag]) with stage coordinates, or hitTest(other) by bounds.
     mc->defineNative(vm, QStringLiteral("hitTest"), [](Vm &vm, Value t, const Args &a) {
         DisplayNode *n = nodeOf(t);

@@ -328,6 +328,7 @@ void Vm::initLibrary()
     lib::installXml(*this);
     lib::installSound(*this);
     lib::installLoad(*this);
+    lib::installLocalConnection(*this);
     lib::installSystem(*this);
     lib::installBitmap(*this);
     lib::installText(*this);

@@ -1,6 +1,10 @@
 // Sound: plays the movie's exported sounds from scripts and sets the volume and balance of
 // the sounds a clip owns. Every Sound object made for the same owner shares that owner's
 // volume and balance; a Sound object made without an owner speaks for the whole movie.
+// A Sound object remembers its owner by the clip's path, not by the clip itself: each call
+// looks the path up again, so once nothing answers to that path (the clip was renamed or
+// removed) the getters report undefined and the setters do nothing, until a clip (or a
+// variable holding one) answers to it again.
 #include "swf/avm1/clip_object.h"
 #include "swf/avm1/host.h"
 #include "swf/avm1/lib.h"
@@ -41,11 +45,49 @@ void setHidden(Vm &vm, const Value &thisVal, const QString &name, const Value &v
         o->defineOwn(vm, name, v, DontEnum);
 }
 
-// The owner's group: the clip the Sound object was made for, or 0 for the whole movie.
+// Follows a remembered owner path ("/a/b") from the root the way scripts read members, so
+// a variable of that name holding a clip answers as well as a child clip does.
+DisplayNode *ownerAt(Vm &vm, const QString &path)
+{
+    if (!vm.root())
+        return nullptr;
+    Value cur = vm.clipValue(vm.root());
+    for (const QString &name : path.split(u'/', Qt::SkipEmptyParts)) {
+        cur = vm.getMember(cur, name);
+        if (!nodeOf(cur))
+            return nullptr;
+    }
+    return nodeOf(cur);
+}
+
+// The owner's group: 0 for the whole movie, else the clip now standing at the owner's path.
+// False when the Sound object has an owner but nothing answers to its path at the moment.
+bool groupOf(Vm &vm, const Value &thisVal, quint64 *group)
+{
+    const Value owner = hidden(vm, thisVal, kOwner);
+    *group = 0;
+    if (!owner.isString())
+        return true;
+    DisplayNode *n = ownerAt(vm, owner.asString());
+    if (!n)
+        return false;
+    *group = quint64(reinterpret_cast<quintptr>(n));
+    return true;
+}
+
 quint64 groupOf(Vm &vm, const Value &thisVal)
 {
-    DisplayNode *n = nodeOf(hidden(vm, thisVal, kOwner));
-    return n ? quint64(reinterpret_cast<quintptr>(n)) : 0;
+    quint64 g = 0;
+    groupOf(vm, thisVal, &g);
+    return g;
+}
+
+// A Sound object whose owner is found now (or which has none): the volume and balance
+// methods answer only for these.
+bool reachable(Vm &vm, const Value &thisVal)
+{
+    quint64 g = 0;
+    return groupOf(vm, thisVal, &g);
 }
 
 bool isSound(Vm &vm, const Value &thisVal)
@@ -100,25 +142,24 @@ void soundFinished(Vm &vm, quint64 instance)
 void installSound(Vm &vm)
 {
     Object *proto = defineClass(vm, vm.global, QStringLiteral("Sound"), [](Vm &vm, Value t, const Args &a) {
-        // The owner is kept as given: a clip, or anything naming one.
-        Value owner = arg(a, 0);
-        if (!owner.isUndefined() && !nodeOf(owner) && vm.root()) {
-            const QString path = vm.toString(owner);
-            if (DisplayNode *n = vm.resolveTarget(vm.root(), path))
-                owner = vm.clipValue(n);
-        }
-        setHidden(vm, t, kOwner, owner);
+        // The owner is a clip, or anything naming one; what is kept is the clip's path. An
+        // owner that names no clip leaves the object speaking for the whole movie.
+        const Value given = arg(a, 0);
+        DisplayNode *n = nodeOf(given);
+        if (!given.isUndefined() && !n && vm.root())
+            n = vm.resolveTarget(vm.root(), vm.toString(given));
+        setHidden(vm, t, kOwner, n ? Value(vm.targetPath(n, true)) : Value());
         return Value();
     });
     const bool six = vm.swfVersion() >= 6;
 
     proto->defineNative(vm, QStringLiteral("getVolume"), [](Vm &vm, Value t, const Args &) {
-        if (!isSound(vm, t))
+        if (!isSound(vm, t) || !reachable(vm, t))
             return Value();
         return Value(transformOf(vm, t).volume);
     });
     proto->defineNative(vm, QStringLiteral("setVolume"), [](Vm &vm, Value t, const Args &a) {
-        if (!isSound(vm, t))
+        if (!isSound(vm, t) || !reachable(vm, t))
             return Value();
         Transform x = transformOf(vm, t);
         x.volume = a.isEmpty() ? 0 : wholeOrMin(vm.toNumber(a[0]));
@@ -126,7 +167,7 @@ void installSound(Vm &vm)
         return Value();
     });
     proto->defineNative(vm, QStringLiteral("getPan"), [](Vm &vm, Value t, const Args &) {
-        if (!isSound(vm, t))
+        if (!isSound(vm, t) || !reachable(vm, t))
             return Value();
         // The balance is read back from the gains: the side turned down tells it.
         const Transform x = transformOf(vm, t);
@@ -135,7 +176,7 @@ void installSound(Vm &vm)
         return Value(double(qint32(quint32(pan))));
     });
     proto->defineNative(vm, QStringLiteral("setPan"), [](Vm &vm, Value t, const Args &a) {
-        if (!isSound(vm, t))
+        if (!isSound(vm, t) || !reachable(vm, t))
             return Value();
         Transform x = transformOf(vm, t);
         const qint64 pan = a.isEmpty() ? 0 : wholeOrMin(vm.toNumber(a[0]));
@@ -147,7 +188,7 @@ void installSound(Vm &vm)
         return Value();
     });
     proto->defineNative(vm, QStringLiteral("getTransform"), [](Vm &vm, Value t, const Args &) {
-        if (!isSound(vm, t))
+        if (!isSound(vm, t) || !reachable(vm, t))
             return Value();
         const Transform x = transformOf(vm, t);
         Object *o = vm.newObject();
@@ -160,13 +201,14 @@ void installSound(Vm &vm)
     });
     proto->defineNative(vm, QStringLiteral("setTransform"), [](Vm &vm, Value t, const Args &a) {
         Object *o = arg(a, 0).asObject();
-        if (!isSound(vm, t) || !o)
+        if (!isSound(vm, t) || !o || !reachable(vm, t))
             return Value();
         Transform x = transformOf(vm, t);
         const char *keys[] = {"ll", "lr", "rl", "rr"};
+        // Only the object's own fields count; ones it inherits leave that gain alone.
         for (int i = 0; i < 4; ++i) {
             const QString k = QString::fromLatin1(keys[i]);
-            if (o->hasProperty(vm, k))
+            if (o->findOwn(vm, k))
                 x.g[i] = double(toInt32(vm.toNumber(o->get(vm, k))));
         }
         apply(vm, t, x);
@@ -176,8 +218,10 @@ void installSound(Vm &vm)
         if (!isSound(vm, t) || !vm.host)
             return Value();
         // stop("name") stops that sound wherever it plays; stop() what the owner plays, or
-        // every sound for a Sound object of the whole movie.
-        const quint64 group = groupOf(vm, t);
+        // every sound for a Sound object of the whole movie. An owner gone stops nothing.
+        quint64 group = 0;
+        if (!groupOf(vm, t, &group))
+            return Value();
         if (!a.isEmpty())
             vm.host->stopSounds(vm.toString(a[0]), group);
         else if (group == 0)
@@ -196,14 +240,15 @@ void installSound(Vm &vm)
     });
     proto->defineNative(vm, QStringLiteral("start"), [](Vm &vm, Value t, const Args &a) {
         const Value linkage = hidden(vm, t, kLinkage);
-        if (!isSound(vm, t) || !linkage.isString() || !vm.host)
+        quint64 group = 0;
+        if (!isSound(vm, t) || !linkage.isString() || !vm.host || !groupOf(vm, t, &group))
             return Value();
         // start(seconds in, loops)
         const double offset = num(vm, a, 0, 0) * 1000.0;
         const double loops = num(vm, a, 1, 1);
         const quint64 id = vm.host->startSound(linkage.asString(), offset,
                                                std::isfinite(loops) ? int(std::clamp(loops, 1.0, 65535.0)) : 1,
-                                               groupOf(vm, t));
+                                               group);
         if (id) {
             setHidden(vm, t, kInstance, Value(double(id)));
             registry(vm)->set(vm, QString::number(id), t);

@@ -415,30 +415,10 @@ void installTextField(Vm &vm)
                 extras(vm, n).sharpness = vm.toNumber(v);
             });
         // The field keeps its own copies of the filters it is given (what is not a filter is
-        // left out) and hands out fresh copies, so changing either side leaves the other be.
+        // left out), hands out fresh copies, and is drawn through them.
         fieldProperty(
-            vm, proto, "filters",
-            [extras](Vm &vm, DisplayNode *n, swf::TextField *) {
-                ArrayObject *a = vm.newArray();
-                for (const Value &f : extras(vm, n).filters)
-                    a->push(vm.callMethod(f, QStringLiteral("clone"), {}));
-                return Value(static_cast<Object *>(a));
-            },
-            [extras](Vm &vm, DisplayNode *n, swf::TextField *, const Value &v) {
-                QVector<Value> kept;
-                if (Object *a = v.asObject()) {
-                    const int len = clampToInt(vm.toNumber(a->get(vm, QStringLiteral("length"))));
-                    for (int i = 0; i < len && i < 10000; ++i) {
-                        const Value item = a->get(vm, QString::number(i));
-                        if (!item.asObject())
-                            continue;
-                        const Value copy = vm.callMethod(item, QStringLiteral("clone"), {});
-                        if (copy.asObject())
-                            kept.append(copy);
-                    }
-                }
-                extras(vm, n).filters = kept;
-            });
+            vm, proto, "filters", [](Vm &vm, DisplayNode *n, swf::TextField *) { return filtersOf(vm, n); },
+            [](Vm &vm, DisplayNode *n, swf::TextField *, const Value &v) { setFiltersOf(vm, n, v); });
     } else {
         for (const char *n : {"gridFitType", "antiAliasType", "thickness", "sharpness", "filters"})
             proto->defineOwn(vm, QString::fromLatin1(n), Value());

@@ -478,7 +478,19 @@ QRectF Renderer::contentBounds(const DisplayObject& o, const QTransform& world, 
     return out;
 }
 
-void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
+// Without smoothing, the player draws a filtered object into a picture that starts on a
+// whole pixel, taking the object's position down to it, and fills the pixels whose top left
+// corner the shape covers rather than their centre. Placing the object half a pixel further
+// on (less half a twip, so that an edge lying exactly on a corner, as whole twips often do,
+// falls the player's way) makes the pixel-centre fill pick the same pixels.
+static QTransform alignedForFilters(const QTransform& world, double stageScale)
+{
+    const double corner = 0.5 - std::min(0.25, stageScale / 2); // stageScale: device pixels a twip
+    return QTransform(world.m11(), world.m12(), world.m13(), world.m21(), world.m22(), world.m23(),
+                      std::floor(world.dx()) + corner, std::floor(world.dy()) + corner, world.m33());
+}
+
+void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedAt, const ColorTransform& cx)
 {
     const uint8_t mode = o.blendMode();
     // Taking away from or keeping only part of a group's picture needs the group's own
@@ -491,6 +503,7 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& world, 
             filters.push_back(*p);
     const double pixelScale = m_stageScale * 20; // device pixels to a stage pixel
     const int reach = filterReach(filters, pixelScale);
+    const QTransform world = !m_aa && !filters.empty() && placedAt.isAffine() ? alignedForFilters(placedAt, m_stageScale) : placedAt;
     // The object's picture covers what can show: its own extent within the visible area,
     // widened by what the filters may pull in from outside it. Alpha and erase act on the
     // group's picture within that extent only.
