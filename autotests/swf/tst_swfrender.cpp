@@ -10,9 +10,11 @@
 #include "swf/player/text_field.h"
 #include "swf/player/drawing.h"
 #include "swf/player/player.h"
+#include "swf/render/coverage.h"
 #include "swf/render/shape_geometry.h"
 #include "swf/render/effects.h"
 
+#include <QPainterPathStroker>
 #include <QtTest>
 #include <cstring>
 
@@ -543,6 +545,193 @@ private slots:
             along += dark(x, 50) ? 1 : 0;  // the vertical stroke at x = 20
         QVERIFY2(std::abs(across - horizontalThickness) <= 1, QByteArray::number(across));
         QVERIFY2(std::abs(along - verticalThickness) <= 1, QByteArray::number(along));
+    }
+
+    // The own filler's coverage against the area each pixel has inside the path, counted on
+    // a 16 x 16 grid of samples per pixel by the painter's aliased filler: straight and
+    // curved edges at fractions of a pixel, both fill rules where contours overlap, and a
+    // path reaching past the area on every side.
+    void coverageFillerMeasuresTheArea_data()
+    {
+        QTest::addColumn<QPainterPath>("path");
+        QTest::addColumn<QRect>("area");
+        QPainterPath rect;
+        rect.addRect(QRectF(3.3, 2.6, 20.2, 15.7));
+        QTest::newRow("rectangle") << rect << QRect(0, 0, 32, 24);
+        QPainterPath ellipse;
+        ellipse.addEllipse(QRectF(2.3, 3.1, 26.5, 17.3));
+        QTest::newRow("ellipse") << ellipse << QRect(0, 0, 32, 24);
+        QPainterPath triangle;
+        triangle.moveTo(1.2, 1.7);
+        triangle.lineTo(30.1, 9.3);
+        triangle.lineTo(9.6, 22.9);
+        QTest::newRow("triangle, edges leaning both ways") << triangle << QRect(0, 0, 32, 24);
+        // Two rectangles overlapping in the middle third.
+        QPainterPath a, b;
+        a.addRect(QRectF(2, 4, 18, 14));
+        b.addRect(QRectF(12, 4, 18, 14));
+        QPainterPath windingSame = a;
+        windingSame.addPath(b);
+        windingSame.setFillRule(Qt::WindingFill);
+        QTest::newRow("winding, same direction") << windingSame << QRect(0, 0, 32, 24);
+        QPainterPath windingOpposite = a;
+        windingOpposite.addPath(b.toReversed());
+        windingOpposite.setFillRule(Qt::WindingFill);
+        QTest::newRow("winding, opposite directions cancel") << windingOpposite << QRect(0, 0, 32, 24);
+        QPainterPath oddEven = windingSame;
+        oddEven.setFillRule(Qt::OddEvenFill);
+        QTest::newRow("odd-even") << oddEven << QRect(0, 0, 32, 24);
+        QPainterPath wide;
+        wide.addEllipse(QRectF(-20.5, -10.25, 70.5, 40.3));
+        QTest::newRow("past every side") << wide << QRect(0, 0, 32, 24);
+        QTest::newRow("area away from the origin") << ellipse.translated(100.5, 40) << QRect(96, 40, 40, 24);
+    }
+    void coverageFillerMeasuresTheArea()
+    {
+        QFETCH(QPainterPath, path);
+        QFETCH(QRect, area);
+        QImage samples(area.size() * 16, QImage::Format_ARGB32_Premultiplied);
+        samples.fill(Qt::transparent);
+        {
+            QPainter p(&samples);
+            p.scale(16, 16);
+            p.translate(-area.topLeft());
+            p.fillPath(path, Qt::black);
+        }
+        CoverageFiller filler;
+        const std::vector<uint8_t> got = filler.coverage(path, area);
+        QCOMPARE(got.size(), size_t(area.width() * area.height()));
+        int worst = 0;
+        QByteArray where;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                int inside = 0;
+                for (int j = 0; j < 16; ++j) {
+                    const auto* line = reinterpret_cast<const QRgb*>(samples.constScanLine(y * 16 + j));
+                    for (int i = 0; i < 16; ++i)
+                        inside += qAlpha(line[x * 16 + i]) > 127 ? 1 : 0;
+                }
+                const int want = inside * 255 / 256, have = got[size_t(y * area.width() + x)];
+                if (std::abs(want - have) > worst) {
+                    worst = std::abs(want - have);
+                    where = QByteArray::number(x) + "," + QByteArray::number(y) + ": " + QByteArray::number(have)
+                        + " for " + QByteArray::number(want);
+                }
+            }
+        // Sampling itself is off by up to half a sample along an edge (8 of 255).
+        QVERIFY2(worst <= 10, where.constData());
+    }
+
+    // Lines through the own filler look as the painter strokes them, and a path the filler
+    // declines (too large) is left for the painter.
+    void coverageFillerPaintsLikeThePainter()
+    {
+        QPainterPath zigzag;
+        zigzag.moveTo(10, 40);
+        for (int i = 0; i < 12; ++i)
+            zigzag.quadTo(15 + i * 15, i % 2 ? 5 : 75, 20 + i * 15, 40);
+        QPen pen(QColor(20, 90, 160, 200), 3.5);
+        pen.setJoinStyle(Qt::RoundJoin);
+        QImage byPainter(200, 80, QImage::Format_ARGB32_Premultiplied), byFiller = byPainter;
+        byPainter.fill(Qt::white);
+        byFiller.fill(Qt::white);
+        {
+            QPainter p(&byPainter);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.strokePath(zigzag, pen);
+        }
+        CoverageFiller filler;
+        // Written straight into the picture, and copied through a clip from a picture of its own.
+        for (bool clipped : {false, true}) {
+            byFiller.fill(Qt::white);
+            {
+                QPainter p(&byFiller);
+                if (clipped)
+                    p.setClipRect(QRect(0, 0, 200, 50));
+                QPainterPath outline = QPainterPathStroker(pen).createStroke(zigzag);
+                outline.setFillRule(Qt::WindingFill);
+                QVERIFY(filler.fill(p, outline, pen.color(), byFiller.rect()));
+            }
+            int worst = 0;
+            for (int y = 0; y < (clipped ? 50 : 80); ++y)
+                for (int x = 0; x < 200; ++x) {
+                    const QRgb a = byPainter.pixel(x, y), b = byFiller.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b))});
+                    worst = std::max(worst, d);
+                }
+            // The painter cuts curves into coarser lines, which shifts some edges by a fraction
+            // of a pixel; no pixel changes by more than such a fraction.
+            QVERIFY2(worst <= 32, QByteArray::number(worst));
+            // The bottom of a curve, outside the clip.
+            QVERIFY(byPainter.pixel(133, 57) != qRgb(255, 255, 255));
+            QCOMPARE(byFiller.pixel(133, 57) == qRgb(255, 255, 255), clipped);
+        }
+        QPainterPath huge;
+        huge.addRect(QRectF(0, 0, 4000, 4000));
+        QImage big(4000, 4000, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&big);
+        QVERIFY(!filler.fill(p, huge, Qt::black, big.rect()));
+    }
+
+    // A shape drawn again and again under changing colour transforms is kept as one
+    // untinted picture: each copy must still show its own transform, edges included, as
+    // the shape drawn directly would.
+    void tintedCopiesOfOnePictureMatchTheShape()
+    {
+        DefineShape s;
+        s.version = 4;
+        s.id = 1;
+        s.bounds = {-60, 460, -60, 460};
+        FillStyle f;
+        f.color = {40, 160, 220, 255};
+        s.shape.fillStyles = {f};
+        LineStyle l;
+        l.width = 50;
+        l.color = {10, 10, 10, 255};
+        s.shape.lineStyles = {l};
+        s.shape.records = {moveTo(0, 0, std::nullopt, 1u, 1u), lineBy(400, 0), lineBy(-100, 400), lineBy(-300, -400)};
+        auto tinted = [](PlaceObject p, CxForm c) {
+            p.cxform = c;
+            return p;
+        };
+        const CxForm red{128, 64, 64, 256, 120, 0, 0, 0};
+        const CxForm faded{256, 256, 256, 128, 0, 0, 0, 0};
+        // Frames place the same triangle at the same fractions of a pixel with one
+        // transform after another, so that later frames draw it from its picture.
+        std::vector<Tag> tags;
+        for (int frame = 0; frame < 6; ++frame) {
+            const CxForm c = frame % 2 ? red : faded;
+            PlaceObject p = tinted(place(1, 1, 10, 10), c);
+            if (frame > 0) {
+                p.characterId.reset();
+                p.move = true;
+            }
+            tags.push_back(p);
+            tags.push_back(ShowFrame{});
+        }
+        auto player = load(movie(tags, 60, 60), true);
+        // Reference: a fresh player draws each frame's picture once, without pictures kept.
+        auto reference = [&](int frame) {
+            auto fresh = load(movie(tags, 60, 60), true);
+            for (int i = 0; i < frame; ++i)
+                fresh->advance();
+            return fresh->render(QSize(60, 60));
+        };
+        for (int frame = 0; frame < 6; ++frame) {
+            if (frame > 0)
+                player->advance();
+            const QImage got = player->render(QSize(60, 60));
+            const QImage want = reference(frame);
+            int worst = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x) {
+                    const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            QVERIFY2(worst <= 3, QByteArray("frame ") + QByteArray::number(frame) + " off by " + QByteArray::number(worst));
+        }
     }
 
 };

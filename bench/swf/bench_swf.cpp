@@ -8,10 +8,14 @@
 //    of them to draw) at 1920 x 1080 antialiased, at the frame their picture shows, as a
 //    multiple of real time at 24 fps and against clearing and copying a picture of that
 //    size in the same run (the least any frame costs);
+//  - advancing and drawing every installed process movie from its start at 1920 x 1080
+//    antialiased, as a multiple of real time at 24 fps;
 //  - drawing the corpus's filter cases at 1920 x 1080 antialiased, with their filters and
 //    again with the filters taken off in the same run: what the filters add.
 // KV_BENCH_RENDER_ONLY=1 leaves out parsing; KV_BENCH_CASES=regex draws only the corpus
-// cases it matches and leaves out the teaching movie (for a profiler's run).
+// cases it matches and leaves out the teaching movie (for a profiler's run);
+// KV_BENCH_MOVIES=regex plays only the installed movies it matches and nothing else;
+// KV_BENCH_RUNS=n plays each of them n times instead of 3 (1 for a profiler's run).
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
 #include "swf/player/movie.h"
@@ -247,6 +251,9 @@ Times bestTimes(int runs, F&& f)
     return best;
 }
 
+// Ten seconds of each installed movie: long enough to pass through its busy stretches.
+constexpr int kMovieFrames = 240;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -273,6 +280,7 @@ int main(int argc, char** argv)
 render:
     const QRegularExpression only(qEnvironmentVariable("KV_BENCH_CASES"));
     const bool someCases = qEnvironmentVariableIsSet("KV_BENCH_CASES");
+    const bool moviesOnly = qEnvironmentVariableIsSet("KV_BENCH_MOVIES");
     // Rendering.
     const auto bytes = writeSwf(teachingMovie());
     const double budgetMs = 1000.0 / 24.0;
@@ -316,7 +324,7 @@ render:
         return best;
     };
     for (QSize size : {QSize(550, 400), QSize(1920, 1080)}) {
-        if (someCases)
+        if (someCases || moviesOnly)
             break;
         for (bool aa : {true, false}) {
             const Run r = measure(size, aa, false);
@@ -329,6 +337,56 @@ render:
         std::printf("repaint changed area %dx%d antialiased: %.2f ms per frame (advance + find changes + draw), "
                     "%.1fx real time at 24 fps (processor time %.2f ms, %.1fx); %.0f%% of the picture repainted\n",
                     size.width(), size.height(), r.wallMs, budgetMs / r.wallMs, r.cpuMs, budgetMs / r.cpuMs, r.share * 100);
+    }
+
+    // The installed process movies, played from their start as the program does (the
+    // first frame, then the start button's label), every frame drawn whole.
+    if (!someCases) {
+        const QRegularExpression movieFilter(qEnvironmentVariable("KV_BENCH_MOVIES"));
+        const int movieRuns = std::max(1, qEnvironmentVariableIntValue("KV_BENCH_RUNS") > 0
+                                              ? qEnvironmentVariableIntValue("KV_BENCH_RUNS") : 3);
+        const QDir movies(QStringLiteral(KV_MOVIES_DIR));
+        const QStringList files = movies.entryList({QStringLiteral("*.swf")}, QDir::Files, QDir::Name);
+        if (files.isEmpty())
+            std::printf("installed movies: none built in %s, skipped\n", KV_MOVIES_DIR);
+        else
+            std::printf("installed movies from their start at 1920x1080 antialiased, best of %d runs of %d frames:\n",
+                        movieRuns, kMovieFrames);
+        double worst = 1e300;
+        for (const QString& name : files) {
+            if (!movieFilter.match(name).hasMatch())
+                continue;
+            Run best;
+            for (int run = 0; run < movieRuns; ++run) {
+                Player player;
+                player.setAntialiasing(true);
+                if (!player.loadFile(movies.filePath(name)))
+                    break;
+                player.advance();
+                player.callLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("start"));
+                QImage target(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
+                QElapsedTimer t;
+                t.start();
+                const double cpu0 = cpuMs();
+                for (int i = 0; i < kMovieFrames; ++i) {
+                    player.advance();
+                    QPainter p(&target);
+                    player.render(p, target.size());
+                }
+                best.wallMs = std::min(best.wallMs, t.nsecsElapsed() / 1e6 / kMovieFrames);
+                best.cpuMs = std::min(best.cpuMs, (cpuMs() - cpu0) / kMovieFrames);
+            }
+            if (best.cpuMs > 1e299)
+                continue;
+            worst = std::min(worst, budgetMs / best.cpuMs);
+            std::printf("  %-20s %6.2f ms per frame (advance + draw), %5.1fx real time at 24 fps "
+                        "(processor time %6.2f ms, %5.1fx)\n",
+                        qPrintable(name), best.wallMs, budgetMs / best.wallMs, best.cpuMs, budgetMs / best.cpuMs);
+        }
+        if (worst < 1e299)
+            std::printf("  slowest installed movie by processor time: %.1fx real time\n", worst);
+        if (moviesOnly)
+            return 0;
     }
 
     // The corpus's picture cases, drawn whole at 1920 x 1080 (each case's frame drawn again

@@ -4,11 +4,13 @@
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
 #include "swf/player/text_field.h"
+#include "swf/render/coverage.h"
 #include "swf/render/effects.h"
 #include "swf/render/morph.h"
 #include "swf/render/shape_geometry.h"
 
 #include <QFontDatabase>
+#include <QPainterPathStroker>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -190,6 +192,15 @@ struct SignatureHasher {
 };
 
 constexpr double kMaxCachedArea = 1024.0 * 1024.0;
+
+// Its buffers are kept from one shape to the next; painting happens on one thread.
+CoverageFiller& filler()
+{
+    thread_local CoverageFiller f;
+    return f;
+}
+constexpr double kMaxTintedArea = 512.0 * 512.0;
+constexpr int kManyEdges = 24;
 
 } // namespace
 
@@ -735,7 +746,8 @@ void ShapeCache::evictFor(size_t bytes)
     for (const auto& [use, key] : byAge) {
         if (left + bytes <= target)
             break;
-        left -= size_t(m_entries.at(*key).image.sizeInBytes());
+        const Entry& e = m_entries.at(*key);
+        left -= size_t(e.image.sizeInBytes() + e.tinted.sizeInBytes());
         gone.push_back(*key);
     }
     for (const Key& k : gone)
@@ -752,6 +764,57 @@ void ShapeCache::insert(const Key& k, Entry e)
     e.lastUse = ++m_clock;
     m_bytes += bytes;
     m_entries.insert_or_assign(k, std::move(e));
+}
+
+const QImage& ShapeCache::tinted(const Key& k, const ColorTransform& cx)
+{
+    Entry& e = m_entries.at(k);
+    const QImage& picture = e.image;
+    if (!e.tinted.isNull() && e.tintedBy == cx)
+        return e.tinted;
+    if (e.tinted.isNull()) {
+        e.tinted = QImage(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        m_bytes += size_t(e.tinted.sizeInBytes());
+    }
+    e.tintedBy = cx;
+    QImage& out = e.tinted;
+    // Pixels are premultiplied: each colour is taken back to its full strength, mapped and
+    // clamped there, and weighed again by the new alpha.
+    const float aMul = float(std::max(0.0, cx.aMul));
+    const float mul[3] = {float(cx.rMul), float(cx.gMul), float(cx.bMul)};
+    const float add[3] = {float(cx.rAdd), float(cx.gAdd), float(cx.bAdd)};
+    auto map = [&](int channel, float full, float weigh) {
+        return int(std::clamp(full * mul[channel] + add[channel], 0.0f, 255.0f) * weigh + 0.5f);
+    };
+    // Most pixels of a picture are either empty or wholly covered: the covered ones are
+    // looked up, the few partly covered ones along the edges worked out.
+    const float opaqueAlpha = std::min(255.0f, 255.0f * aMul);
+    uint8_t opaque[3][256];
+    for (int i = 0; i < 3; ++i)
+        for (int v = 0; v < 256; ++v)
+            opaque[i][v] = uint8_t(map(i, float(v), opaqueAlpha / 255.0f));
+    const QRgb opaqueA = QRgb(int(opaqueAlpha + 0.5f)) << 24;
+    const int w = picture.width(), h = picture.height();
+    for (int y = 0; y < h; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        QRgb* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = in[x];
+            const uint a = c >> 24;
+            if (a == 255) {
+                to[x] = opaqueA | uint(opaque[0][(c >> 16) & 0xff]) << 16 | uint(opaque[1][(c >> 8) & 0xff]) << 8
+                         | opaque[2][c & 0xff];
+            } else if (a == 0) {
+                to[x] = 0;
+            } else {
+                const float alpha = std::min(255.0f, float(a) * aMul);
+                const float toFull = 255.0f / float(a), weigh = alpha / 255.0f;
+                to[x] = qRgba(map(0, float(qRed(c)) * toFull, weigh), map(1, float(qGreen(c)) * toFull, weigh),
+                               map(2, float(qBlue(c)) * toFull, weigh), int(alpha + 0.5f));
+            }
+        }
+    }
+    return out;
 }
 
 void ShapeCache::clear()
@@ -777,9 +840,22 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
         drawGeometry(geo, world, cx);
         return;
     }
+    // Tints and fades change from frame to frame while the shape holds still. The picture
+    // is kept untinted and the colour transform applied to its pixels as it is copied:
+    // a transform that adds no alpha maps every pixel's colour as it maps the shape's
+    // colours, edges and overlaps included (mixing colours and transforming them commute).
+    // Alpha added to the edges' partial coverage would not, nor would gradients mixed in
+    // linear light, and tinting a picture costs more per pixel than copying one, so
+    // large pictures keep their transform in the key. Without antialiasing a shape's edge
+    // shows the fraction of a pixel it was placed at, which a shared picture would round.
+    const bool tintLater = m_aa && !cx.isIdentity() && cx.aAdd == 0 && !geo.linearLightGradients
+                           && local.width() * local.height() <= kMaxTintedArea;
+    if (tintLater && cx.aMul <= 0)
+        return;
     auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
+    const ColorTransform drawnCx = tintLater ? ColorTransform() : cx;
     ShapeCache::Key key{&geo, q(world.m11()), q(world.m12()), q(world.m21()), q(world.m22()),
-                        qx - ix * 4, qy - iy * 4, m_aa ? 1 : 0, cx};
+                        qx - ix * 4, qy - iy * 4, m_aa ? 1 : 0, drawnCx};
     const ShapeCache::Entry* e = m_cache->find(key);
     if (!e) {
         if (!m_cache->seenBefore(key)) {
@@ -795,7 +871,7 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
             QPainter p(&image);
             Renderer inner(p, m_player, m_aa);
             inner.m_stageScale = m_stageScale;
-            inner.drawGeometry(geo, linear * QTransform::fromTranslate(fx - corner.x(), fy - corner.y()), cx);
+            inner.drawGeometry(geo, linear * QTransform::fromTranslate(fx - corner.x(), fy - corner.y()), drawnCx);
         }
         m_cache->insert(key, {std::move(image), corner});
         e = m_cache->find(key);
@@ -806,7 +882,18 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
     }
     const QTransform saved = m_p.transform();
     m_p.resetTransform();
-    m_p.drawImage(QPoint(int(ix) + e->offset.x(), int(iy) + e->offset.y()), e->image);
+    const QPoint at(int(ix) + e->offset.x(), int(iy) + e->offset.y());
+    if (!tintLater) {
+        m_p.drawImage(at, e->image);
+    } else if (cx.rMul == 1 && cx.gMul == 1 && cx.bMul == 1 && cx.rAdd == 0 && cx.gAdd == 0 && cx.bAdd == 0) {
+        // A fade alone: the painter weighs the picture by it as it blends.
+        const double opacity = m_p.opacity();
+        m_p.setOpacity(opacity * std::min(1.0, cx.aMul));
+        m_p.drawImage(at, e->image);
+        m_p.setOpacity(opacity);
+    } else {
+        m_p.drawImage(at, m_cache->tinted(key, cx));
+    }
     m_p.setTransform(saved);
 }
 
@@ -885,6 +972,15 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
                 m_p.restore();
                 continue;
             }
+            // The painter fills simple outlines faster (whole runs at once); outlines of many
+            // edges cost it far more than the own filler (see coverage.h).
+            if (m_aa && f.style.type == FillStyle::Solid && f.path.elementCount() > kManyEdges
+                && m_p.compositionMode() == QPainter::CompositionMode_SourceOver) {
+                QPainterPath onDevice = world.map(f.path);
+                onDevice.setFillRule(f.path.fillRule());
+                if (filler().fill(m_p, onDevice, brush.color(), m_visible.toAlignedRect()))
+                    continue;
+            }
             m_p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             m_p.fillPath(f.path, brush);
         }
@@ -921,12 +1017,20 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
             pen.setJoinStyle(s.join == 1 ? Qt::BevelJoin : s.join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
             if (s.join == 2)
                 pen.setMiterLimit(std::max(1.0, s.miterLimit / 256.0));
+            // Solid antialiased lines of many edges are filled as the area they cover (see
+            // coverage.h); a few straight edges the painter strokes as fast.
+            const bool ownFill = m_aa && !s.fill && l.path.elementCount() > kManyEdges / 3
+                                 && m_p.compositionMode() == QPainter::CompositionMode_SourceOver;
+            const QRect visible = m_visible.toAlignedRect();
             if (fixedWidth) {
                 m_p.setTransform(tie);
                 brush.setTransform(brush.transform() * world);
                 pen.setBrush(brush);
                 pen.setWidthF(std::max(1.0, s.width * m_stageScale));
-                m_p.strokePath(world.map(l.path), pen);
+                const QPainterPath onDevice = world.map(l.path);
+                if (ownFill && filler().fill(m_p, QPainterPathStroker(pen).createStroke(onDevice), pen.color(), visible))
+                    continue;
+                m_p.strokePath(onDevice, pen);
                 continue;
             }
             m_p.setTransform(world * tie);
@@ -939,6 +1043,15 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
                 pen.setCosmetic(!s.fill);
             } else {
                 pen.setWidthF(s.width);
+                if (ownFill) {
+                    if (!l.outline) {
+                        QPainterPath outline = QPainterPathStroker(pen).createStroke(l.path);
+                        outline.setFillRule(Qt::WindingFill);
+                        l.outline = std::make_shared<const QPainterPath>(std::move(outline));
+                    }
+                    if (filler().fill(m_p, world.map(*l.outline), pen.color(), visible))
+                        continue;
+                }
             }
             m_p.strokePath(l.path, pen);
         }

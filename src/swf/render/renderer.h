@@ -35,9 +35,14 @@ public:
         size_t operator()(const Key& k) const;
     };
     struct Entry {
+        Entry() = default;
+        Entry(QImage picture, QPoint corner) : image(std::move(picture)), offset(corner) {}
         QImage image;
         QPoint offset; // of the picture's corner from the whole-pixel translation
         uint64_t lastUse = 0;
+        // The picture as last tinted, and by what: a tint holds for many frames.
+        QImage tinted;
+        ColorTransform tintedBy;
     };
     const Entry* find(const Key& k);
     // True when the key was asked for a short while ago. A picture costs more to make than
@@ -50,6 +55,8 @@ public:
     // A cleared picture of that size. Its memory comes from pictures let go before when
     // one fits: fresh memory from the system costs more to touch than the drawing itself.
     QImage newPicture(const QSize& size);
+    // The entry's picture with a colour transform that adds no alpha applied to its pixels.
+    const QImage& tinted(const Key& k, const ColorTransform& cx);
     // Pictures for a larger target need more room to hold the same shapes.
     void setBudget(size_t bytes) { m_budget = bytes; }
     size_t budget() const { return m_budget; }

@@ -147,6 +147,7 @@ std::shared_ptr<ShapeGeometry> buildShapeGeometry(const Shape& shape, bool windi
             geo->bounds |= p.boundingRect();
             geo->pathBounds |= p.boundingRect();
             outline.addPath(p);
+            geo->linearLightGradients = geo->linearLightGradients || g.fillStyles[i].gradient.interpolationMode == 1;
             out.fills.push_back({g.fillStyles[i], std::move(p)});
         }
         for (size_t i = 0; i < g.linePaths.size(); ++i) {
@@ -161,7 +162,8 @@ std::shared_ptr<ShapeGeometry> buildShapeGeometry(const Shape& shape, bool windi
             const double reach = s.join == 2 ? 2.0 * std::max(1.0, s.miterLimit / 256.0) : 1.5;
             geo->lineReach = std::max(geo->lineReach, reach);
             geo->scaleFreeLines = geo->scaleFreeLines || s.noHScale || s.noVScale;
-            out.lines.push_back({g.lineStyles[i], std::move(g.linePaths[i])});
+            geo->linearLightGradients = geo->linearLightGradients || (s.fill && s.fill->gradient.interpolationMode == 1);
+            out.lines.push_back({g.lineStyles[i], std::move(g.linePaths[i]), nullptr});
         }
         if (!out.fills.empty() || !out.lines.empty())
             geo->groups.push_back(std::move(out));

@@ -18,6 +18,9 @@ struct ShapeGeometry {
     struct LinePart {
         LineStyle style;
         QPainterPath path;
+        // The area the line covers at its own width, in the shape's coordinates: the same
+        // at every scale and place, so it is worked out once, when first drawn.
+        mutable std::shared_ptr<const QPainterPath> outline;
     };
     // Styles are grouped as the records introduce them; a group's lines lie above its fills.
     struct Group {
@@ -34,6 +37,9 @@ struct ShapeGeometry {
     double maxLineWidth = 0;    // twips
     double lineReach = 0;       // multiple of half the widest line's device width
     bool scaleFreeLines = false; // some line keeps its width whatever the scale
+    // Some gradient blends its colours in linear light, where a colour transform applied
+    // to the finished picture gives other colours than one applied to the gradient's stops.
+    bool linearLightGradients = false;
     // Union of all filled areas, for masks and the mouse.
     QPainterPath outline;
 };
