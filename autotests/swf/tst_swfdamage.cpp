@@ -65,6 +65,37 @@ PlaceObject glowing(uint16_t depth, uint16_t id, int x, int y)
     return p;
 }
 
+// A script setting the variable `name` to `value`.
+DoAction setVariable(const char* name, const char* value)
+{
+    std::vector<uint8_t> push;
+    for (const char* text : {name, value}) {
+        push.push_back(0); // a string
+        for (const char* c = text; *c; ++c)
+            push.push_back(uint8_t(*c));
+        push.push_back(0);
+    }
+    DoAction a;
+    a.actions = {0x96, uint8_t(push.size()), uint8_t(push.size() >> 8)};
+    a.actions.insert(a.actions.end(), push.begin(), push.end());
+    a.actions.push_back(0x1D); // set variable
+    a.actions.push_back(0);
+    return a;
+}
+
+// A field 40 x 20 stage pixels at (50, 50) showing the root's variable `v`.
+std::vector<Tag> fieldShowingVariable()
+{
+    DefineEditText e;
+    e.id = 9;
+    e.bounds = {0, 40 * 20, 0, 20 * 20};
+    e.fontHeight = 240;
+    e.color = Rgba{0, 0, 0, 255};
+    e.border = true;
+    e.variableName = "v";
+    return {e, place(8, 9, 50, 50), setVariable("v", "a")};
+}
+
 } // namespace
 
 class TestSwfDamage : public QObject {
@@ -107,6 +138,10 @@ private slots:
         // Past most of the control, all of it is repainted.
         QTest::newRow("ground moved") << twoFrames({move(1, 5, 0)}) << whole << whole;
         QTest::newRow("nothing changed") << twoFrames({}) << QRegion() << QRegion();
+        QTest::newRow("same place again") << twoFrames({move(2, 10, 10)}) << QRegion() << QRegion();
+        // A script changing the variable a field shows touches no display object.
+        QTest::newRow("variable shown") << twoFrames({setVariable("v", "bbbb")}, fieldShowingVariable())
+                                        << QRegion(device(52, 52, 88, 68)) << QRegion(device(46, 46, 94, 74));
     }
 
     void repaintsOnlyWhatChanged()

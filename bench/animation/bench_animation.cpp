@@ -16,6 +16,7 @@
 //    a processor busy. Frame costs are processor times (all threads), which other programs
 //    on a shared machine disturb far less than the clock on the wall.
 //   kvbench_animation PROGRAM_FOLDER [FRAMES] [SECONDS]
+// KV_BENCH_MOVIES=regex keeps the movies whose name matches (to profile one movie's playback).
 #include "info/ProcessCatalogue.h"
 #include "platform/GraphicsPath.h"
 #include "platform/ProgramFiles.h"
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QPainter>
 #include <QUrl>
@@ -133,6 +135,8 @@ int main(int argc, char* argv[])
     const int frames = argc > 2 ? std::max(10, atoi(argv[2])) : 240;
     const QSize sizes[] = {QSize(302, 450), QSize(1920, 1080)};
     const double realTimeMs = 1000.0 / 24;
+    const QRegularExpression moviePick(qEnvironmentVariable("KV_BENCH_MOVIES"), QRegularExpression::CaseInsensitiveOption);
+    auto picked = [&](int n) { return moviePick.match(QLatin1String(kv::processEntry(n)->name)).hasMatch(); };
 
     std::printf("%-22s %14s %10s %10s %14s %10s %10s %12s %10s\n", "movie", "pane ms/frame", "x realtime",
                 "x baseline", "1080p ms/frame", "x realtime", "x baseline", "1080p cpu ms", "x realtime");
@@ -140,6 +144,8 @@ int main(int argc, char* argv[])
     for (int s = 0; s < 2; ++s)
         base[s] = msPerFrameBaseline(sizes[s], frames);
     for (int n = 1; n <= kv::kProcessCount; ++n) {
+        if (!picked(n))
+            continue;
         QString file = kv::programFile(QLatin1String(kv::processEntry(n)->movie));
         FrameCost c[2];
         for (int s = 0; s < 2; ++s)
@@ -200,6 +206,8 @@ int main(int argc, char* argv[])
         std::printf("%s\n%-22s %10s %7s %7s %7s %13s %13s %13s %6s\n", setting, "movie (full screen)", "pane",
                     "movie", "played", "shown", "cpu ms/frame", "cpu ms/shown", "engine cpu ms", "ratio");
         for (int n = 1; n <= kv::kProcessCount; ++n) {
+            if (!picked(n))
+                continue;
             form.ShowProcess(n);
             form.StartBtnClick();
             runEventLoop(500);

@@ -98,9 +98,13 @@ QString DisplayObject::dotPath() const
 
 void DisplayObject::setMatrix(const QTransform& m)
 {
+    // A timeline holding an object still places it again on every frame; the same matrix
+    // changes nothing on screen.
+    const bool moved = m != m_matrix;
     m_matrix = m;
     m_decomposed = false;
-    markDirty();
+    if (moved)
+        markDirty();
 }
 
 void DisplayObject::setColorTransform(const ColorTransform& c)

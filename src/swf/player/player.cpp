@@ -95,7 +95,7 @@ bool Player::loadBytes(const QByteArray& bytes, QString* error)
     if (m_script)
         m_script->clipConstructed(*m_root);
     m_clock.start();
-    m_dirty = true;
+    markDirty();
     return true;
 }
 
@@ -120,7 +120,7 @@ void Player::unload()
     m_movieBytes = 0;
     m_ticks = 0;
     m_hover = m_pressed = m_focus = 0;
-    m_dirty = true;
+    markDirty();
 }
 
 int Player::swfVersion() const { return m_movie ? m_movie->swfVersion() : 10; }
@@ -241,7 +241,7 @@ void Player::objectRemoved(std::unique_ptr<DisplayObject> object)
             m_queue.push_back({QueuedAction::Removed, c->id(), {}, ClipEvent::Unload});
     }
     m_graveyard.push_back(std::move(object));
-    m_dirty = true;
+    markDirty();
 }
 
 void Player::queueClipEvent(DisplayObject& object, ClipEvent event)
@@ -586,7 +586,7 @@ void Player::setZoom(double zoom, const QPointF& focus)
 {
     m_zoom = std::max(1.0, zoom);
     m_zoomFocus = focus;
-    m_dirty = true;
+    markDirty();
 }
 
 QImage Player::render(const QSize& size)
@@ -934,7 +934,7 @@ void Player::setFocus(DisplayObject* object)
     // has all its text selected.
     if (field)
         field->selectionBegin = field->selectionEnd = -1;
-    m_dirty = true;
+    markDirty();
     if (m_script && m_root)
         m_script->focusChanged(*this, old, object);
     if (field && focus() == field && field->selectionEnd < 0)
@@ -969,7 +969,7 @@ void Player::insertText(const QString& text)
         return;
     const QString before = field->text();
     field->typeText(text);
-    m_dirty = true;
+    markDirty();
     if (field->text() != before && m_script && m_root) {
         m_script->textInput(*this, *field);
         if (!inScripts())
@@ -981,7 +981,7 @@ void Player::selectAllInField()
 {
     if (auto* field = dynamic_cast<TextField*>(focus())) {
         field->setSelection(0, int(field->text().size()));
-        m_dirty = true;
+        markDirty();
     }
 }
 
@@ -1033,7 +1033,7 @@ void Player::keyDown(int keyCode, int ascii)
         if (keyCode == 9) {
             focusNextField(shift);
         } else if (field->editKey(keyCode, shift)) {
-            m_dirty = true;
+            markDirty();
             if (keyCode == 8 || keyCode == 46)
                 if (m_script && m_root)
                     m_script->textInput(*this, *field);

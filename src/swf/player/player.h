@@ -77,7 +77,15 @@ public:
     QPointF zoomFocus() const { return m_zoomFocus; }
     // Whether anything visible changed since the last render.
     bool needsRepaint() const { return m_dirty; }
-    void markDirty() { m_dirty = true; }
+    void markDirty()
+    {
+        m_dirty = true;
+        ++m_changes;
+    }
+    // Grows with every visible change (as markDirty), and unlike needsRepaint is not reset
+    // by drawing: a watcher keeps the count it last saw, and while the count stays the same
+    // the display tree looks as it did then.
+    uint64_t changeCount() const { return m_changes; }
 
     // The display tree.
     MovieClip* root() const { return m_root.get(); }
@@ -183,7 +191,11 @@ public:
     // Rendering quality: high antialiases edges; low draws them hard, as a player set to
     // low quality does.
     bool antialiasing() const { return m_antialias; }
-    void setAntialiasing(bool on) { m_antialias = on; m_dirty = true; }
+    void setAntialiasing(bool on)
+    {
+        m_antialias = on;
+        markDirty();
+    }
 
     // Internals shared with the display objects.
     uint64_t nextInstanceId() { return ++m_lastId; }
@@ -242,6 +254,7 @@ private:
     std::vector<uint16_t> m_initDone;
     bool m_loop = true;
     bool m_dirty = true;
+    uint64_t m_changes = 0;
     bool m_antialias = true;
     int m_ticks = 0;
     int m_scriptDepth = 0;

@@ -162,6 +162,8 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
         h.add(uint64_t(o.ratio()));
         if (o.kind() == DisplayObject::Kind::EditText) {
             const auto& field = static_cast<const TextField&>(o);
+            if (!field.variableName().isEmpty())
+                m_readsVariables = true;
             h.add(Renderer::shownText(player, o));
             const Rgba c = field.textColor();
             h.add(uint64_t(c.r) << 24 | uint64_t(c.g) << 16 | uint64_t(c.b) << 8 | c.a);
@@ -221,14 +223,19 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
 QRegion DamageTracker::update(Player& player, const QSize& size)
 {
     const QRect whole(QPoint(0, 0), size);
+    const bool sameScene = m_valid && m_size == size && m_background == player.backgroundColor()
+                           && m_antialias == player.antialiasing() && m_movie == player.movie();
+    // Most ticks of a movie that holds still change nothing: no walk, no repaint.
+    if (sameScene && player.changeCount() == m_changes && !m_readsVariables)
+        return {};
+    m_changes = player.changeCount();
+    m_readsVariables = false;
     const QTransform stage = player.stageToDevice(size);
     m_stageScale = std::sqrt(std::abs(stage.determinant()));
     Items now;
     if (MovieClip* root = player.root())
         walkObject(player, *root, stage, ColorTransform{}, QRectF(), 0, now);
 
-    const bool sameScene = m_valid && m_size == size && m_background == player.backgroundColor()
-                           && m_antialias == player.antialiasing() && m_movie == player.movie();
     m_valid = true;
     m_size = size;
     m_background = player.backgroundColor();

@@ -48,6 +48,12 @@ private:
 
     Items m_items;
     bool m_valid = false;
+    // The player's change count at the last look: while it stays the same nothing the
+    // walk looks at has changed, so the walk is skipped.
+    uint64_t m_changes = 0;
+    // A field showing a script variable reads it anew every time, and scripts change
+    // variables without telling the display tree: with one on show, every look walks.
+    mutable bool m_readsVariables = false;
     QSize m_size;
     QColor m_background;
     bool m_antialias = true;
