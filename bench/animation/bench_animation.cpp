@@ -51,8 +51,8 @@ struct FrameCost {
 };
 
 // Advancing and drawing whole frames of a process movie after its "start", as the engine
-// alone does it.
-FrameCost costPerFrameMovie(const QString& file, const QSize& size, int frames)
+// alone does it; the first `skip` frames after the start are played untimed.
+FrameCost costPerFrameMovie(const QString& file, const QSize& size, int frames, int skip = 0)
 {
     swf::Player player;
     QString error;
@@ -62,6 +62,8 @@ FrameCost costPerFrameMovie(const QString& file, const QSize& size, int frames)
     }
     player.advance();
     player.callLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("start"));
+    for (int i = 0; i < skip; ++i)
+        player.advance();
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
     QElapsedTimer t;
     t.start();
@@ -221,9 +223,10 @@ int main(int argc, char* argv[])
             const double cpu = cpuMs() - cpu0;
             const int shown = watch.paints - before, played = form.Flash->player().ticks() - ticks;
             // The engine drawing every frame whole, at the pane's size: what each shown frame
-            // would cost with nothing else in the way.
+            // would cost with nothing else in the way. The same stretch of the movie as the
+            // window played: its scenes differ in cost.
             const FrameCost engine = costPerFrameMovie(kv::programFile(QLatin1String(kv::processEntry(n)->movie)),
-                                                       pane, 48);
+                                                       pane, std::max(1, played), std::max(0, ticks - 1));
             const double perShown = shown > 0 ? cpu / shown : 0;
             std::printf("%-22s %4dx%-5d %7.1f %7.1f %7.1f %13.2f %13.2f %13.2f %6.2f\n", kv::processEntry(n)->name,
                         pane.width(), pane.height(), form.Flash->player().frameRate(), played / seconds,
