@@ -678,9 +678,7 @@ void applyFilter(QImage& image, const FilterParams& f, double scale)
     }
 }
 
-// The picture the painter draws on, when its pixels may be written directly: no clip and
-// no fade to honour.
-static QImage* plainTarget(QPainter& p)
+QImage* plainTarget(QPainter& p)
 {
     QPaintDevice* d = p.device();
     if (!d || d->devType() != QInternal::Image || p.hasClipping() || p.opacity() != 1.0)
