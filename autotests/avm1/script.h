@@ -12,7 +12,8 @@ namespace avm1test {
 
 enum : int { GetMember = 0x4E, SetMember = 0x4F, SetVariable = 0x1D, CallMethod = 0x52, NewMethod = 0x53,
              CallFunction = 0x3D, NewObject = 0x40, InitArray = 0x42, InitObject = 0x43, Add2 = 0x47,
-             Pop = 0x17, TypeOf = 0x44, StrictEquals = 0x66 };
+             Pop = 0x17, TypeOf = 0x44, StrictEquals = 0x66, Delete = 0x3A, Enumerate2 = 0x55, Extends = 0x69,
+             Return = 0x3E };
 
 // A value named by a dotted path: a variable and its members.
 inline Asm path(const QString &p)
@@ -80,6 +81,13 @@ inline Asm setMember(const Asm &obj, const QString &name, const Asm &value)
 {
     return Asm().append(obj).str(name).append(value).op(SetMember);
 }
+// A member of the variable `obj`.
+inline Asm setMember(const QString &obj, const QString &name, const Asm &value)
+{
+    return setMember(Asm().getVar(obj), name, value);
+}
+// An anonymous function value.
+inline Asm fn(const QStringList &params, const Asm &body) { return Asm().function(QString(), params, body); }
 inline Asm traceOf(const Asm &value) { return Asm().append(value).trace(); }
 inline Asm discard(const Asm &value) { return Asm().append(value).op(Pop); }
 inline Asm same(const Asm &a, const Asm &b) { return Asm().append(a).append(b).op(StrictEquals); }

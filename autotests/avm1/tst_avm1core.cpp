@@ -1,85 +1,13 @@
 // The language's core rules on small scripts built in code: property attributes, virtual
 // properties, classes and `super`, arrays as objects, conversions and the globals table.
-#include "bytecode.h"
-#include "fake_clip.h"
+#include "script.h"
 #include "swf/avm1/vm.h"
 
 #include <QtTest>
 
 using namespace swf::avm1;
-using avm1test::Asm;
-using avm1test::FakeClip;
+using namespace avm1test;
 
-namespace {
-
-enum : int { GetMember = 0x4E, SetMember = 0x4F, SetVariable = 0x1D, CallMethod = 0x52, NewMethod = 0x53,
-             CallFunction = 0x3D, NewObject = 0x40, InitArray = 0x42, InitObject = 0x43, Add2 = 0x47,
-             Pop = 0x17, TypeOf = 0x44, Delete = 0x3A, Enumerate2 = 0x55, Extends = 0x69, Return = 0x3E };
-
-// A value named by a dotted path: a variable and its members.
-Asm path(const QString &p)
-{
-    const QStringList parts = p.split(QLatin1Char('.'));
-    Asm a;
-    a.getVar(parts[0]);
-    for (int i = 1; i < parts.size(); ++i)
-        a.str(parts[i]).op(GetMember);
-    return a;
-}
-
-Asm num(double d) { return Asm().num(d); }
-Asm str(const QString &s) { return Asm().str(s); }
-
-Asm pushArgs(const QList<Asm> &args)
-{
-    Asm a;
-    for (auto it = args.rbegin(); it != args.rend(); ++it)
-        a.append(*it);
-    a.integer(int(args.size()));
-    return a;
-}
-
-Asm make(const QString &ctor, const QList<Asm> &args = {}) { return pushArgs(args).str(ctor).op(NewObject); }
-Asm call(const Asm &obj, const QString &method, const QList<Asm> &args = {})
-{
-    return pushArgs(args).append(obj).str(method).op(CallMethod);
-}
-Asm callFn(const QString &fn, const QList<Asm> &args = {}) { return pushArgs(args).str(fn).op(CallFunction); }
-Asm array(const QList<Asm> &items)
-{
-    Asm a;
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-        a.append(*it);
-    return a.integer(int(items.size())).op(InitArray);
-}
-Asm let(const QString &name, const Asm &value) { return Asm().str(name).append(value).op(SetVariable); }
-Asm setMember(const QString &obj, const QString &name, const Asm &value)
-{
-    return Asm().getVar(obj).str(name).append(value).op(SetMember);
-}
-Asm traceOf(const Asm &value) { return Asm().append(value).trace(); }
-// An anonymous function value.
-Asm fn(const QStringList &params, const Asm &body) { return Asm().function(QString(), params, body); }
-
-struct Movie {
-    explicit Movie(int version) : vm(version), root(new FakeClip(QString(), nullptr, 10))
-    {
-        vm.setRoot(root.get());
-        vm.onTrace = [this](const QString &s) { traces << s; };
-        vm.beginFrame();
-    }
-    QStringList run(const QByteArray &code)
-    {
-        traces.clear();
-        vm.runBlock(Code{code, 0, int(code.size())}, root.get());
-        return traces;
-    }
-    Vm vm;
-    std::unique_ptr<FakeClip> root;
-    QStringList traces;
-};
-
-} // namespace
 
 class TestAvm1Core : public QObject {
     Q_OBJECT

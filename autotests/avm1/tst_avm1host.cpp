@@ -51,6 +51,21 @@ QByteArray commandMovie()
     return movie({caller, named(place(1, 2), "caller_mc"), ShowFrame{}});
 }
 
+// A black horizontal line 4 px thick from (10, 10) to (90, 10), as a shape of the given id.
+DefineShape lineShape(uint16_t id)
+{
+    DefineShape line;
+    line.version = 1;
+    line.id = id;
+    line.bounds = {160, 1840, 160, 240};
+    LineStyle ls;
+    ls.width = 80;
+    ls.color = {0, 0, 0, 255};
+    line.shape.lineStyles = {ls};
+    line.shape.records = {fixture::moveTo(200, 200, std::nullopt, std::nullopt, 1u), lineBy(1600, 0)};
+    return line;
+}
+
 } // namespace
 
 class TestAvm1Host : public QObject {
@@ -551,15 +566,7 @@ void TestAvm1Host::shapeHitTest()
     QFETCH(double, y);
     QFETCH(bool, root);
     QFETCH(bool, hit);
-    DefineShape line;
-    line.version = 1;
-    line.id = 1;
-    line.bounds = {160, 1840, 160, 240};
-    LineStyle ls;
-    ls.width = 80;
-    ls.color = {0, 0, 0, 255};
-    line.shape.lineStyles = {ls};
-    line.shape.records = {fixture::moveTo(200, 200, std::nullopt, std::nullopt, 1u), lineBy(1600, 0)};
+    const DefineShape line = lineShape(1);
     DefineSprite lineClip = sprite(2, {place(1, 1), ShowFrame{}});
     PlaceObject layer = place(1, 3);
     layer.clipDepth = 2;
@@ -606,14 +613,7 @@ void TestAvm1Host::morphsAreMeasuredAsLastDrawn()
     grown.move = true;
     grown.ratio = 65535;
     DefineSprite clip = sprite(2, {code(Asm().op(0x07)), place(1, 1), ShowFrame{}, grown, ShowFrame{}});
-    DefineShape line;
-    line.version = 1;
-    line.id = 3;
-    line.bounds = {160, 1840, 160, 240};
-    LineStyle ls;
-    ls.width = 80;
-    line.shape.lineStyles = {ls};
-    line.shape.records = {fixture::moveTo(200, 200, std::nullopt, std::nullopt, 1u), lineBy(1600, 0)};
+    const DefineShape line = lineShape(3);
     DefineSprite lineClip = sprite(4, {place(1, 3), ShowFrame{}});
     const Asm look = Asm().append(traceOf(member(call(path("m"), "getBounds"), "xMax")))
                          .append(traceOf(call(path("m"), "hitTest", {num(30), num(5), boolean(true)})));

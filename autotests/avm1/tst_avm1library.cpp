@@ -2,8 +2,7 @@
 // made with the movie tool that uses intervals, a key listener, the drawing API,
 // attachMovie and a class with a subclass, played by the real player.
 #include "ScriptDemo.h"
-#include "bytecode.h"
-#include "fake_clip.h"
+#include "script.h"
 #include "swf/avm1/lib.h"
 #include "swf/avm1/vm.h"
 #include "swf/format/writer.h"
@@ -12,86 +11,8 @@
 #include <QtTest>
 
 using namespace swf::avm1;
-using avm1test::Asm;
-using avm1test::FakeClip;
+using namespace avm1test;
 
-namespace {
-
-enum : int { GetMember = 0x4E, SetMember = 0x4F, SetVariable = 0x1D, CallMethod = 0x52, NewMethod = 0x53,
-             CallFunction = 0x3D, NewObject = 0x40, InitArray = 0x42, Add2 = 0x47, Pop = 0x17 };
-
-// A value named by a dotted path: a variable and its members.
-Asm path(const QString &p)
-{
-    const QStringList parts = p.split(QLatin1Char('.'));
-    Asm a;
-    a.getVar(parts[0]);
-    for (int i = 1; i < parts.size(); ++i)
-        a.str(parts[i]).op(GetMember);
-    return a;
-}
-
-Asm num(double d) { return Asm().num(d); }
-Asm str(const QString &s) { return Asm().str(s); }
-
-Asm pushArgs(const QList<Asm> &args)
-{
-    Asm a;
-    for (auto it = args.rbegin(); it != args.rend(); ++it)
-        a.append(*it);
-    a.integer(int(args.size()));
-    return a;
-}
-
-// new <path>(args)
-Asm make(const QString &ctor, const QList<Asm> &args = {})
-{
-    Asm a = pushArgs(args);
-    const int dot = ctor.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return a.str(ctor).op(NewObject);
-    return a.append(path(ctor.left(dot))).str(ctor.mid(dot + 1)).op(NewMethod);
-}
-
-// obj.method(args), obj given as code that pushes it
-Asm call(const Asm &obj, const QString &method, const QList<Asm> &args = {})
-{
-    return pushArgs(args).append(obj).str(method).op(CallMethod);
-}
-
-Asm callFn(const QString &fn, const QList<Asm> &args = {}) { return pushArgs(args).str(fn).op(CallFunction); }
-
-Asm array(const QList<Asm> &items)
-{
-    Asm a;
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-        a.append(*it);
-    return a.integer(int(items.size())).op(InitArray);
-}
-
-Asm let(const QString &name, const Asm &value) { return Asm().str(name).append(value).op(SetVariable); }
-Asm traceOf(const Asm &value) { return Asm().append(value).trace(); }
-
-struct Movie {
-    explicit Movie(int version = 8) : vm(version), root(new FakeClip(QString(), nullptr, 10))
-    {
-        vm.setRoot(root.get());
-        vm.onTrace = [this](const QString &s) { traces << s; };
-        vm.beginFrame();
-    }
-    QStringList run(const Asm &code) { return run(code.bytes()); }
-    QStringList run(const QByteArray &code)
-    {
-        traces.clear();
-        vm.runBlock(Code{code, 0, int(code.size())}, root.get());
-        return traces;
-    }
-    Vm vm;
-    std::unique_ptr<FakeClip> root;
-    QStringList traces;
-};
-
-} // namespace
 
 class TestAvm1Library : public QObject {
     Q_OBJECT

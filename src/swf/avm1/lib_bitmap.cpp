@@ -220,7 +220,7 @@ quint32 sourceOver(quint32 top, quint32 below)
     return out;
 }
 
-Value attach(Vm &vm, Object *o, int w, int h, bool transparent, quint32 fill)
+Value attach(Object *o, int w, int h, bool transparent, quint32 fill)
 {
     auto b = std::make_unique<Bitmap>();
     b->width = w;
@@ -283,7 +283,7 @@ void installBitmap(Vm &vm)
             return Value();
         const double w = std::trunc(vm.toNumber(a[0])), h = std::trunc(vm.toNumber(a[1]));
         if (sizeAllowed(vm, w, h))
-            attach(vm, o, int(w), int(h), a.size() > 2 ? vm.toBool(a[2]) : true, a.size() > 3 ? toColor(vm, a[3]) : 0xFFFFFFFFu);
+            attach(o, int(w), int(h), a.size() > 2 ? vm.toBool(a[2]) : true, a.size() > 3 ? toColor(vm, a[3]) : 0xFFFFFFFFu);
         return Value();
     }, &ctor);
     // The channel bits copyChannel and the like take; plain properties of the class.
@@ -297,7 +297,7 @@ void installBitmap(Vm &vm)
             return Value();
         Object *o = vm.newObject();
         o->setProto(ctor->get(vm, QStringLiteral("prototype")).asObject());
-        return attach(vm, o, int(w), int(h), a.size() > 2 ? vm.toBool(a[2]) : true, a.size() > 3 ? toColor(vm, a[3]) : 0xFFFFFFFFu);
+        return attach(o, int(w), int(h), a.size() > 2 ? vm.toBool(a[2]) : true, a.size() > 3 ? toColor(vm, a[3]) : 0xFFFFFFFFu);
     };
 
     // BitmapData.loadBitmap(exportName): a new bitmap holding a copy of the picture the
@@ -513,24 +513,42 @@ void installBitmap(Vm &vm)
         return Value(b.contains(p.x(), p.y()) && (b.at(p.x(), p.y()) >> 24) != 0 && passes(b, p.x(), p.y(), threshold));
     });
 
+    // The source bitmap, rectangle and destination point the copying methods start with:
+    // -2 for a source that is no bitmap, -3 for a disposed one, -4 for a bad rectangle; a
+    // bad point is the origin. The span says which pixels go where.
+    struct CopyArgs {
+        Bitmap *src = nullptr;
+        Span span;
+        std::vector<quint32> from; // the source's pixels, taken before any change
+        quint32 at(int x, int y) const { return from[size_t(span.src.y() + y) * size_t(src->width) + size_t(span.src.x() + x)]; }
+    };
+    auto copyArgs = [](Vm &vm, Bitmap &b, const Args &a, CopyArgs *out) -> double {
+        Object *so = a[0].asObject();
+        if (!so || !so->data<Bitmap>())
+            return -2;
+        out->src = bitmapOf(a[0]);
+        if (!out->src)
+            return -3;
+        QRect rect;
+        if (!rawRectArg(vm, a[1], &rect))
+            return -4;
+        QPoint dest(0, 0);
+        pointArg(vm, a[2], &dest);
+        out->span = copySpan(rect, QSize(out->src->width, out->src->height), dest, QSize(b.width, b.height));
+        out->from = out->src->pixels;
+        return 0;
+    };
+
     // threshold(source, sourceRect, destPoint, operation, threshold, color = 0,
     // mask = 0xFFFFFFFF, copySource = false): each source pixel of the rectangle, masked, is
     // compared with the masked threshold; those that pass become `color` here (at the
     // same place relative to destPoint), the others are copied when copySource is set,
     // as kept, even into an opaque bitmap.
     // Answers how many passed. Pixels are compared as kept, premultiplied.
-    method(vm, proto, "threshold", 5, [](Vm &vm, Bitmap &b, Value, const Args &a) {
-        Object *so = a[0].asObject();
-        if (!so || !so->data<Bitmap>())
-            return Value(-2.0);
-        Bitmap *src = bitmapOf(a[0]);
-        if (!src)
-            return Value(-3.0);
-        QRect rect;
-        if (!rawRectArg(vm, a[1], &rect))
-            return Value(-4.0);
-        QPoint dest(0, 0);
-        pointArg(vm, a[2], &dest);
+    method(vm, proto, "threshold", 5, [copyArgs](Vm &vm, Bitmap &b, Value, const Args &a) {
+        CopyArgs c; // the source may be this very bitmap: its pixels are taken before any change
+        if (const double error = copyArgs(vm, b, a, &c))
+            return Value(error);
         const QString op = vm.toString(a[3]);
         const quint32 limit = toColor(vm, a[4]);
         const quint32 color = a.size() > 5 ? toColor(vm, a[5]) : 0;
@@ -548,14 +566,12 @@ void installBitmap(Vm &vm)
             test = std::equal_to<quint32>();
         else if (op == QLatin1String("!="))
             test = std::not_equal_to<quint32>();
-        const Span span = copySpan(rect, QSize(src->width, src->height), dest, QSize(b.width, b.height));
-        const std::vector<quint32> from = src->pixels; // the source may be this very bitmap
         const quint32 stored = premultiply(color); // kept with its alpha, even when opaque
         int count = 0;
-        for (int y = 0; y < span.height(); ++y)
-            for (int x = 0; x < span.width(); ++x) {
-                const quint32 p = from[size_t(span.src.y() + y) * size_t(src->width) + size_t(span.src.x() + x)];
-                quint32 &d = b.at(span.dst.x() + x, span.dst.y() + y);
+        for (int y = 0; y < c.span.height(); ++y)
+            for (int x = 0; x < c.span.width(); ++x) {
+                const quint32 p = c.at(x, y);
+                quint32 &d = b.at(c.span.dst.x() + x, c.span.dst.y() + y);
                 if (test(p & mask, limit & mask)) {
                     d = stored;
                     ++count;
@@ -586,27 +602,19 @@ void installBitmap(Vm &vm)
     // order fixed by the seed, to the source's pixels or, when the source is this bitmap,
     // to fillColor. Answers the seed to pass next time; calls that pass it on in turn
     // cover every pixel of the rectangle once before any is visited again.
-    method(vm, proto, "pixelDissolve", 4, [](Vm &vm, Bitmap &b, Value, const Args &a) {
-        Object *so = a[0].asObject();
-        if (!so || !so->data<Bitmap>())
-            return Value(-2.0);
-        Bitmap *src = bitmapOf(a[0]);
-        if (!src)
-            return Value(-3.0);
-        QRect rect;
-        if (!rawRectArg(vm, a[1], &rect))
-            return Value(-4.0);
-        QPoint dest(0, 0);
-        pointArg(vm, a[2], &dest);
+    method(vm, proto, "pixelDissolve", 4, [copyArgs](Vm &vm, Bitmap &b, Value, const Args &a) {
+        CopyArgs c;
+        if (const double error = copyArgs(vm, b, a, &c))
+            return Value(error);
         const qint64 seed = toInt32(vm.toNumber(a[3]));
-        const Span span = copySpan(rect, QSize(src->width, src->height), dest, QSize(b.width, b.height));
+        const Span &span = c.span;
         const qint64 n = qint64(span.width()) * span.height();
         if (n == 0)
             return Value(double(seed));
         qint64 count = a.size() > 4 ? toInt32(vm.toNumber(a[4])) : n / 30;
         count = std::clamp<qint64>(count, 0, n);
         const quint32 fill = storedFor(b, a.size() > 5 ? toColor(vm, a[5]) : 0);
-        const bool same = src == &b;
+        const bool same = c.src == &b;
         // Visiting index k at k * step (mod n), step sharing no factor with n, reaches every
         // pixel exactly once in n steps while scattering them over the rectangle.
         qint64 step = std::max<qint64>(1, qint64(double(n) * 0.618));
@@ -620,7 +628,7 @@ void installBitmap(Vm &vm)
             if (same) {
                 d = fill;
             } else {
-                const quint32 p = src->at(span.src.x() + x, span.src.y() + y);
+                const quint32 p = c.at(x, y);
                 d = b.transparent ? p : storedFor(b, unpremultiply(p));
             }
             if (i == count)
@@ -682,32 +690,6 @@ void installBitmap(Vm &vm)
             }
         return Value();
     });
-
-    // The source bitmap, rectangle and destination point the copying methods start with:
-    // -2 for a source that is no bitmap, -3 for a disposed one, -4 for a bad rectangle; a
-    // bad point is the origin. The span says which pixels go where.
-    struct CopyArgs {
-        Bitmap *src = nullptr;
-        Span span;
-        std::vector<quint32> from; // the source's pixels, taken before any change
-        quint32 at(int x, int y) const { return from[size_t(span.src.y() + y) * size_t(src->width) + size_t(span.src.x() + x)]; }
-    };
-    auto copyArgs = [](Vm &vm, Bitmap &b, const Args &a, CopyArgs *out) -> double {
-        Object *so = a[0].asObject();
-        if (!so || !so->data<Bitmap>())
-            return -2;
-        out->src = bitmapOf(a[0]);
-        if (!out->src)
-            return -3;
-        QRect rect;
-        if (!rawRectArg(vm, a[1], &rect))
-            return -4;
-        QPoint dest(0, 0);
-        pointArg(vm, a[2], &dest);
-        out->span = copySpan(rect, QSize(out->src->width, out->src->height), dest, QSize(b.width, b.height));
-        out->from = out->src->pixels;
-        return 0;
-    };
 
     // copyPixels(source, sourceRect, destPoint, alphaBitmap, alphaPoint, mergeAlpha = false):
     // the pixels as they are or, with mergeAlpha, laid over what is here. An alpha bitmap
