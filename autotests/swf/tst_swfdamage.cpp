@@ -1,5 +1,6 @@
 // The player control repaints only what changed between frames, and what it repaints
 // leaves the same picture as painting everything.
+#include "../avm1/bytecode.h"
 #include "fixtures.h"
 #include "swf/player/player.h"
 #include "swf/widget/TFlashPlayerControl.h"
@@ -96,6 +97,30 @@ std::vector<Tag> fieldShowingVariable()
     return {e, place(8, 9, 50, 50), setVariable("v", "a")};
 }
 
+DoAction script(const avm1test::Asm& a)
+{
+    avm1test::Asm done = a;
+    done.op(0); // end of the actions
+    return DoAction{std::vector<uint8_t>(done.bytes().begin(), done.bytes().end())};
+}
+
+// target.method(args) with whole-number arguments, its result dropped.
+avm1test::Asm callOn(const char* target, const char* method, std::initializer_list<int> args)
+{
+    avm1test::Asm a;
+    for (auto it = std::rbegin(args); it != std::rend(args); ++it)
+        a.integer(*it);
+    return a.integer(int(args.size())).getVar(target).str(method).op(0x52).op(0x17);
+}
+
+// An empty clip `d` above everything else, made by the first frame's script.
+std::vector<Tag> emptyClipOnTop()
+{
+    avm1test::Asm make;
+    make.integer(50).str("d").integer(2).getVar("_root").str("createEmptyMovieClip").op(0x52).op(0x17);
+    return {script(make)};
+}
+
 } // namespace
 
 class TestSwfDamage : public QObject {
@@ -142,6 +167,13 @@ private slots:
         // A script changing the variable a field shows touches no display object.
         QTest::newRow("variable shown") << twoFrames({setVariable("v", "bbbb")}, fieldShowingVariable())
                                         << QRegion(device(52, 52, 88, 68)) << QRegion(device(46, 46, 94, 74));
+        // A script drawing a line 4 pixels thick from (30, 40) to (60, 40) into a clip that
+        // is there already: no object moves, the clip's drawing changes.
+        QTest::newRow("script drawing") << twoFrames({script(callOn("d", "lineStyle", {4, 0xFF0000})
+                                                                 .append(callOn("d", "moveTo", {30, 40}))
+                                                                 .append(callOn("d", "lineTo", {60, 40})))},
+                                                     emptyClipOnTop())
+                                        << QRegion(device(30, 39, 60, 41)) << QRegion(device(24, 34, 66, 46));
     }
 
     void repaintsOnlyWhatChanged()

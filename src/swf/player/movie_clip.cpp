@@ -170,6 +170,7 @@ Drawing& MovieClip::drawingForScript()
 {
     if (!m_drawing)
         m_drawing = std::make_unique<Drawing>();
+    ++m_drawingGeneration;
     markDirty();
     return *m_drawing;
 }

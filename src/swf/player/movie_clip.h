@@ -85,6 +85,9 @@ public:
     // What scripts drew into the clip (drawn below its children); null when nothing was.
     const Drawing* drawing() const { return m_drawing.get(); }
     Drawing& drawingForScript();
+    // Moves on whenever a script may have changed the drawing, so that a viewer can tell
+    // a changed drawing from the one it showed.
+    uint64_t drawingGeneration() const { return m_drawingGeneration; }
 
     // Player internals.
     void advancePlayhead();         // one tick of this clip's own playhead
@@ -112,6 +115,7 @@ private:
     std::map<int, std::unique_ptr<DisplayObject>> m_children;
     std::vector<ClipActionBlock> m_clipActions;
     std::unique_ptr<Drawing> m_drawing;
+    uint64_t m_drawingGeneration = 0;
     int m_currentFrame = 0;
     bool m_playing = true;
     uint32_t m_clipEventMask = 0xFFFFFFFFu;

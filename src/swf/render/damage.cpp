@@ -18,6 +18,8 @@ namespace {
 constexpr int kMaxPieces = 8;
 // Past this share of the target, painting all of it costs no more.
 constexpr double kWholeShare = 0.6;
+// Objects are numbered from 1 upwards; the top bit names a clip's script drawing.
+constexpr uint64_t kDrawingKey = uint64_t(1) << 63;
 
 struct Hasher {
     uint64_t h = 1469598103934665603ull;
@@ -142,9 +144,26 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
     Items& sink = effects ? inner : out;
     const QRectF innerArea = effects ? QRectF() : area;
     switch (o.kind()) {
-    case DisplayObject::Kind::MovieClip:
-        walkList(player, static_cast<const MovieClip&>(o).displayList(), world, cx, innerArea, maskLook, sink);
+    case DisplayObject::Kind::MovieClip: {
+        const auto& clip = static_cast<const MovieClip&>(o);
+        // What a script drew lies below the children and changes while none of them does.
+        if (const Drawing* d = clip.drawing(); d && !d->isEmpty()) {
+            QRectF b = Renderer::deviceBounds(*d->geometry(), world, m_stageScale);
+            if (!innerArea.isNull())
+                b &= innerArea;
+            if (!b.isNull()) {
+                Hasher h;
+                h.add(maskLook);
+                h.add(clip.drawingGeneration());
+                h.add(world);
+                h.add(cx);
+                // Keyed apart from the clip itself, which stands for its effects picture.
+                sink[o.id() | kDrawingKey] = Item{b, h.h};
+            }
+        }
+        walkList(player, clip.displayList(), world, cx, innerArea, maskLook, sink);
         break;
+    }
     case DisplayObject::Kind::Button:
         walkList(player, static_cast<const Button&>(o).stateChildren(), world, cx, innerArea, maskLook, sink);
         break;

@@ -1481,8 +1481,10 @@ QRectF Renderer::deviceBounds(const ShapeGeometry& geo, const QTransform& world,
         double width = std::max(1.0, geo.maxLineWidth * scale);
         if (geo.scaleFreeLines)
             width = std::max(width, geo.maxLineWidth * stageScale);
-        // A skewed or squeezed matrix stretches lines along its longer axis.
-        const double stretch = std::max({1.0, std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22())});
+        // A skewed or squeezed matrix stretches lines along its longer axis. (The matrix
+        // takes twips to pixels: a floor of 1 here would take a line's width in twips
+        // for pixels and pad every outline by twenty times its lines' width.)
+        const double stretch = std::max(std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22()));
         if (scale > 0)
             width = std::max(width, geo.maxLineWidth * stretch);
         pad += width / 2 * geo.lineReach;
