@@ -257,14 +257,6 @@ void Renderer::drawClip(const MovieClip& clip, const QTransform& parentWorld, co
     drawChildren(clip.displayList(), clip.matrix() * parentWorld, clip.colorTransform().then(parentCx));
 }
 
-// A picture of the run costs memory in proportion to its area; a print at printer
-// resolution keeps the painter's clip instead.
-static bool maskLayerFits(const QRectF& area)
-{
-    return area.width() * area.height() <= 16.0 * 1024 * 1024 && area.left() > -16384 && area.top() > -16384
-           && area.right() < 16384 && area.bottom() < 16384;
-}
-
 void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>& list, const QTransform& world,
                             const ColorTransform& cx)
 {
@@ -318,7 +310,7 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
                 area &= m.path.controlPointRect().adjusted(-1, -1, 1, 1);
             if (area.isEmpty())
                 continue;
-            if (m_aa && maskLayerFits(area) && drawsAlone(*child)) {
+            if (m_aa && drawsAlone(*child)) {
                 layer.emplace();
                 beginMaskLayer(*layer, area);
                 run = Run::Layered;
@@ -494,7 +486,7 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
         const QPainterPath path = coverage(*mask, scriptMaskWorld(o, parentWorld));
         const QRectF saved = m_visible;
         m_visible &= path.controlPointRect().adjusted(-1, -1, 1, 1);
-        if (!m_visible.isEmpty() && m_aa && maskLayerFits(m_visible) && drawsAlone(o)) {
+        if (!m_visible.isEmpty() && m_aa && drawsAlone(o)) {
             MaskLayer layer;
             beginMaskLayer(layer, m_visible);
             layer.inner->drawUnmasked(o, parentWorld * QTransform::fromTranslate(-layer.rect.left(), -layer.rect.top()),
