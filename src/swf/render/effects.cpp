@@ -678,7 +678,9 @@ void applyFilter(QImage& image, const FilterParams& f, double scale)
     }
 }
 
-QImage* plainTarget(QPainter& p)
+// The picture the painter draws on, when its pixels may be written directly: no clip and
+// no fade to honour.
+static QImage* plainTarget(QPainter& p)
 {
     QPaintDevice* d = p.device();
     if (!d || d->devType() != QInternal::Image || p.hasClipping() || p.opacity() != 1.0)

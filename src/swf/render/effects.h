@@ -51,9 +51,6 @@ enum BlendMode : uint8_t { BlendNormal = 1, BlendLayer = 2, BlendMultiply = 3, B
 // Whether an object drawn with this mode needs a picture of its own first.
 inline bool blendNeedsLayer(uint8_t mode) { return mode >= BlendLayer && mode <= BlendHardLight; }
 
-// The picture the painter draws on, when its pixels may be written directly: no clip and
-// no fade to honour.
-QImage* plainTarget(QPainter& p);
 // Mixes a premultiplied picture into what the painter holds, at `at` in device pixels,
 // by the blend mode; the painter's clip applies.
 void blendPicture(QPainter& p, const QPoint& at, const QImage& picture, uint8_t mode);

@@ -423,42 +423,16 @@ void Renderer::finishMaskLayer(MaskLayer& layer, const std::vector<QPainterPath>
         }
         coverageImage = &fresh;
     }
-    if (QImage* target = plainTarget(m_p)) {
-        // Cut and mixed in one pass, touching only what the masks and the run both cover.
-        layer.painter.reset();
-        const QRect area = rect & target->rect();
-        uchar* bits = const_cast<uchar*>(target->constBits()); // the painter's writes are done by now
-        const qsizetype bpl = target->bytesPerLine();
-        auto mul = [](QRgb c, uint a) {
-            auto ch = [a](uint v) { const uint t = v * a + 0x80; return (t + (t >> 8)) >> 8; };
-            return qRgba(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)), ch(qAlpha(c)));
-        };
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            auto* d = reinterpret_cast<QRgb*>(bits + y * bpl) + area.left();
-            const int row = y - rect.top(), from = area.left() - rect.left();
-            const auto* s = reinterpret_cast<const QRgb*>(layer.picture.constScanLine(row)) + from;
-            const auto* c = reinterpret_cast<const QRgb*>(coverageImage->constScanLine(row)) + from;
-            for (int x = 0, n = area.width(); x < n; ++x) {
-                const uint cover = qAlpha(c[x]);
-                if (!cover || !s[x])
-                    continue;
-                const QRgb src = cover == 255 ? s[x] : mul(s[x], cover);
-                const uint a = qAlpha(src);
-                d[x] = a == 255 ? src : src + mul(d[x], 255 - a);
-            }
-        }
-    } else {
-        // The children leave their own matrix on the painter.
-        layer.painter->resetTransform();
-        layer.painter->setClipping(false);
-        layer.painter->setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        layer.painter->drawImage(0, 0, *coverageImage);
-        layer.painter.reset();
-        m_p.save();
-        m_p.resetTransform();
-        m_p.drawImage(rect.topLeft(), layer.picture);
-        m_p.restore();
-    }
+    // The children leave their own matrix on the painter.
+    layer.painter->resetTransform();
+    layer.painter->setClipping(false);
+    layer.painter->setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    layer.painter->drawImage(0, 0, *coverageImage);
+    layer.painter.reset();
+    m_p.save();
+    m_p.resetTransform();
+    m_p.drawImage(rect.topLeft(), layer.picture);
+    m_p.restore();
     if (!fresh.isNull() && m_cache && m_cache->seenBefore(key))
         m_cache->insert(key, {std::move(fresh), QPoint()});
 }
