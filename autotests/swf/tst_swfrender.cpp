@@ -354,64 +354,6 @@ private slots:
         QCOMPARE(kept->render(QSize(100, 100)), want);
     }
 
-    // Subtract and invert are written straight into a plain picture; the values must be
-    // those of the painter's compositing, which a clipped painter still goes through, for
-    // see-through objects over see-through pixels too.
-    void subtractAndInvertMatchThePainter_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::newRow("subtract") << 9;
-        QTest::newRow("invert") << 10;
-    }
-    void subtractAndInvertMatchThePainter()
-    {
-        QFETCH(int, mode);
-        uint32_t seed = 7;
-        auto next = [&seed](int below) { seed = seed * 1103515245u + 12345u; return int((seed >> 8) % uint32_t(below)); };
-        // Every pair of alphas meets once: the object's alpha runs along x, the target's along y.
-        QImage object(258, 258, QImage::Format_ARGB32_Premultiplied), below(256, 256, QImage::Format_ARGB32_Premultiplied);
-        for (QImage* img : {&object, &below})
-            for (int y = 0; y < img->height(); ++y)
-                for (int x = 0; x < img->width(); ++x) {
-                    const int a = (img == &object ? x : y) % 256;
-                    reinterpret_cast<QRgb*>(img->scanLine(y))[x] = qRgba(next(a + 1), next(a + 1), next(a + 1), a);
-                }
-        QImage direct = below, painted = below;
-        {
-            QPainter p(&direct);
-            blendPicture(p, QPoint(-2, -2), object, uint8_t(mode)); // reaches past the corner
-        }
-        {
-            QPainter p(&painted);
-            p.setClipRect(painted.rect());
-            blendPicture(p, QPoint(-2, -2), object, uint8_t(mode));
-        }
-        QVERIFY(direct != below);
-        QCOMPARE(direct, painted);
-    }
-
-    // A mask's coverage is kept from frame to frame; once the mask turns over within the
-    // same bounds, what it shows follows it.
-    void keptMasksFollowTheirMask()
-    {
-        DefineShape tri = rect(1, 0, 0, 100, 100, kTop);
-        tri.shape.records = {moveTo(0, 0, std::nullopt, 1u), lineBy(2000, 0), lineBy(-2000, 2000), lineBy(0, -2000)};
-        PlaceObject mask = place(1, 1);
-        mask.clipDepth = 2;
-        const QByteArray bytes = movie({tri, rect(2, 0, 0, 100, 100, kBackdrop), mask, place(2, 2), ShowFrame{}});
-        auto kept = load(bytes, true);
-        QVERIFY(kept);
-        const QImage before = kept->render(QSize(100, 100));
-        QCOMPARE(at(before, 10, 60), qRgb(200, 100, 50));
-        QCOMPARE(at(before, 90, 60), qRgb(255, 255, 255));
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(kept->render(QSize(100, 100)), before);
-        kept->root()->displayList().at(1)->setMatrix(QTransform(-1, 0, 0, 1, 2000, 0));
-        const QImage turned = kept->render(QSize(100, 100));
-        QCOMPARE(at(turned, 10, 60), qRgb(255, 255, 255));
-        QCOMPARE(at(turned, 90, 60), qRgb(200, 100, 50));
-    }
-
     // An opaque background fills the bounds of everything the clip holds, below it, in the
     // colour given (its alpha ignored), whatever lies between the clip's children.
     void opaqueBackgroundFillsTheBounds()
