@@ -266,32 +266,23 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
     };
     std::vector<Mask> masks;
     // The clip is set once for a run of children under the same masks: setting a clip
-    // path costs as much as filling one. An antialiased run is drawn into a picture of its
-    // own instead, which the masks' coverage then cuts: the painter's clip path is
-    // rasterised anew each time at the cost of many fills, the coverage once per pose.
-    enum class Run { None, Clipped, Layered } run = Run::None;
-    std::optional<MaskLayer> layer;
+    // path costs as much as filling one.
+    bool clipped = false;
     const QRectF outerVisible = m_visible;
     auto endClip = [&] {
-        if (run == Run::Clipped)
+        if (clipped) {
             m_p.restore();
-        else if (run == Run::Layered) {
-            std::vector<QPainterPath> paths;
-            for (const Mask& m : masks)
-                paths.push_back(m.path);
-            finishMaskLayer(*layer, paths);
-            layer.reset();
+            clipped = false;
+            m_visible = outerVisible;
         }
-        run = Run::None;
-        m_visible = outerVisible;
     };
     for (const auto& [depth, child] : list) {
         const int d = depth;
-        if (std::any_of(masks.begin(), masks.end(), [d](const Mask& m) { return d > m.clipDepth; })) {
+        const size_t before = masks.size();
+        masks.erase(std::remove_if(masks.begin(), masks.end(), [d](const Mask& m) { return d > m.clipDepth; }),
+                    masks.end());
+        if (masks.size() != before)
             endClip();
-            masks.erase(std::remove_if(masks.begin(), masks.end(), [d](const Mask& m) { return d > m.clipDepth; }),
-                        masks.end());
-        }
         if (child->clipDepth() > 0) {
             endClip();
             masks.push_back({child->clipDepth(), coverage(*child, world)});
@@ -299,10 +290,7 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
         }
         if (!child->isVisible())
             continue;
-        // A child that mixes with what lies below needs the target itself beneath it.
-        if (run == Run::Layered && !drawsAlone(*child))
-            endClip();
-        if (!masks.empty() && run == Run::None) {
+        if (!masks.empty() && !clipped) {
             // What the masks hide costs nothing: a run wholly outside them is skipped
             // without touching the painter's clip.
             QRectF area = outerVisible;
@@ -310,131 +298,16 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
                 area &= m.path.controlPointRect().adjusted(-1, -1, 1, 1);
             if (area.isEmpty())
                 continue;
-            if (m_aa && drawsAlone(*child)) {
-                layer.emplace();
-                beginMaskLayer(*layer, area);
-                run = Run::Layered;
-            } else {
-                m_p.save();
-                m_p.resetTransform();
-                for (const Mask& m : masks)
-                    m_p.setClipPath(m.path, Qt::IntersectClip);
-                run = Run::Clipped;
-            }
+            m_p.save();
+            m_p.resetTransform();
+            for (const Mask& m : masks)
+                m_p.setClipPath(m.path, Qt::IntersectClip);
+            clipped = true;
             m_visible = area;
         }
-        if (run == Run::Layered)
-            layer->inner->drawObject(*child, world * QTransform::fromTranslate(-layer->rect.left(), -layer->rect.top()), cx);
-        else
-            drawObject(*child, world, cx);
+        drawObject(*child, world, cx);
     }
     endClip();
-}
-
-bool Renderer::drawsAlone(const DisplayObject& o)
-{
-    const uint8_t mode = o.blendMode();
-    if (mode > BlendLayer)
-        return false;
-    // A group with a picture of its own keeps its children's modes within it.
-    if (mode == BlendLayer || !o.filters().empty())
-        return true;
-    if (o.kind() == DisplayObject::Kind::MovieClip) {
-        for (const auto& [depth, child] : static_cast<const MovieClip&>(o).displayList())
-            if (!drawsAlone(*child))
-                return false;
-    } else if (o.kind() == DisplayObject::Kind::Button) {
-        for (const auto& [depth, child] : static_cast<const Button&>(o).stateChildren())
-            if (!drawsAlone(*child))
-                return false;
-    }
-    return true;
-}
-
-void Renderer::beginMaskLayer(MaskLayer& layer, const QRectF& area)
-{
-    layer.rect = area.toAlignedRect();
-    layer.picture = m_cache ? m_cache->newPicture(layer.rect.size()) : QImage(layer.rect.size(), QImage::Format_ARGB32_Premultiplied);
-    if (!m_cache)
-        layer.picture.fill(Qt::transparent);
-    layer.painter.emplace(&layer.picture);
-    layer.inner.reset(new Renderer(*layer.painter, m_player, m_aa));
-    Renderer& inner = *layer.inner;
-    inner.m_stageScale = m_stageScale;
-    inner.m_targetArea = m_targetArea;
-    inner.m_cache = m_cache;
-    inner.m_inLayer = m_inLayer;
-    inner.m_visible = area.translated(-layer.rect.topLeft()) & QRectF(QPointF(0, 0), QSizeF(layer.rect.size()));
-}
-
-void Renderer::finishMaskLayer(MaskLayer& layer, const std::vector<QPainterPath>& masks)
-{
-    layer.inner.reset();
-    const QRect& rect = layer.rect;
-    // The coverage of every mask at once, kept like a shape's picture: masks mostly hold
-    // still while what they show moves.
-    SignatureHasher h;
-    h.add(uint64_t(uint32_t(rect.left())) << 32 | uint32_t(rect.top()));
-    h.add(uint64_t(uint32_t(rect.width())) << 32 | uint32_t(rect.height()));
-    for (const QPainterPath& path : masks) {
-        h.add(uint64_t(path.elementCount()) << 1 | uint64_t(path.fillRule() == Qt::OddEvenFill));
-        for (int i = 0; i < path.elementCount(); ++i) {
-            const QPainterPath::Element e = path.elementAt(i);
-            h.add(uint64_t(e.type));
-            h.add(e.x);
-            h.add(e.y);
-        }
-    }
-    static const char maskTag = 0;
-    const ShapeCache::Key key{&maskTag, 0, 0, 0, 0, 0, 0, 2, ColorTransform(), h.h};
-    QImage fresh;
-    const QImage* coverageImage = nullptr;
-    if (m_cache)
-        if (const ShapeCache::Entry* e = m_cache->find(key))
-            coverageImage = &e->image;
-    if (!coverageImage) {
-        for (const QPainterPath& path : masks) {
-            QImage one = m_cache ? m_cache->newPicture(rect.size()) : QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
-            if (!m_cache)
-                one.fill(Qt::transparent);
-            {
-                QPainter p(&one);
-                const QPainterPath local = path.translated(-rect.topLeft());
-                // A plain outline is filled by the painter at little more than the cost of
-                // its spans; a complex one (glyphs, many curves) by the own filler, which
-                // takes a bounded area at a time: a tall mask goes in bands.
-                const int bandRows = std::max(1, (1 << 20) / std::max(1, rect.width()));
-                bool filled = path.elementCount() > kManyEdges;
-                for (int y = 0; y < rect.height() && filled; y += bandRows)
-                    filled = filler().fill(p, local, Qt::black, QRect(0, y, rect.width(), std::min(bandRows, rect.height() - y)));
-                if (!filled) {
-                    one.fill(Qt::transparent);
-                    p.setRenderHint(QPainter::Antialiasing, true);
-                    p.fillPath(local, Qt::black);
-                }
-            }
-            if (fresh.isNull())
-                fresh = std::move(one);
-            else {
-                QPainter p(&fresh);
-                p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-                p.drawImage(0, 0, one);
-            }
-        }
-        coverageImage = &fresh;
-    }
-    // The children leave their own matrix on the painter.
-    layer.painter->resetTransform();
-    layer.painter->setClipping(false);
-    layer.painter->setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    layer.painter->drawImage(0, 0, *coverageImage);
-    layer.painter.reset();
-    m_p.save();
-    m_p.resetTransform();
-    m_p.drawImage(rect.topLeft(), layer.picture);
-    m_p.restore();
-    if (!fresh.isNull() && m_cache && m_cache->seenBefore(key))
-        m_cache->insert(key, {std::move(fresh), QPoint()});
 }
 
 QTransform Renderer::scriptMaskWorld(const DisplayObject& o, const QTransform& parentWorld)
@@ -460,13 +333,7 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
         const QPainterPath path = coverage(*mask, scriptMaskWorld(o, parentWorld));
         const QRectF saved = m_visible;
         m_visible &= path.controlPointRect().adjusted(-1, -1, 1, 1);
-        if (!m_visible.isEmpty() && m_aa && drawsAlone(o)) {
-            MaskLayer layer;
-            beginMaskLayer(layer, m_visible);
-            layer.inner->drawUnmasked(o, parentWorld * QTransform::fromTranslate(-layer.rect.left(), -layer.rect.top()),
-                                      parentCx);
-            finishMaskLayer(layer, {path});
-        } else if (!m_visible.isEmpty()) {
+        if (!m_visible.isEmpty()) {
             m_p.save();
             m_p.resetTransform();
             m_p.setClipPath(path, Qt::IntersectClip);

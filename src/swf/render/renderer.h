@@ -122,19 +122,6 @@ public:
 private:
     // The object as drawObject draws it, leaving aside a mask a script gave it.
     void drawUnmasked(const DisplayObject& o, const QTransform& parentWorld, const ColorTransform& parentCx);
-    // A run of masked children drawn into a picture of its own, then cut by the masks'
-    // coverage and mixed into the target.
-    struct MaskLayer {
-        QRect rect; // on the device
-        QImage picture;
-        std::optional<QPainter> painter;
-        std::unique_ptr<Renderer> inner;
-    };
-    void beginMaskLayer(MaskLayer& layer, const QRectF& area);
-    void finishMaskLayer(MaskLayer& layer, const std::vector<QPainterPath>& masks);
-    // True when the object and all it holds look the same drawn into a picture of their
-    // own as drawn straight onto the target: none mixes with what lies below.
-    static bool drawsAlone(const DisplayObject& o);
     // A number that changes whenever anything the object's own picture shows changes (its
     // children's characters, places, colours, ratios, effects); nothing when some of it
     // may change without the display list telling (text fields, buttons, script drawings,
