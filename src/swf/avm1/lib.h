@@ -170,6 +170,9 @@ DisplayNode *nodeOf(const Value &v);
 // A new object of a library class (its constructor's prototype), without running the
 // constructor.
 Object *newOf(Vm &vm, Object *proto);
+// Whether proto stands in o's prototype chain. A script can make the chain a circle
+// through __proto__, so the walk gives up after a thousand links.
+bool inherits(Object *o, Object *proto);
 double num(Vm &vm, const Args &a, int i, double dflt = 0);
 
 void installEvents(Vm &vm);

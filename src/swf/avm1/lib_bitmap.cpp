@@ -137,13 +137,6 @@ bool ownPointArg(Vm &vm, const Value &v, QPoint *out)
     return true;
 }
 
-bool inherits(Object *o, Object *proto)
-{
-    for (Object *p = o ? o->proto() : nullptr; p; p = p->proto())
-        if (p == proto)
-            return true;
-    return false;
-}
 
 // Where a block of pixels goes when copied from `srcRect` of one bitmap to `dest` in
 // another: both ends are cut to their bitmaps, and what is cut off one end is cut off the

@@ -47,6 +47,15 @@ DisplayNode *nodeOf(const Value &v)
     return nullptr;
 }
 
+bool inherits(Object *o, Object *proto)
+{
+    int guard = 0;
+    for (Object *p = o ? o->proto() : nullptr; p && proto && guard < 1000; p = p->proto(), ++guard)
+        if (p == proto)
+            return true;
+    return false;
+}
+
 Object *newOf(Vm &vm, Object *proto)
 {
     Object *o = vm.newObject();

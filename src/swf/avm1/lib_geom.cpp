@@ -45,13 +45,6 @@ Value allOf(Vm &vm, std::initializer_list<std::function<Value()>> terms)
     return v;
 }
 
-bool isA(Object *o, Object *proto)
-{
-    for (Object *p = o ? o->proto() : nullptr; p; p = p->proto())
-        if (p == proto)
-            return true;
-    return false;
-}
 
 Object *makePoint(Vm &vm, const Value &x, const Value &y)
 {
@@ -136,7 +129,7 @@ void installPoint(Vm &vm, Object *geom)
     });
     proto->defineNative(vm, QStringLiteral("equals"), [](Vm &vm, Value t, const Args &a) {
         const Value v = arg(a, 0);
-        if (!isA(v.asObject(), vm.lib->pointProto))
+        if (!inherits(v.asObject(), vm.lib->pointProto))
             return Value(false);
         return Value(vm.looseEquals(field(vm, t, "x"), field(vm, v, "x")) && vm.looseEquals(field(vm, t, "y"), field(vm, v, "y")));
     });
@@ -307,7 +300,7 @@ void installRectangle(Vm &vm, Object *geom)
     });
     proto->defineNative(vm, QStringLiteral("equals"), [](Vm &vm, Value t, const Args &a) {
         const Value r = arg(a, 0);
-        if (!isA(r.asObject(), vm.lib->rectangleProto))
+        if (!inherits(r.asObject(), vm.lib->rectangleProto))
             return Value(false);
         for (const char *n : {"x", "y", "width", "height"})
             if (!vm.looseEquals(field(vm, t, n), field(vm, r, n)))
@@ -600,7 +593,7 @@ void installTransform(Vm &vm, Object *geom)
                    },
                    [clipOf](Vm &vm, Value t, const Args &a) {
                        DisplayNode *n = clipOf(vm, t);
-                       if (!n || !isA(arg(a, 0).asObject(), vm.lib->matrixProto))
+                       if (!n || !inherits(arg(a, 0).asObject(), vm.lib->matrixProto))
                            return Value();
                        double m[6];
                        readMatrix(vm, arg(a, 0), m);
@@ -628,7 +621,7 @@ void installTransform(Vm &vm, Object *geom)
                    },
                    [clipOf](Vm &vm, Value t, const Args &a) {
                        DisplayNode *n = clipOf(vm, t);
-                       if (!n || !isA(arg(a, 0).asObject(), vm.lib->colorTransformProto))
+                       if (!n || !inherits(arg(a, 0).asObject(), vm.lib->colorTransformProto))
                            return Value();
                        double mul[4], add[4];
                        for (int i = 0; i < 4; ++i) {

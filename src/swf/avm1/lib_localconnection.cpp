@@ -29,14 +29,6 @@ namespace {
 // Deeper structures than this arrive cut off: the copy stops with undefined.
 constexpr int kMaxDepth = 256;
 
-bool inherits(Object *o, Object *proto)
-{
-    int guard = 0;
-    for (Object *p = o ? o->proto() : nullptr; p && proto && guard < 1000; p = p->proto(), ++guard)
-        if (p == proto)
-            return true;
-    return false;
-}
 
 QString domainOf(Vm &vm)
 {
