@@ -677,6 +677,58 @@ private slots:
     // A shape drawn again and again under changing colour transforms is kept as one
     // untinted picture: each copy must still show its own transform, edges included, as
     // the shape drawn directly would.
+    // A script's drawing is kept as a picture while it holds still; the picture must give
+    // way as soon as the script draws something else, even when the new drawing's shape
+    // is built where the old one lay. The plain renderer, which keeps nothing, must agree.
+    void keptDrawingsFollowTheScript()
+    {
+        auto draw = [](MovieClip& clip, Rgba colour, double width) {
+            Drawing& d = clip.drawingForScript();
+            d.clear();
+            FillStyle f;
+            f.type = FillStyle::Linear;
+            f.matrix.scaleX = f.matrix.scaleY = 30 << 16;
+            f.gradient.records = {{0, colour}, {255, {0, 0, 0, 255}}};
+            d.lineStyle(3, {10, 10, 10, 255});
+            d.lineGradient(f);
+            d.beginFill(f);
+            d.moveTo(10, 10);
+            d.curveTo(width, 0, width, 40);
+            d.lineTo(20, 70);
+            d.endFill();
+        };
+        auto difference = [](const QImage& a, const QImage& b) {
+            int worst = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q))});
+                }
+            return worst;
+        };
+        const QByteArray bytes = movie({sprite(1, {ShowFrame{}}), place(1, 1), ShowFrame{}}, 100, 100);
+        auto kept = load(bytes, true), plain = load(bytes, true);
+        QVERIFY(kept && plain);
+        plain->setPlainDrawing(true);
+        auto clipOf = [](Player& p) -> MovieClip& { return static_cast<MovieClip&>(*p.root()->displayList().at(1)); };
+        const QSize size(100, 100);
+        draw(clipOf(*kept), {255, 0, 0, 255}, 80);
+        draw(clipOf(*plain), {255, 0, 0, 255}, 80);
+        const QImage first = kept->render(size);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(difference(kept->render(size), first) <= 3, "drawn from its picture");
+        QVERIFY2(difference(plain->render(size), first) <= 3, "plain renderer");
+        for (const auto& [colour, width] : {std::pair<Rgba, double>{{0, 0, 255, 255}, 80}, {{0, 0, 255, 255}, 60}}) {
+            draw(clipOf(*kept), colour, width);
+            draw(clipOf(*plain), colour, width);
+            const QImage want = plain->render(size);
+            QVERIFY(difference(want, first) > 100);
+            for (int i = 0; i < 3; ++i)
+                QVERIFY2(difference(kept->render(size), want) <= 3, "changed drawing");
+        }
+    }
+
     void tintedCopiesOfOnePictureMatchTheShape()
     {
         DefineShape s;

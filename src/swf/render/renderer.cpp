@@ -410,7 +410,8 @@ void Renderer::drawContent(const DisplayObject& o, const QTransform& world, cons
     case DisplayObject::Kind::MovieClip:
         // What a script drew lies below the clip's children.
         if (const Drawing* d = static_cast<const MovieClip&>(o).drawing(); d && !d->isEmpty())
-            drawGeometry(*d->geometry(), world, cx);
+            if (auto g = d->geometry())
+                drawShapeCached(*g, world, cx, g);
         drawChildren(static_cast<const MovieClip&>(o).displayList(), world, cx);
         break;
     case DisplayObject::Kind::Button:
@@ -825,7 +826,8 @@ void ShapeCache::clear()
     m_bytes = 0;
 }
 
-void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx)
+void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx,
+                               std::shared_ptr<const void> owner)
 {
     // Whole-pixel translations reuse one picture; the rest of the offset is kept in
     // quarter pixels, finer than the eye can tell.
@@ -874,7 +876,9 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
             inner.m_stageScale = m_stageScale;
             inner.drawGeometry(geo, linear * QTransform::fromTranslate(fx - corner.x(), fy - corner.y()), drawnCx);
         }
-        m_cache->insert(key, {std::move(image), corner});
+        ShapeCache::Entry entry(std::move(image), corner);
+        entry.owner = std::move(owner);
+        m_cache->insert(key, std::move(entry));
         e = m_cache->find(key);
         if (!e) {
             drawGeometry(geo, world, cx);

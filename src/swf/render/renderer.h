@@ -43,6 +43,7 @@ public:
         // The picture as last tinted, and by what: a tint holds for many frames.
         QImage tinted;
         ColorTransform tintedBy;
+        std::shared_ptr<const void> owner; // what the key's address points into
     };
     const Entry* find(const Key& k);
     // True when the key was asked for a short while ago. A picture costs more to make than
@@ -95,7 +96,11 @@ public:
     void drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>& list, const QTransform& world,
                       const ColorTransform& cx);
     void drawGeometry(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx);
-    void drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx);
+    // `owner` keeps a geometry that does not live as long as its character (a script's
+    // drawing, a morph's pose) alive while a picture of it is kept: the picture is found by
+    // the geometry's address, which a later geometry must not take over.
+    void drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx,
+                         std::shared_ptr<const void> owner = {});
     // The area an object covers, in device coordinates, for masking.
     QPainterPath coverage(const DisplayObject& object, const QTransform& parentWorld);
     // The same, from the matrix of the object's own space.
