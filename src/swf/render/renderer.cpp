@@ -1,4 +1,5 @@
 #include "swf/render/renderer.h"
+#include "swf/player/bitmap_object.h"
 #include "swf/player/button.h"
 #include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
@@ -433,8 +434,22 @@ void Renderer::drawContent(const DisplayObject& o, const QTransform& world, cons
     case DisplayObject::Kind::Bitmap:
         if (c)
             drawBitmap(static_cast<const BitmapCharacter*>(c)->image, QTransform::fromScale(20, 20) * world, cx, true);
+        else if (const auto* b = dynamic_cast<const BitmapObject*>(&o))
+            drawScriptBitmap(*b, world, cx);
         break;
     }
+}
+
+void Renderer::drawScriptBitmap(const BitmapObject& b, const QTransform& world, const ColorTransform& cx)
+{
+    QTransform m = QTransform::fromScale(20, 20) * world;
+    // Snapping moves the picture onto whole device pixels so that it is copied rather
+    // than resampled; a turned or skewed picture cannot be snapped.
+    const bool upright = qFuzzyIsNull(m.m12()) && qFuzzyIsNull(m.m21());
+    const bool ownSize = upright && qFuzzyCompare(m.m11(), 1.0) && qFuzzyCompare(m.m22(), 1.0);
+    if (b.snapping() == BitmapObject::Snapping::Always ? upright : b.snapping() == BitmapObject::Snapping::Auto && ownSize)
+        m = QTransform(m.m11(), 0, 0, m.m22(), std::round(m.dx()), std::round(m.dy()));
+    drawBitmap(b.source().picture(), m, cx, b.smoothing());
 }
 
 QRectF Renderer::contentBounds(const DisplayObject& o, const QTransform& world, bool tight) const
@@ -611,6 +626,13 @@ std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
         }
         break;
     }
+    case DisplayObject::Kind::Bitmap:
+        // A script's pixels change without the display list knowing.
+        if (const auto* b = dynamic_cast<const BitmapObject*>(&o)) {
+            h.add(b->source().version());
+            h.add(uint64_t(b->smoothing()) << 2 | uint64_t(b->snapping()));
+        }
+        break;
     default:
         break;
     }

@@ -142,6 +142,7 @@ private:
                           const Rgba& color, const QTransform& world, const ColorTransform& cx, bool kerning,
                           QPainterPath* outlines = nullptr);
     void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
+    void drawScriptBitmap(const class BitmapObject& b, const QTransform& world, const ColorTransform& cx);
 
     QPainter& m_p;
     Player& m_player;
