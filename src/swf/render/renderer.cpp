@@ -570,6 +570,7 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
     {
         QPainter p(&picture);
         Renderer inner(p, m_player, m_aa);
+        inner.m_plain = m_plain;
         inner.m_stageScale = m_stageScale;
         inner.m_inLayer = true;
         inner.m_visible = QRectF(QPointF(0, 0), QSizeF(rect.size())) & m_visible.translated(-rect.topLeft()).adjusted(-reach, -reach, reach, reach);
@@ -996,7 +997,7 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
             }
             // The painter fills simple outlines faster (whole runs at once); outlines of many
             // edges cost it far more than the own filler (see coverage.h).
-            if (m_aa && f.style.type == FillStyle::Solid && f.path.elementCount() > kManyEdges
+            if (!m_plain && m_aa && f.style.type == FillStyle::Solid && f.path.elementCount() > kManyEdges
                 && m_p.compositionMode() == QPainter::CompositionMode_SourceOver) {
                 QPainterPath onDevice = world.map(f.path);
                 onDevice.setFillRule(f.path.fillRule());
@@ -1041,7 +1042,7 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
                 pen.setMiterLimit(std::max(1.0, s.miterLimit / 256.0));
             // Solid antialiased lines of many edges are filled as the area they cover (see
             // coverage.h); a few straight edges the painter strokes as fast.
-            const bool ownFill = m_aa && !s.fill && l.path.elementCount() > kManyEdges / 3
+            const bool ownFill = !m_plain && m_aa && !s.fill && l.path.elementCount() > kManyEdges / 3
                                  && m_p.compositionMode() == QPainter::CompositionMode_SourceOver;
             const QRect visible = m_visible.toAlignedRect();
             if (fixedWidth) {
