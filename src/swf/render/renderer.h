@@ -152,9 +152,10 @@ private:
     void drawEditText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     // With `outlines`, the glyphs are added to it on the device instead of being painted.
     void drawOutlinedText(const struct FontCharacter& font, const struct DefineEditText& d, const QString& text,
-                          const Rgba& color, const QTransform& world, const ColorTransform& cx,
+                          const Rgba& color, const QTransform& world, const ColorTransform& cx, bool kerning,
                           QPainterPath* outlines = nullptr);
     void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
+    void drawScriptBitmap(const class BitmapObject& b, const QTransform& world, const ColorTransform& cx);
 
     QPainter& m_p;
     Player& m_player;
