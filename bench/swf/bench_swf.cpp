@@ -19,7 +19,8 @@
 // KV_BENCH_RENDER_ONLY=1 leaves out parsing; KV_BENCH_CASES=regex draws only the corpus
 // cases it matches and leaves out the teaching movie (for a profiler's run);
 // KV_BENCH_MOVIES=regex plays only the installed movies it matches and nothing else;
-// KV_BENCH_RUNS=n plays each of them n times instead of 3 (1 for a profiler's run).
+// KV_BENCH_RUNS=n plays each of them n times instead of 3 (1 for a profiler's run);
+// KV_BENCH_NO_PLAIN=1 leaves the plain renderer out (for a profiler's run).
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
 #include "swf/player/movie.h"
@@ -288,6 +289,15 @@ render:
     const QRegularExpression only(qEnvironmentVariable("KV_BENCH_CASES"));
     const bool someCases = qEnvironmentVariableIsSet("KV_BENCH_CASES");
     const bool moviesOnly = qEnvironmentVariableIsSet("KV_BENCH_MOVIES");
+    const int renderers = qEnvironmentVariableIsSet("KV_BENCH_NO_PLAIN") ? 1 : 2; // the second is the plain one
+    auto plainPart = [&](double plainMs, double ratio) {
+        return renderers < 2 ? QByteArray()
+                             : QByteArray("; plain renderer ") + QByteArray::number(plainMs, 'f', 2) + " ms: "
+                                   + QByteArray::number(ratio, 'f', 1) + "x the plain renderer";
+    };
+    auto summaryPart = [&](double ratio) {
+        return renderers < 2 ? QByteArray() : ", " + QByteArray::number(ratio, 'f', 1) + "x the plain renderer";
+    };
     // Rendering.
     const auto bytes = writeSwf(teachingMovie());
     const double budgetMs = 1000.0 / 24.0;
@@ -370,7 +380,7 @@ render:
             for (int run = 0; run < movieRuns; ++run) {
                 Player players[2];
                 bool loaded = true;
-                for (int k = 0; k < 2; ++k) {
+                for (int k = 0; k < renderers; ++k) {
                     players[k].setAntialiasing(true);
                     players[k].setPlainDrawing(k == 1);
                     if (!players[k].loadFile(movies.filePath(name))) {
@@ -385,7 +395,7 @@ render:
                 QImage target(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
                 double wall[2] = {0, 0}, cpu[2] = {0, 0};
                 for (int first = 0; first < kMovieFrames; first += kTurnFrames) {
-                    for (int k = 0; k < 2; ++k) {
+                    for (int k = 0; k < renderers; ++k) {
                         QElapsedTimer t;
                         t.start();
                         const double cpu0 = cpuMs();
@@ -412,14 +422,14 @@ render:
                 worstName = name;
             }
             std::printf("  %-20s %6.2f ms per frame (advance + draw), %5.1fx real time at 24 fps "
-                        "(processor time %6.2f ms, %5.1fx); plain renderer %6.2f ms: %4.1fx the plain renderer\n",
+                        "(processor time %6.2f ms, %5.1fx)%s\n",
                         qPrintable(name), best.wallMs, budgetMs / best.wallMs, best.cpuMs, budgetMs / best.cpuMs,
-                        plain.cpuMs, plainRatio);
+                        plainPart(plain.cpuMs, plainRatio).constData());
         }
         if (worst < 1e299) {
             std::printf("  slowest installed movie by processor time: %.1fx real time\n", worst);
-            std::printf("summary: slowest installed movie %s: %.1fx real time at 24 fps, %.1fx the plain renderer\n",
-                        qPrintable(worstName), worst, worstPlain);
+            std::printf("summary: slowest installed movie %s: %.1fx real time at 24 fps%s\n", qPrintable(worstName),
+                        worst, summaryPart(worstPlain).constData());
         }
         if (moviesOnly)
             return 0;
@@ -521,7 +531,7 @@ render:
     QString worstCaseName;
     for (size_t i = 0; i < std::min<size_t>(5, cases.size()); ++i) {
         Player players[2];
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < renderers; ++k) {
             players[k].setPlainDrawing(k == 1);
             players[k].loadFile(corpus + QLatin1Char('/') + cases[i].name + QStringLiteral("/test.swf"));
             for (int f = 0, n = frameOf[cases[i].name]; f < n; ++f)
@@ -530,16 +540,16 @@ render:
         QImage target(hd, QImage::Format_ARGB32_Premultiplied);
         double cpu[2] = {1e300, 1e300};
         for (int turn = 0; turn < 4; ++turn)
-            for (int k = 0; k < 2; ++k)
+            for (int k = 0; k < renderers; ++k)
                 cpu[k] = std::min(cpu[k], bestTimes(1, [&] {
                     QPainter p(&target);
                     players[k].render(p, hd);
                 }).cpu);
         const double ratio = cpu[1] / std::max(cpu[0], 1e-6);
         std::printf("  %-45s %7.2f ms per frame, %6.1fx real time at 24 fps, %5.1fx the floor; processor %6.2f ms, "
-                    "%6.1fx real time; plain renderer %7.2f ms: %4.1fx the plain renderer\n", qPrintable(cases[i].name),
+                    "%6.1fx real time%s\n", qPrintable(cases[i].name),
                     cases[i].wall, budgetMs / cases[i].wall, cases[i].wall / floorMs, cases[i].cpu,
-                    budgetMs / cases[i].cpu, cpu[1], cpu[1] / std::max(cpu[0], 1e-6));
+                    budgetMs / cases[i].cpu, plainPart(cpu[1], ratio).constData());
         if (budgetMs / cases[i].cpu < worstCase) {
             worstCase = budgetMs / cases[i].cpu;
             worstCasePlain = ratio;
@@ -547,7 +557,7 @@ render:
         }
     }
     if (worstCase < 1e299)
-        std::printf("summary: slowest busy corpus case %s: %.1fx real time at 24 fps, %.1fx the plain renderer\n",
-                    qPrintable(worstCaseName), worstCase, worstCasePlain);
+        std::printf("summary: slowest busy corpus case %s: %.1fx real time at 24 fps%s\n",
+                    qPrintable(worstCaseName), worstCase, summaryPart(worstCasePlain).constData());
     return 0;
 }
