@@ -621,6 +621,25 @@ private slots:
         wide.addEllipse(QRectF(-20.5, -10.25, 70.5, 40.3));
         QTest::newRow("past every side") << wide << QRect(0, 0, 32, 24);
         QTest::newRow("area away from the origin") << ellipse.translated(100.5, 40) << QRect(96, 40, 40, 24);
+        // Wide enough for long stretches without edges: inside a fill, inside a ring's hole,
+        // and along rows an edge only partly covers.
+        const QPolygonF outer({{2.5, 10.3}, {20.7, 2.2}, {60.1, 2.6}, {77.4, 12.9}, {76.8, 40.2}, {40.3, 45.6}, {3.1, 38.8}});
+        const QPolygonF inner({{22.4, 14.6}, {58.7, 13.2}, {55.1, 33.9}, {24.9, 32.2}});
+        QPainterPath ring;
+        ring.addPolygon(outer);
+        ring.addPolygon(inner);
+        ring.setFillRule(Qt::OddEvenFill);
+        QTest::newRow("ring, odd-even") << ring << QRect(0, 0, 80, 48);
+        QPainterPath hole;
+        hole.addPolygon(inner);
+        QPainterPath windingRing;
+        windingRing.addPolygon(outer);
+        windingRing.addPath(hole.toReversed());
+        windingRing.setFillRule(Qt::WindingFill);
+        QTest::newRow("ring, winding") << windingRing << QRect(0, 0, 80, 48);
+        QPainterPath band;
+        band.addRect(QRectF(1.25, 5.5, 77.5, 30.25));
+        QTest::newRow("wide band with half-covered rows") << band << QRect(0, 0, 80, 48);
     }
     void coverageFillerMeasuresTheArea()
     {
@@ -710,9 +729,6 @@ private slots:
         QVERIFY(!filler.fill(p, huge, Qt::black, big.rect()));
     }
 
-    // A shape drawn again and again under changing colour transforms is kept as one
-    // untinted picture: each copy must still show its own transform, edges included, as
-    // the shape drawn directly would.
     // A script's drawing is kept as a picture while it holds still; the picture must give
     // way as soon as the script draws something else, even when the new drawing's shape
     // is built where the old one lay. The plain renderer, which keeps nothing, must agree.
@@ -765,6 +781,9 @@ private slots:
         }
     }
 
+    // A shape drawn again and again under changing colour transforms is kept as one
+    // untinted picture: each copy must still show its own transform, edges included, as
+    // the shape drawn directly would.
     void tintedCopiesOfOnePictureMatchTheShape()
     {
         DefineShape s;

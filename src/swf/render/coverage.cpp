@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace swf {
 
@@ -28,6 +29,27 @@ inline int levelOf(float sum)
             v = 2.0f - v;
     }
     return v >= 1.0f ? 255 : int(v * 255.0f + 0.5f);
+}
+
+// Fewer columns of one level than this are given their level one by one: a run of its own
+// costs the caller more than a few single levels.
+constexpr int kShortestRun = 16;
+
+// The first column at or after x, below end, where an edge adds to the running sum. Four
+// columns are tested at once: most rows of a large path hold long stretches of nothing.
+inline int zerosFrom(const float* acc, int x, int end)
+{
+    for (; x + 4 <= end; x += 4) {
+        uint64_t a, b;
+        std::memcpy(&a, acc + x, sizeof a);
+        std::memcpy(&b, acc + x + 2, sizeof b);
+        if ((a | b) != 0)
+            break;
+    }
+    // A negative zero has a bit set but adds nothing either.
+    while (x < end && acc[x] == 0.0f)
+        ++x;
+    return x;
 }
 
 } // namespace
@@ -183,27 +205,35 @@ void CoverageFiller::sweep(bool oddEven, Run&& run)
         float* acc = m_acc.data() + qsizetype(y) * m_stride;
         float sum = 0;
         uint8_t* levels = m_levels.data() - first;
-        // Inside and between edges nothing is added: the level stays.
+        // Inside and between edges nothing is added: the level stays. Such stretches are
+        // handed on as runs of one level (none at all outside the path), so that neither
+        // this loop nor the caller goes through the inside of a large fill or of a ring
+        // pixel by pixel; the columns near edges get a level each.
         uint8_t now = 0;
-        if (oddEven) {
-            for (int x = first; x < end; ++x) {
-                if (const float d = acc[x]; d != 0.0f) {
-                    sum += d;
-                    now = uint8_t(levelOf<true>(sum));
-                }
-                levels[x] = now;
+        int from = first; // start of the columns given a level each and not yet handed on
+        for (int x = first; x < end;) {
+            if (const float d = acc[x]; d != 0.0f) {
+                sum += d;
+                now = uint8_t(oddEven ? levelOf<true>(sum) : levelOf<false>(sum));
+                levels[x++] = now;
+                continue;
             }
-        } else {
-            for (int x = first; x < end; ++x) {
-                if (const float d = acc[x]; d != 0.0f) {
-                    sum += d;
-                    now = uint8_t(levelOf<false>(sum));
-                }
-                levels[x] = now;
+            const int still = zerosFrom(acc, x, end);
+            if (still - x < kShortestRun) {
+                std::fill(levels + x, levels + still, now);
+                x = still;
+                continue;
             }
+            if (x > from)
+                run(y, from, levels + from, x - from, 0);
+            if (now)
+                run(y, x, nullptr, still - x, now);
+            x = from = still;
         }
-        std::fill(acc + first, acc + std::min(m_stride, m_last[size_t(y)] + 1), 0.0f);
-        run(y, first, m_levels.data(), end - first, 0);
+        if (end > from)
+            run(y, from, levels + from, end - from, 0);
+        if (const int stop = std::min(m_stride, m_last[size_t(y)] + 1); stop > first)
+            std::memset(acc + first, 0, size_t(stop - first) * sizeof(float));
         if (const int rest = level(sum, oddEven); rest && end < w)
             run(y, end, nullptr, w - end, rest);
     }
@@ -268,8 +298,11 @@ bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QCo
             QRgb* dst = reinterpret_cast<QRgb*>(bits + (m_area.top() + y) * bpl) + m_area.left() + x;
             if (!levels) {
                 const QRgb src = shades[same];
-                for (int i = 0; i < n; ++i)
-                    dst[i] = src + byteMul(dst[i], 255 - qAlpha(src));
+                if (qAlpha(src) == 255)
+                    std::fill(dst, dst + n, src);
+                else
+                    for (int i = 0; i < n; ++i)
+                        dst[i] = src + byteMul(dst[i], 255 - qAlpha(src));
                 return;
             }
             for (int i = 0; i < n; ++i) {

@@ -1046,7 +1046,7 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
                 pen.setMiterLimit(std::max(1.0, s.miterLimit / 256.0));
             // Solid antialiased lines of many edges are filled as the area they cover (see
             // coverage.h); a few straight edges the painter strokes as fast.
-            const bool ownFill = !m_plain && m_aa && !s.fill && l.path.elementCount() > kManyEdges / 3
+            const bool ownFill = !m_plain && m_aa && !s.fill && l.path.elementCount() > 2
                                  && m_p.compositionMode() == QPainter::CompositionMode_SourceOver;
             const QRect visible = m_visible.toAlignedRect();
             if (fixedWidth) {
