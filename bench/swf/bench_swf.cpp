@@ -546,6 +546,8 @@ render:
                     players[k].render(p, hd);
                 }).cpu);
         const double ratio = cpu[1] / std::max(cpu[0], 1e-6);
+        // The turns are more draws of the same frame: the best of all of them stands.
+        cases[i].cpu = std::min(cases[i].cpu, cpu[0]);
         std::printf("  %-45s %7.2f ms per frame, %6.1fx real time at 24 fps, %5.1fx the floor; processor %6.2f ms, "
                     "%6.1fx real time%s\n", qPrintable(cases[i].name),
                     cases[i].wall, budgetMs / cases[i].wall, cases[i].wall / floorMs, cases[i].cpu,
