@@ -97,7 +97,8 @@ std::optional<ScaleGrid> ScaleGrid::of(const DisplayObject& object)
     if (!grid || (object.kind() != DisplayObject::Kind::MovieClip && object.kind() != DisplayObject::Kind::Button))
         return std::nullopt;
     const QTransform& m = object.matrix();
-    if (m.m12() != 0 || m.m21() != 0)
+    // A turn a script made back to where it started leaves rounding behind, not a turn.
+    if (std::abs(m.m12()) > 1e-9 || std::abs(m.m21()) > 1e-9)
         return std::nullopt;
     const double sx = std::abs(m.m11()), sy = std::abs(m.m22());
     if (sx == 1 && sy == 1)
