@@ -492,6 +492,27 @@ private slots:
         QCOMPARE(gridded->render(QSize(100, 100)), stretched);
     }
 
+    // A gradient across a gridded box stretches with the box: red at its left edge, blue
+    // at its right, halfway between in its middle.
+    void scaleGridStretchesGradients()
+    {
+        DefineShape box = rect(1, 0, 0, 20, 20, {});
+        FillStyle& f = box.shape.fillStyles[0];
+        f.type = FillStyle::Linear;
+        f.gradient.records = {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 255}}};
+        f.matrix.scaleX = f.matrix.scaleY = Fixed16(400.0 / 32768 * 65536);
+        f.matrix.translateX = f.matrix.translateY = 200;
+        PlaceObject p = place(1, 3, 10, 10);
+        p.matrix->scaleX = 3 << 16;
+        p.matrix->scaleY = 2 << 16;
+        auto player = load(movie({box, sprite(3, {place(1, 1), ShowFrame{}}), DefineScalingGrid{3, kBoxGrid}, p, ShowFrame{}}));
+        QVERIFY(player);
+        const QImage img = player->render(QSize(100, 100));
+        QVERIFY2(near(at(img, 40, 30), qRgb(128, 0, 127), 4), describe(at(img, 40, 30)));
+        QVERIFY2(near(at(img, 11, 30), qRgb(250, 0, 5), 8), describe(at(img, 11, 30)));
+        QVERIFY2(near(at(img, 69, 30), qRgb(5, 0, 250), 8), describe(at(img, 69, 30)));
+    }
+
     // A grid the layout cannot use leaves the clip scaling plainly, and so does a turn.
     void unusableScaleGridScalesPlainly_data()
     {
