@@ -98,7 +98,8 @@ QByteArray describe(QRgb c) { return QByteArray::number(qRed(c)) + "," + QByteAr
 // A box 20 x 20 pixels, red inside a black outline 2 pixels wide centred on its edges, as
 // the one shape of sprite 3, placed at (10, 10) scaled by `placement`; with a grid when
 // one is given (twips in the box's space). Its content reaches from -1 to 21 pixels.
-QByteArray gridBoxMovie(std::optional<Rect> grid, const QTransform& placement)
+// `nested` puts the shape one clip further down, in sprite 4.
+QByteArray gridBoxMovie(std::optional<Rect> grid, const QTransform& placement, bool nested = false)
 {
     DefineShape box;
     box.version = 3;
@@ -117,7 +118,10 @@ QByteArray gridBoxMovie(std::optional<Rect> grid, const QTransform& placement)
     p.matrix->rotateSkew0 = Fixed16(std::lround(placement.m12() * 65536));
     p.matrix->rotateSkew1 = Fixed16(std::lround(placement.m21() * 65536));
     p.matrix->scaleY = Fixed16(std::lround(placement.m22() * 65536));
-    std::vector<Tag> tags = {box, sprite(3, {place(1, 1), ShowFrame{}})};
+    std::vector<Tag> tags = {box};
+    if (nested)
+        tags.push_back(sprite(4, {place(1, 1), ShowFrame{}}));
+    tags.push_back(sprite(3, {place(1, nested ? 4 : 1), ShowFrame{}}));
     if (grid)
         tags.push_back(DefineScalingGrid{3, *grid});
     tags.push_back(p);
@@ -513,25 +517,29 @@ private slots:
         QVERIFY2(near(at(img, 69, 30), qRgb(5, 0, 250), 8), describe(at(img, 69, 30)));
     }
 
-    // A grid the layout cannot use leaves the clip scaling plainly, and so does a turn.
+    // A grid the layout cannot use leaves the clip scaling plainly, and so does a turn. A
+    // shape inside a clip within the gridded one scales plainly too.
     void unusableScaleGridScalesPlainly_data()
     {
         QTest::addColumn<Rect>("grid");
         QTest::addColumn<QTransform>("placement");
+        QTest::addColumn<bool>("nested");
         const QTransform wide = QTransform::fromScale(3, 2);
-        QTest::newRow("no middle") << Rect{200, 200, 100, 300} << wide;
-        QTest::newRow("thinner than a twip") << Rect{100, 300, 200, 200} << wide;
-        QTest::newRow("inverted") << Rect{300, 100, 100, 300} << wide;
-        QTest::newRow("beside the content") << Rect{1000, 2000, 100, 300} << wide;
-        QTest::newRow("rotated clip") << kBoxGrid << QTransform(0, 2, -3, 0, 0, 0);
-        QTest::newRow("skewed clip") << kBoxGrid << QTransform(3, 0, 0.5, 2, 0, 0);
+        QTest::newRow("no middle") << Rect{200, 200, 100, 300} << wide << false;
+        QTest::newRow("thinner than a twip") << Rect{100, 300, 200, 200} << wide << false;
+        QTest::newRow("inverted") << Rect{300, 100, 100, 300} << wide << false;
+        QTest::newRow("beside the content") << Rect{1000, 2000, 100, 300} << wide << false;
+        QTest::newRow("rotated clip") << kBoxGrid << QTransform(0, 2, -3, 0, 0, 0) << false;
+        QTest::newRow("skewed clip") << kBoxGrid << QTransform(3, 0, 0.5, 2, 0, 0) << false;
+        QTest::newRow("shape in a nested clip") << kBoxGrid << wide << true;
     }
     void unusableScaleGridScalesPlainly()
     {
         QFETCH(Rect, grid);
         QFETCH(QTransform, placement);
-        auto gridded = load(gridBoxMovie(grid, placement));
-        auto plain = load(gridBoxMovie(std::nullopt, placement));
+        QFETCH(bool, nested);
+        auto gridded = load(gridBoxMovie(grid, placement, nested));
+        auto plain = load(gridBoxMovie(std::nullopt, placement, nested));
         QVERIFY(gridded && plain);
         QVERIFY(gridded->root()->childAtDepth(1)->scale9Grid());
         QCOMPARE(gridded->render(QSize(100, 100)), plain->render(QSize(100, 100)));
