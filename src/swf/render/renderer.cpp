@@ -351,7 +351,7 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
 {
     const bool effects = !o.filters().empty() || blendNeedsLayer(o.blendMode());
     // A shape laid out by a grid may reach past where it would lie scaled plainly.
-    if (o.kind() != DisplayObject::Kind::MovieClip && o.kind() != DisplayObject::Kind::Button && !effects && !m_slicing.grid) {
+    if (o.kind() != DisplayObject::Kind::MovieClip && o.kind() != DisplayObject::Kind::Button && !effects && !m_slicing.covers(o)) {
         const QRectF b = deviceBounds(o, parentWorld);
         if (!b.isNull() && !b.intersects(m_visible))
             return;
@@ -410,7 +410,7 @@ void Renderer::drawChildrenOf(const DisplayObject& o, const std::map<int, std::u
 {
     const auto grid = ScaleGrid::of(o);
     const Slicing outer = m_slicing;
-    m_slicing = grid ? Slicing{&*grid, world} : Slicing{};
+    m_slicing = grid ? Slicing{&*grid, &o, world} : Slicing{};
     // What a script drew lies below the clip's children.
     if (o.kind() == DisplayObject::Kind::MovieClip)
         if (const Drawing* d = static_cast<const MovieClip&>(o).drawing(); d && !d->isEmpty()) {
@@ -423,6 +423,12 @@ void Renderer::drawChildrenOf(const DisplayObject& o, const std::map<int, std::u
     m_slicing = outer;
 }
 
+bool Renderer::Slicing::covers(const DisplayObject& o) const
+{
+    return grid && o.container() == owner
+           && (o.kind() == DisplayObject::Kind::Shape || o.kind() == DisplayObject::Kind::MorphShape);
+}
+
 void Renderer::drawSliced(const DisplayObject& o, const ShapeGeometry& geo, const ColorTransform& cx)
 {
     drawGeometry(*m_slicing.grid->apply(geo, o.matrix()), m_slicing.grid->unscale() * m_slicing.world, cx);
@@ -433,7 +439,7 @@ void Renderer::drawContent(const DisplayObject& o, const QTransform& world, cons
     const Character* c = o.character();
     // Only the shapes right below an object with a grid are laid out by it: whatever they
     // hold themselves is not.
-    const bool sliced = m_slicing.grid && (o.kind() == DisplayObject::Kind::Shape || o.kind() == DisplayObject::Kind::MorphShape);
+    const bool sliced = m_slicing.covers(o);
     switch (o.kind()) {
     case DisplayObject::Kind::MovieClip:
         drawChildrenOf(o, static_cast<const MovieClip&>(o).displayList(), world, cx);
@@ -489,7 +495,7 @@ QRectF Renderer::contentBounds(const DisplayObject& o, const QTransform& world, 
         break;
     case DisplayObject::Kind::Shape:
     case DisplayObject::Kind::MorphShape:
-        if (m_slicing.grid) {
+        if (m_slicing.covers(o)) {
             std::shared_ptr<const ShapeGeometry> morph;
             const ShapeGeometry* geo = nullptr;
             if (o.kind() == DisplayObject::Kind::MorphShape)
@@ -575,7 +581,7 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
     // Filters cost far more than copying their result: an object that shows the same
     // picture at the same place as a short while ago is copied from the last time.
     std::optional<ShapeCache::Key> key;
-    if (m_cache && !m_inLayer && !m_slicing.grid && double(rect.width()) * rect.height() <= std::max(kMaxCachedArea, m_targetArea)) {
+    if (m_cache && !m_inLayer && !m_slicing.covers(o) && double(rect.width()) * rect.height() <= std::max(kMaxCachedArea, m_targetArea)) {
         if (const auto content = contentSignature(o)) {
             auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
             SignatureHasher h;

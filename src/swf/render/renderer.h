@@ -158,7 +158,9 @@ private:
     // further down is not.
     struct Slicing {
         const ScaleGrid* grid = nullptr;
+        const DisplayObject* owner = nullptr;
         QTransform world;
+        bool covers(const DisplayObject& o) const;
     };
     Slicing m_slicing;
     // The shape (or morph) `o` laid out by the grid of the slicing in effect, drawn.
