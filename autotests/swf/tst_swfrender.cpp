@@ -393,6 +393,42 @@ private slots:
         QCOMPARE(kept->render(QSize(100, 100)), want);
     }
 
+    // Subtract and invert are written straight into a plain picture; the values must be
+    // those of the painter's compositing, which a clipped painter still goes through, for
+    // see-through objects over see-through pixels too.
+    void subtractAndInvertMatchThePainter_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("subtract") << 9;
+        QTest::newRow("invert") << 10;
+    }
+    void subtractAndInvertMatchThePainter()
+    {
+        QFETCH(int, mode);
+        uint32_t seed = 7;
+        auto next = [&seed](int below) { seed = seed * 1103515245u + 12345u; return int((seed >> 8) % uint32_t(below)); };
+        // Every pair of alphas meets once: the object's alpha runs along x, the target's along y.
+        QImage object(258, 258, QImage::Format_ARGB32_Premultiplied), below(256, 256, QImage::Format_ARGB32_Premultiplied);
+        for (QImage* img : {&object, &below})
+            for (int y = 0; y < img->height(); ++y)
+                for (int x = 0; x < img->width(); ++x) {
+                    const int a = (img == &object ? x : y) % 256;
+                    reinterpret_cast<QRgb*>(img->scanLine(y))[x] = qRgba(next(a + 1), next(a + 1), next(a + 1), a);
+                }
+        QImage direct = below, painted = below;
+        {
+            QPainter p(&direct);
+            blendPicture(p, QPoint(-2, -2), object, uint8_t(mode)); // reaches past the corner
+        }
+        {
+            QPainter p(&painted);
+            p.setClipRect(painted.rect());
+            blendPicture(p, QPoint(-2, -2), object, uint8_t(mode));
+        }
+        QVERIFY(direct != below);
+        QCOMPARE(direct, painted);
+    }
+
     // An opaque background fills the bounds of everything the clip holds, below it, in the
     // colour given (its alpha ignored), whatever lies between the clip's children.
     void opaqueBackgroundFillsTheBounds()

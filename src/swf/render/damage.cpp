@@ -1,4 +1,5 @@
 #include "swf/render/damage.h"
+#include "swf/player/bitmap_object.h"
 #include "swf/player/button.h"
 #include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
@@ -204,6 +205,11 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
         h.add(cx);
         h.add(uint64_t(o.ratio()));
         h.add(sliced ? grid->signature() : 0);
+        if (const auto* bitmap = dynamic_cast<const BitmapObject*>(&o)) {
+            // A script changes the pixels without telling the display list.
+            m_readsVariables = true;
+            h.add(bitmap->source().version());
+        }
         if (o.kind() == DisplayObject::Kind::EditText) {
             const auto& field = static_cast<const TextField&>(o);
             if (!field.variableName().isEmpty())

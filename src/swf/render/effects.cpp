@@ -678,8 +678,68 @@ void applyFilter(QImage& image, const FilterParams& f, double scale)
     }
 }
 
+// The picture the painter draws on, when its pixels may be written directly: no clip and
+// no fade to honour.
+static QImage* plainTarget(QPainter& p)
+{
+    QPaintDevice* d = p.device();
+    if (!d || d->devType() != QInternal::Image || p.hasClipping() || p.opacity() != 1.0)
+        return nullptr;
+    auto* image = static_cast<QImage*>(d);
+    return image->format() == QImage::Format_ARGB32_Premultiplied && image->devicePixelRatio() == 1.0 ? image : nullptr;
+}
+
+static inline int div255(int x)
+{
+    return (x + (x >> 8) + 0x80) >> 8;
+}
+
+// Subtract and invert computed in one pass over the pixels, to the same values as the
+// painter's compositing steps below give, which take three passes and fresh pictures.
+static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, uint8_t mode)
+{
+    if ((mode != BlendSubtract && mode != BlendInvert) || picture.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    QImage* target = plainTarget(p);
+    if (!target)
+        return false;
+    const QRect area = QRect(at, picture.size()) & target->rect();
+    if (area.isEmpty())
+        return true;
+    // The painter's own writes are done by now; the bits are shared with it.
+    uchar* bits = const_cast<uchar*>(target->constBits());
+    const qsizetype bpl = target->bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<QRgb*>(bits + y * bpl) + area.left();
+        const auto* s = reinterpret_cast<const QRgb*>(picture.constScanLine(y - at.y())) + (area.left() - at.x());
+        const int n = area.width();
+        if (mode == BlendSubtract) {
+            // What lies below less the object, made opaque over the object's whole picture.
+            for (int x = 0; x < n; ++x) {
+                const QRgb a = d[x], b = s[x];
+                d[x] = qRgba(std::max(0, qRed(a) - qRed(b)), std::max(0, qGreen(a) - qGreen(b)),
+                             std::max(0, qBlue(a) - qBlue(b)), 255);
+            }
+        } else {
+            // The colours below turn over in proportion to the object's opacity.
+            for (int x = 0; x < n; ++x) {
+                const int sa = qAlpha(s[x]);
+                if (sa == 0)
+                    continue;
+                const QRgb a = d[x];
+                const int da = qAlpha(a);
+                auto turn = [&](int c) { return sa + c - div255(2 * std::min(sa * da, c * sa)); };
+                d[x] = qRgba(turn(qRed(a)), turn(qGreen(a)), turn(qBlue(a)), 255 - div255((255 - sa) * (255 - da)));
+            }
+        }
+    }
+    return true;
+}
+
 void blendPicture(QPainter& p, const QPoint& at, const QImage& picture, uint8_t mode)
 {
+    if (blendDirectly(p, at, picture, mode))
+        return;
     p.save();
     p.resetTransform();
     QPainter::CompositionMode cm = QPainter::CompositionMode_SourceOver;

@@ -81,6 +81,14 @@ private:
 class Renderer {
 public:
     Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache* cache = nullptr);
+    // Draws without the cache and fills every path through the painter (see
+    // Player::setPlainDrawing): the benchmark's measure of what the shortcuts save.
+    void setPlain(bool on)
+    {
+        m_plain = on;
+        if (on)
+            m_cache = nullptr;
+    }
 
     // `world` maps the clip's parent coordinates (twips) to the device.
     void drawClip(const MovieClip& clip, const QTransform& world, const ColorTransform& cx);
@@ -140,9 +148,10 @@ private:
     void drawEditText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     // With `outlines`, the glyphs are added to it on the device instead of being painted.
     void drawOutlinedText(const struct FontCharacter& font, const struct DefineEditText& d, const QString& text,
-                          const Rgba& color, const QTransform& world, const ColorTransform& cx,
+                          const Rgba& color, const QTransform& world, const ColorTransform& cx, bool kerning,
                           QPainterPath* outlines = nullptr);
     void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
+    void drawScriptBitmap(const class BitmapObject& b, const QTransform& world, const ColorTransform& cx);
 
     QPainter& m_p;
     Player& m_player;
@@ -167,6 +176,7 @@ private:
     void drawSliced(const DisplayObject& o, const ShapeGeometry& geo, const ColorTransform& cx);
     void drawChildrenOf(const DisplayObject& o, const std::map<int, std::unique_ptr<DisplayObject>>& list,
                         const QTransform& world, const ColorTransform& cx);
+    bool m_plain = false;
 };
 
 QColor applyColorTransform(const Rgba& c, const ColorTransform& cx);
