@@ -407,6 +407,58 @@ void TestAvm1HostObjects::bitmapData_data()
             .append(traceOf(bmd({num(4095), num(4096)})))
             .append(traceOf(bmd({num(4096), num(4096)}))),
         10, {"[type Function]", "[object Object]", "undefined", "[object Object]", "undefined"});
+    // Perlin noise depends on nothing but its settings: no octaves is flat mid grey for
+    // fractal noise and black for turbulence, a seed gives the same picture every time, and
+    // channels not asked for stay 0 (alpha 255). Any number of octaves ends.
+    const Asm whole = make("flash.geom.Rectangle", {num(0), num(0), num(8), num(8)});
+    auto perlin = [&](const char *name, double octaves, double seed, bool fractal, double channels, bool gray) {
+        return Asm().append(let(name, bmd({num(8), num(8), boolean(true), num(0)})))
+            .append(discard(call(path(name), "perlinNoise",
+                                 {num(5), num(3), num(octaves), num(seed), boolean(false), boolean(fractal), num(channels), boolean(gray)})));
+    };
+    // r == g == b at one pixel, with the colour read back as 0xRRGGBB.
+    auto grey = [](const char *name, int x, int y) {
+        const Asm c = call(path(name), "getPixel", {num(x), num(y)});
+        return Asm().append(c).append(c).num(255).op(0x60).num(0x10101).op(0x0C).op(0x49);
+    };
+    row("perlin noise",
+        Asm().append(perlin("flat", 0, 1, true, 7, false))
+            .append(traceOf(hex(call(path("flat"), "getPixel32", {num(3), num(3)}))))
+            .append(perlin("none", 0, 1, false, 7, false))
+            .append(traceOf(hex(call(path("none"), "getPixel32", {num(3), num(3)}))))
+            .append(perlin("a", 3, 7, true, 7, false))
+            .append(perlin("same", 3, 7, true, 7, false))
+            .append(perlin("other", 3, 8, true, 7, false))
+            .append(traceOf(call(path("a"), "compare", {path("same")})))
+            .append(traceOf(call(path("a"), "compare", {path("other")})))
+            .append(perlin("green", 2, 7, true, 2, false))
+            .append(traceOf(call(path("green"), "getColorBoundsRect", {num(double(0xFFFF00FFu)), num(double(0xFF000000u)), boolean(false)})))
+            .append(traceOf(call(path("green"), "getColorBoundsRect", {num(0xFF00), num(0), boolean(false)})))
+            .append(perlin("grey", 2, 7, true, 7, true))
+            .append(traceOf(grey("grey", 1, 2)))
+            .append(traceOf(grey("grey", 6, 5)))
+            .append(perlin("deep", 1e9, 7, true, 7, false))
+            .append(traceOf(call(path("deep"), "perlinNoise", {num(1), num(1)}))),
+        9, {"ff7f7f7f", "ff000000", "0", "[object Object]", "(x=0, y=0, w=0, h=0)", "(x=0, y=0, w=8, h=8)",
+            "true", "true", "-1"});
+    // Random noise: every channel asked for lies between low and high, the others are 0.
+    auto count = [&](const char *name, const char *op, double limit, double mask) {
+        return call(path(name), "threshold", {path(name), whole, make("flash.geom.Point", {num(0), num(0)}), str(op),
+                                              num(limit), num(0), num(mask)});
+    };
+    row("random noise",
+        Asm().append(let("n", bmd({num(8), num(8), boolean(false), num(0)})))
+            .append(discard(call(path("n"), "noise", {num(3), num(20), num(40), num(3)})))
+            .append(traceOf(count("n", "<", 20 << 16, 0xFF0000)))
+            .append(traceOf(count("n", ">", 40 << 8, 0xFF00)))
+            .append(traceOf(count("n", "!=", 0, 0xFF)))
+            .append(let("m", bmd({num(8), num(8), boolean(false), num(0)})))
+            .append(discard(call(path("m"), "noise", {num(3), num(20), num(40), num(3)})))
+            .append(traceOf(call(path("n"), "compare", {path("m")})))
+            .append(traceOf(Asm().append(count("n", ">", 20 << 16, 0xFF0000)).num(0).op(0x67)))
+            .append(discard(call(path("m"), "noise", {num(3), num(100), num(100), num(7), boolean(true)})))
+            .append(traceOf(hex(call(path("m"), "getPixel32", {num(5), num(5)})))),
+        9, {"0", "0", "0", "0", "true", "ff646464"});
     row("missing arguments and disposed bitmaps answer -1",
         Asm().append(let("b", bmd({num(4), num(4), boolean(true), num(0)})))
             .append(traceOf(call(path("b"), "setPixel", {num(1), num(1)})))

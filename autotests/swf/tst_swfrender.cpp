@@ -696,6 +696,42 @@ private slots:
         QVERIFY2(qRed(mid) > 180 && qRed(mid) < 200, describe(mid));
     }
 
+    // Mixed in linear light, a stop's colour is weighed by its alpha in linear light and
+    // taken back to stored colour without undoing that, and the alpha then applies again
+    // as the fill lies over white: half-transparent blue keeps less than full blue.
+    // Opaque stops mix as plain linear light; mixed as stored, alpha applies once.
+    void linearLightGradientsWeighStopsByAlpha_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QColor>("from");
+        QTest::addColumn<QColor>("to");
+        QTest::addColumn<QRgb>("middle");
+        QTest::newRow("linear, half transparent") << 1 << QColor(0, 0, 255, 128) << QColor(0, 0, 255, 128) << qRgb(127, 127, 221);
+        QTest::newRow("linear, opaque") << 1 << QColor(255, 0, 0) << QColor(0, 0, 255) << qRgb(188, 0, 188);
+        QTest::newRow("stored, half transparent") << 0 << QColor(0, 0, 255, 128) << QColor(0, 0, 255, 128) << qRgb(127, 127, 255);
+    }
+    void linearLightGradientsWeighStopsByAlpha()
+    {
+        QFETCH(int, mode);
+        QFETCH(QColor, from);
+        QFETCH(QColor, to);
+        QFETCH(QRgb, middle);
+        DefineShape s = rect(1, 0, 0, 100, 100, {});
+        FillStyle& f = s.shape.fillStyles[0];
+        f.type = FillStyle::Linear;
+        f.gradient.interpolationMode = uint8_t(mode);
+        auto rgba = [](const QColor& c) { return Rgba{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), uint8_t(c.alpha())}; };
+        f.gradient.records = {{0, rgba(from)}, {255, rgba(to)}};
+        f.matrix.scaleX = f.matrix.scaleY = int32_t(100 * 20 / 32768.0 * 65536);
+        f.matrix.translateX = 50 * 20;
+        f.matrix.translateY = 50 * 20;
+        auto p = load(movie({s, place(1, 1), ShowFrame{}}));
+        const QRgb got = p->render(QSize(100, 100)).pixel(50, 50);
+        QVERIFY2(std::abs(qRed(got) - qRed(middle)) <= 6 && std::abs(qGreen(got) - qGreen(middle)) <= 6
+                     && std::abs(qBlue(got) - qBlue(middle)) <= 6,
+                 describe(got));
+    }
+
     // A 10 px line in a shape squeezed to a fifth of its height is 2 px thick where it runs
     // across, and stays 10 px thick where it runs along the squeeze; a line of one twip
     // still shows as a one-pixel hairline.

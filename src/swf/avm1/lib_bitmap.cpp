@@ -310,6 +310,206 @@ void floodFill(Bitmap &b, int x, int y, quint32 stored)
     }
 }
 
+// The "minimal standard" generator of Park and Miller (x' = 16807 x mod 2^31 - 1), which
+// both noise methods draw from: the same seed gives the same picture every time.
+class MinimalRandom {
+public:
+    explicit MinimalRandom(qint64 seed)
+    {
+        constexpr qint64 m = 2147483647;
+        if (seed <= 0)
+            seed = -(seed % (m - 1)) + 1;
+        m_state = std::min(seed, m - 1);
+    }
+    qint64 next()
+    {
+        // Schrage's method keeps 16807 * x inside 32 bits.
+        constexpr qint64 m = 2147483647, a = 16807, q = 127773, r = 2836;
+        m_state = a * (m_state % q) - r * (m_state / q);
+        if (m_state <= 0)
+            m_state += m;
+        return m_state;
+    }
+
+private:
+    qint64 m_state;
+};
+
+// Ken Perlin's gradient noise on a lattice of 256 points a side, with a gradient table for
+// each of the four channels, as the well-known turbulence filter builds it from one seed.
+class PerlinLattice {
+public:
+    explicit PerlinLattice(qint64 seed)
+    {
+        MinimalRandom rnd(seed);
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < kSize; ++i) {
+                m_select[i] = i;
+                double g[2];
+                for (double &v : g)
+                    v = double(rnd.next() % (2 * kSize) - kSize) / kSize;
+                const double len = std::hypot(g[0], g[1]);
+                m_grad[k][i][0] = len > 0 ? g[0] / len : 0;
+                m_grad[k][i][1] = len > 0 ? g[1] / len : 0;
+            }
+        for (int i = kSize - 1; i > 0; --i)
+            std::swap(m_select[i], m_select[rnd.next() % kSize]);
+        for (int i = 0; i < kSize + 2; ++i) {
+            m_select[kSize + i] = m_select[i];
+            for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < 2; ++j)
+                    m_grad[k][kSize + i][j] = m_grad[k][i][j];
+        }
+    }
+
+    // How a tiled lattice wraps: cells from `wrap` on fold back by `width` (or height).
+    struct Stitch {
+        int width = 0, height = 0, wrapX = 0, wrapY = 0;
+    };
+
+    double noise(int channel, double x, double y, const Stitch *stitch) const
+    {
+        // Shifted far to the positive side so that truncation floors for any point a
+        // bitmap can ask for.
+        const double tx = x + kShift, ty = y + kShift;
+        int bx0 = int(tx), by0 = int(ty);
+        int bx1 = bx0 + 1, by1 = by0 + 1;
+        const double rx0 = tx - int(tx), ry0 = ty - int(ty), rx1 = rx0 - 1, ry1 = ry0 - 1;
+        if (stitch) {
+            if (bx0 >= stitch->wrapX) bx0 -= stitch->width;
+            if (bx1 >= stitch->wrapX) bx1 -= stitch->width;
+            if (by0 >= stitch->wrapY) by0 -= stitch->height;
+            if (by1 >= stitch->wrapY) by1 -= stitch->height;
+        }
+        bx0 &= kMask, bx1 &= kMask, by0 &= kMask, by1 &= kMask;
+        const int i = m_select[bx0], j = m_select[bx1];
+        const auto &g = m_grad[channel];
+        auto dot = [&](int b, double rx, double ry) { return rx * g[b][0] + ry * g[b][1]; };
+        auto curve = [](double t) { return t * t * (3 - 2 * t); };
+        auto lerp = [](double t, double a, double b) { return a + t * (b - a); };
+        const double sx = curve(rx0), sy = curve(ry0);
+        const double a = lerp(sx, dot(m_select[i + by0], rx0, ry0), dot(m_select[j + by0], rx1, ry0));
+        const double b = lerp(sx, dot(m_select[i + by1], rx0, ry1), dot(m_select[j + by1], rx1, ry1));
+        return lerp(sy, a, b);
+    }
+
+private:
+    static constexpr int kSize = 256, kMask = 255, kShift = 4096;
+    int m_select[2 * kSize + 2];
+    double m_grad[4][2 * kSize + 2][2];
+};
+
+// Noise goes into the pixels as they are kept, its colour values already taken as weighed
+// by alpha: where the alpha is low the colours are cut to it, and a half-transparent pixel
+// shows lighter over white than its colour times its alpha would.
+quint32 noisePixel(const int v[4])
+{
+    const int a = v[3];
+    return quint32(a) << 24 | quint32(std::min(v[0], a)) << 16 | quint32(std::min(v[1], a)) << 8 | quint32(std::min(v[2], a));
+}
+
+struct PerlinSettings {
+    double baseX = 0, baseY = 0;
+    int octaves = 0;
+    qint64 seed = 0;
+    bool stitch = false, fractal = false, gray = false;
+    int channels = 7;
+    std::vector<QPointF> offsets; // per octave, in pixels
+};
+
+// Fills the bitmap with fractal noise (each octave adding its signed value) or turbulence
+// (their sizes), octave n at 2^n times the base frequency of 1/baseX by 1/baseY per pixel
+// and half the weight of the one before. Channels not asked for are 0, alpha 255; grey
+// noise puts the red channel's value in all three colours.
+void perlinNoise(Bitmap &b, const PerlinSettings &s)
+{
+    const PerlinLattice lattice(s.seed);
+    double fx = s.baseX != 0 && std::isfinite(s.baseX) ? 1 / s.baseX : 0;
+    double fy = s.baseY != 0 && std::isfinite(s.baseY) ? 1 / s.baseY : 0;
+    PerlinLattice::Stitch first;
+    if (s.stitch) {
+        // A tiling picture needs a whole number of lattice cells across it: the frequency
+        // moves to the nearer of the two that give one.
+        auto fit = [](double f, int size) {
+            if (f == 0)
+                return f;
+            const double lo = std::floor(size * f) / size, hi = std::ceil(size * f) / size;
+            return lo > 0 && f / lo < hi / f ? lo : hi;
+        };
+        fx = fit(fx, b.width);
+        fy = fit(fy, b.height);
+        first.width = int(b.width * fx + 0.5);
+        first.height = int(b.height * fy + 0.5);
+        first.wrapX = 4096 + first.width;
+        first.wrapY = 4096 + first.height;
+    }
+    // Past twenty octaves the rest add less than a thousandth of a level, however many a
+    // movie asks for: they are left out rather than computed for every pixel.
+    const int octaves = std::clamp(s.octaves, 0, 20);
+    const bool alpha = b.transparent && (s.channels & 8);
+    int used[4];
+    int count = 0;
+    for (int c = 0; c < 3; ++c)
+        if (s.gray ? c == 0 : bool(s.channels & (1 << c)))
+            used[count++] = c;
+    if (alpha)
+        used[count++] = 3;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            int v[4] = {0, 0, 0, 255};
+            for (int u = 0; u < count; ++u) {
+                const int c = used[u];
+                PerlinLattice::Stitch st = first;
+                double sum = 0, weight = 1, scale = 1;
+                for (int o = 0; o < octaves; ++o) {
+                    const QPointF off = size_t(o) < s.offsets.size() ? s.offsets[size_t(o)] : QPointF();
+                    const double n = lattice.noise(u, (x + off.x()) * fx * scale, (y + off.y()) * fy * scale,
+                                                   s.stitch ? &st : nullptr);
+                    sum += (s.fractal ? n : std::abs(n)) * weight;
+                    weight /= 2;
+                    scale *= 2;
+                    if (s.stitch) {
+                        st.width *= 2;
+                        st.wrapX = 2 * st.wrapX - 4096;
+                        st.height *= 2;
+                        st.wrapY = 2 * st.wrapY - 4096;
+                    }
+                }
+                const double level = s.fractal ? (sum * 255 + 255) / 2 : sum * 255;
+                v[c] = int(std::clamp(level, 0.0, 255.0));
+            }
+            if (s.gray)
+                v[1] = v[2] = v[0];
+            b.at(x, y) = noisePixel(v);
+        }
+}
+
+// Fills the bitmap with random values between low and high for each channel asked for,
+// the others 0 and alpha 255; grey noise draws one value for all three colours.
+void whiteNoise(Bitmap &b, qint64 seed, int low, int high, int channels, bool gray)
+{
+    MinimalRandom rnd(seed);
+    low = std::clamp(low, 0, 255);
+    high = std::clamp(high, 0, 255);
+    if (high < low)
+        std::swap(low, high);
+    const int span = high - low + 1;
+    const bool alpha = b.transparent && (channels & 8);
+    for (quint32 &p : b.pixels) {
+        int v[4] = {0, 0, 0, 255};
+        if (gray) {
+            v[0] = v[1] = v[2] = low + int(rnd.next() % span);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                if (channels & (1 << c))
+                    v[c] = low + int(rnd.next() % span);
+        }
+        if (alpha)
+            v[3] = low + int(rnd.next() % span);
+        p = noisePixel(v);
+    }
+}
+
 } // namespace
 
 void installBitmap(Vm &vm)
@@ -881,6 +1081,39 @@ void installBitmap(Vm &vm)
                     b.at(at.x() + x, at.y() + y) = b.transparent ? line[x] : premultiply(unpremultiply(line[x]) | 0xFF000000u);
         }
         return Value(0.0);
+    });
+    // perlinNoise(baseX, baseY, numOctaves, randomSeed, stitch, fractalNoise,
+    // channelOptions = 7, grayScale = false, offsets = null)
+    method(vm, proto, "perlinNoise", 6, [](Vm &vm, Bitmap &b, Value, const Args &a) {
+        PerlinSettings s;
+        s.baseX = vm.toNumber(a[0]);
+        s.baseY = vm.toNumber(a[1]);
+        s.octaves = toInt32(vm.toNumber(a[2]));
+        s.seed = toInt32(vm.toNumber(a[3]));
+        s.stitch = vm.toBool(a[4]);
+        s.fractal = vm.toBool(a[5]);
+        s.channels = a.size() > 6 ? toInt32(vm.toNumber(a[6])) : 7;
+        s.gray = a.size() > 7 && vm.toBool(a[7]);
+        if (Object *list = a.size() > 8 ? a[8].asObject() : nullptr) {
+            const int n = std::clamp(toInt32(vm.toNumber(list->get(vm, QStringLiteral("length")))), 0, 20);
+            for (int i = 0; i < n; ++i) {
+                Object *pt = list->get(vm, QString::number(i)).asObject();
+                auto coord = [&](const char *name) {
+                    const double v = pt ? vm.toNumber(pt->get(vm, QString::fromLatin1(name))) : 0;
+                    return std::isfinite(v) ? v : 0.0;
+                };
+                s.offsets.emplace_back(coord("x"), coord("y"));
+            }
+        }
+        perlinNoise(b, s);
+        return Value();
+    });
+    // noise(randomSeed, low = 0, high = 255, channelOptions = 7, grayScale = false)
+    method(vm, proto, "noise", 1, [](Vm &vm, Bitmap &b, Value, const Args &a) {
+        whiteNoise(b, toInt32(vm.toNumber(a[0])), a.size() > 1 ? toInt32(vm.toNumber(a[1])) : 0,
+                   a.size() > 2 ? toInt32(vm.toNumber(a[2])) : 255, a.size() > 3 ? toInt32(vm.toNumber(a[3])) : 7,
+                   a.size() > 4 && vm.toBool(a[4]));
+        return Value();
     });
     method(vm, proto, "dispose", 0, [](Vm &, Bitmap &b, Value, const Args &) {
         b.disposed = true;

@@ -72,21 +72,27 @@ void setStops(QGradient& g, const Gradient& src, const ColorTransform& cx)
     }
     if (base.empty())
         base.emplace_back(0.0, QColor(0, 0, 0, 0));
-    if (src.interpolationMode == 1 && base.size() > 1) {
+    if (src.interpolationMode == 1) {
+        // In linear light the player weighs each stop's colour by its alpha before mixing
+        // and takes the mix back to stored colour as it is, still weighed; the alpha then
+        // applies once more when the gradient is laid over what is below. A stop that is
+        // not opaque therefore comes out darker than the same stop mixed as stored.
+        auto mix = [](const QColor& c0, const QColor& c1, double t) {
+            const double a0 = c0.alpha() / 255.0, a1 = c1.alpha() / 255.0;
+            auto ch = [&](int v0, int v1) { return fromLinear(toLinear(v0) * a0 * (1 - t) + toLinear(v1) * a1 * t); };
+            return QColor(ch(c0.red(), c1.red()), ch(c0.green(), c1.green()), ch(c0.blue(), c1.blue()),
+                          clamp255(c0.alpha() * (1 - t) + c1.alpha() * t));
+        };
         for (size_t i = 0; i + 1 < base.size(); ++i) {
             const auto& [p0, c0] = base[i];
             const auto& [p1, c1] = base[i + 1];
             const int steps = 8;
             for (int k = 0; k < steps; ++k) {
                 const double t = double(k) / steps;
-                QColor c(fromLinear(toLinear(c0.red()) * (1 - t) + toLinear(c1.red()) * t),
-                         fromLinear(toLinear(c0.green()) * (1 - t) + toLinear(c1.green()) * t),
-                         fromLinear(toLinear(c0.blue()) * (1 - t) + toLinear(c1.blue()) * t),
-                         clamp255(c0.alpha() * (1 - t) + c1.alpha() * t));
-                stops.append({p0 + (p1 - p0) * t, c});
+                stops.append({p0 + (p1 - p0) * t, mix(c0, c1, t)});
             }
         }
-        stops.append({base.back().first, base.back().second});
+        stops.append({base.back().first, mix(base.back().second, base.back().second, 0)});
     } else {
         for (const auto& [p, c] : base)
             stops.append({p, c});
