@@ -86,6 +86,8 @@ private slots:
     void scriptRemovesOnlyClipsAtScriptDepths_data();
     void scriptRemovesOnlyClipsAtScriptDepths();
     void clipDisplayStateFromScript();
+    void scale9GridFromScript_data();
+    void scale9GridFromScript();
     void setMaskShowsTheClipOnlyUnderTheMask_data();
     void setMaskShowsTheClipOnlyUnderTheMask();
     void registeredClassConstructsItsClips();
@@ -407,6 +409,59 @@ void TestAvm1Host::clipDisplayStateFromScript()
     QVERIFY(o);
     QCOMPARE(int(o->blendMode()), 8);
     QVERIFY(o->cacheAsBitmap());
+}
+
+void TestAvm1Host::scale9GridFromScript_data()
+{
+    // Whether the movie gives the clip's sprite a grid (5, 6, 10 x 8 pixels), what the
+    // script then assigns to clip.scale9Grid, what reading it back gives (x, y, width,
+    // height), and the grid the renderer gets (twips; null for none).
+    QTest::addColumn<bool>("fromMovie");
+    QTest::addColumn<QString>("assign");
+    QTest::addColumn<QStringList>("traces");
+    QTest::addColumn<QRectF>("grid");
+    const QStringList none{"undefined", "undefined", "undefined", "undefined"};
+    const QStringList movieGrid{"5", "6", "10", "8"};
+    QTest::newRow("none") << false << QString() << none << QRectF();
+    QTest::newRow("from the movie") << true << QString() << movieGrid << QRectF(100, 120, 200, 160);
+    QTest::newRow("rectangle") << false << "rectangle" << QStringList{"1", "2", "3", "4.5"} << QRectF(20, 40, 60, 90);
+    QTest::newRow("undefined clears") << true << "undefined" << none << QRectF();
+    QTest::newRow("null clears") << true << "null" << none << QRectF();
+    QTest::newRow("a number leaves it") << true << "number" << movieGrid << QRectF(100, 120, 200, 160);
+}
+
+void TestAvm1Host::scale9GridFromScript()
+{
+    QFETCH(bool, fromMovie);
+    QFETCH(QString, assign);
+    QFETCH(QStringList, traces);
+    QFETCH(QRectF, grid);
+    Asm value;
+    if (assign == QLatin1String("rectangle"))
+        value.num(4.5).num(3).num(2).num(1).num(4).getVar("flash").str("geom").op(0x4E).str("Rectangle").op(0x53);
+    else if (assign == QLatin1String("undefined"))
+        value.undef();
+    else if (assign == QLatin1String("null"))
+        value.null();
+    else if (assign == QLatin1String("number"))
+        value.num(5);
+    Asm script;
+    if (!assign.isEmpty())
+        script.getVar("clip").str("scale9Grid").append(value).op(0x4F);
+    for (const char *field : {"x", "y", "width", "height"})
+        script.getVar("clip").str("scale9Grid").op(0x4E).str(field).op(0x4E).trace();
+    std::vector<Tag> tags = {rect(1, 0, 0, 20, 20, {255, 0, 0, 255}), sprite(2, {place(1, 1), ShowFrame{}})};
+    if (fromMovie)
+        tags.push_back(DefineScalingGrid{2, {100, 300, 120, 280}});
+    tags.push_back(named(place(1, 2), "clip"));
+    tags.push_back(code(script));
+    tags.push_back(ShowFrame{});
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie(tags)));
+    QCOMPARE(m_traces, traces);
+    const swf::DisplayObject *o = m_flash->player().root()->childByName(QStringLiteral("clip"));
+    QVERIFY(o);
+    QCOMPARE(o->scale9Grid().value_or(QRectF()), grid);
 }
 
 void TestAvm1Host::setMaskShowsTheClipOnlyUnderTheMask_data()

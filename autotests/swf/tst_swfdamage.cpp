@@ -167,6 +167,20 @@ private slots:
         // A script changing the variable a field shows touches no display object.
         QTest::newRow("variable shown") << twoFrames({setVariable("v", "bbbb")}, fieldShowingVariable())
                                         << QRegion(device(52, 52, 88, 68)) << QRegion(device(46, 46, 94, 74));
+        // A script gives a clip scaled 3 times a grid: the blue and green squares inside it
+        // take new places, while the clip itself stays put. The grid (2..15 of the clip's
+        // 0..20) widens the green square from 30..60 to 30..64.6 on the stage.
+        {
+            avm1test::Asm grid;
+            grid.getVar("g").str("scale9Grid");
+            for (int v : {13, 13, 2, 2})
+                grid.integer(v);
+            grid.integer(4).getVar("flash").str("geom").op(0x4E).str("Rectangle").op(0x53).op(0x4F);
+            PlaceObject scaled = named(place(9, 11, 30, 30), "g");
+            scaled.matrix->scaleX = scaled.matrix->scaleY = 3 << 16;
+            QTest::newRow("scale9Grid set") << twoFrames({script(grid)}, {sprite(11, {place(1, 3), place(2, 2, 10, 10), ShowFrame{}}), scaled})
+                                            << QRegion(device(60, 31, 64, 59)) << near(QRegion(device(30, 30, 90, 90)));
+        }
         // A script drawing a line 4 pixels thick from (30, 40) to (60, 40) into a clip that
         // is there already: no object moves, the clip's drawing changes.
         QTest::newRow("script drawing") << twoFrames({script(callOn("d", "lineStyle", {4, 0xFF0000})

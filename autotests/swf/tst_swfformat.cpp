@@ -225,6 +225,7 @@ private slots:
                       Tag(DoAction{{0x06}}), Tag(ShowFrame{})};
             QTest::newRow("DefineSprite") << Tag(s) << 8;
         }
+        QTest::newRow("DefineScalingGrid") << Tag(DefineScalingGrid{7, {200, 1800, -40, 600}}) << 8;
         QTest::newRow("JPEGTables") << Tag(JpegTables{{0xff, 0xd8, 0xff, 0xd9}}) << 8;
         QTest::newRow("DefineBits") << Tag(DefineBitsJpeg{1, 3, {0xff, 0xd8, 1, 2}, {}, 0}) << 8;
         QTest::newRow("DefineBitsJPEG2") << Tag(DefineBitsJpeg{2, 3, {0xff, 0xd8, 1, 2}, {}, 0}) << 8;

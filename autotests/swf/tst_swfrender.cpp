@@ -13,12 +13,15 @@
 #include "swf/render/coverage.h"
 #include "swf/render/shape_geometry.h"
 #include "swf/render/effects.h"
+#include "swf/render/scale_grid.h"
 
 #include <QPainterPathStroker>
 #include <QtTest>
 #include <cstring>
 
 using namespace fixture;
+
+Q_DECLARE_METATYPE(swf::Rect)
 
 namespace {
 
@@ -91,6 +94,42 @@ bool near(QRgb got, QRgb want, int tolerance = 2)
 }
 
 QByteArray describe(QRgb c) { return QByteArray::number(qRed(c)) + "," + QByteArray::number(qGreen(c)) + "," + QByteArray::number(qBlue(c)); }
+
+// A box 20 x 20 pixels, red inside a black outline 2 pixels wide centred on its edges, as
+// the one shape of sprite 3, placed at (10, 10) scaled by `placement`; with a grid when
+// one is given (twips in the box's space). Its content reaches from -1 to 21 pixels.
+// `nested` puts the shape one clip further down, in sprite 4.
+QByteArray gridBoxMovie(std::optional<Rect> grid, const QTransform& placement, bool nested = false)
+{
+    DefineShape box;
+    box.version = 3;
+    box.id = 1;
+    box.bounds = {-20, 420, -20, 420};
+    FillStyle red;
+    red.color = {255, 0, 0, 255};
+    LineStyle outline;
+    outline.width = 40;
+    outline.color = {0, 0, 0, 255};
+    box.shape.fillStyles = {red};
+    box.shape.lineStyles = {outline};
+    box.shape.records = {moveTo(0, 0, std::nullopt, 1u, 1u), lineBy(400, 0), lineBy(0, 400), lineBy(-400, 0), lineBy(0, -400)};
+    PlaceObject p = place(1, 3, 10, 10);
+    p.matrix->scaleX = Fixed16(std::lround(placement.m11() * 65536));
+    p.matrix->rotateSkew0 = Fixed16(std::lround(placement.m12() * 65536));
+    p.matrix->rotateSkew1 = Fixed16(std::lround(placement.m21() * 65536));
+    p.matrix->scaleY = Fixed16(std::lround(placement.m22() * 65536));
+    std::vector<Tag> tags = {box};
+    if (nested)
+        tags.push_back(sprite(4, {place(1, 1), ShowFrame{}}));
+    tags.push_back(sprite(3, {place(1, nested ? 4 : 1), ShowFrame{}}));
+    if (grid)
+        tags.push_back(DefineScalingGrid{3, *grid});
+    tags.push_back(p);
+    tags.push_back(ShowFrame{});
+    return movie(std::move(tags));
+}
+
+const Rect kBoxGrid{100, 300, 100, 300}; // 5..15 pixels: corners of 6 pixels with the outline
 
 } // namespace
 
@@ -427,6 +466,121 @@ private slots:
     // A scroll rectangle shows that part of the clip's space at the clip's origin and
     // nothing else. Masking with such a clip moves its shapes the same way but does not
     // cut them to the rectangle.
+    // Content 0..100 with its middle 10..80: corners of 10 and 20.
+    void scaleGridLayout_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QList<double>>("mapped"); // where 0, 10, 45, 80 and 100 go
+        QTest::newRow("stretched") << 3.0 << QList<double>{0, 10, 145, 280, 300};
+        QTest::newRow("just room for the corners") << 0.3 << QList<double>{0, 10, 10, 10, 30};
+        // Smaller still, the corners shrink alike and meet; nothing folds over.
+        QTest::newRow("smaller than the corners") << 0.2 << QList<double>{0, 20.0 / 3, 20.0 / 3, 20.0 / 3, 20};
+    }
+    void scaleGridLayout()
+    {
+        QFETCH(double, scale);
+        QFETCH(QList<double>, mapped);
+        const auto grid = ScaleGrid::make(QRectF(10, 10, 70, 70), QRectF(0, 0, 100, 100), scale, scale);
+        QVERIFY(grid);
+        const QList<double> from{0, 10, 45, 80, 100};
+        for (int i = 0; i < from.size(); ++i) {
+            const QPointF p = grid->map(QPointF(from[i], from[i]));
+            QVERIFY2(std::abs(p.x() - mapped[i]) < 1e-9 && std::abs(p.y() - mapped[i]) < 1e-9,
+                     qPrintable(QStringLiteral("%1 went to %2, want %3").arg(from[i]).arg(p.x()).arg(mapped[i])));
+        }
+    }
+
+    // The box scaled 3 across and 2 down with a grid: its corners are the unscaled box's
+    // corners pixel for pixel, its outline stays 2 pixels thick, the middle fills the rest.
+    void scaleGridKeepsCornersAndLines()
+    {
+        auto gridded = load(gridBoxMovie(kBoxGrid, QTransform::fromScale(3, 2)));
+        auto unscaled = load(gridBoxMovie(kBoxGrid, QTransform()));
+        auto plain = load(gridBoxMovie(std::nullopt, QTransform::fromScale(3, 2)));
+        QVERIFY(gridded && unscaled && plain);
+        const QImage img = gridded->render(QSize(100, 100));
+        const QImage one = unscaled->render(QSize(100, 100));
+        const QImage stretched = plain->render(QSize(100, 100));
+        // The content spans 7..73 by 8..52 either way; a corner is 6 x 6 pixels.
+        QCOMPARE(img.copy(7, 8, 6, 6), one.copy(9, 9, 6, 6));
+        QCOMPARE(img.copy(67, 46, 6, 6), one.copy(25, 25, 6, 6));
+        QCOMPARE(img.copy(67, 8, 6, 6), one.copy(25, 9, 6, 6));
+        QCOMPARE(img.copy(7, 46, 6, 6), one.copy(9, 25, 6, 6));
+        const QRgb black = qRgb(0, 0, 0), red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+        // Along the top edge and down the left one the outline keeps 2 pixels; plainly
+        // scaled it would be 4 and 6.
+        QCOMPARE(at(img, 40, 8), black);
+        QCOMPARE(at(img, 40, 9), black);
+        QCOMPARE(at(img, 40, 10), red);
+        QCOMPARE(at(stretched, 40, 10), black);
+        QCOMPARE(at(img, 8, 30), black);
+        QCOMPARE(at(img, 9, 30), red);
+        QCOMPARE(at(stretched, 9, 30), black);
+        QCOMPARE(at(img, 72, 30), black);
+        QCOMPARE(at(img, 70, 30), red);
+        QCOMPARE(at(img, 40, 51), black);
+        QCOMPARE(at(img, 40, 49), red);
+        // The middle is filled, and the box ends where the plain one does.
+        QCOMPARE(at(img, 40, 30), red);
+        QCOMPARE(at(img, 40, 53), white);
+        QCOMPARE(at(img, 74, 30), white);
+
+        // Without its grid the clip scales plainly again.
+        DisplayObject* clip = gridded->root()->childAtDepth(1);
+        QVERIFY(clip && clip->scale9Grid());
+        clip->setScale9Grid(std::nullopt);
+        QCOMPARE(gridded->render(QSize(100, 100)), stretched);
+    }
+
+    // A gradient across a gridded box stretches with the box: red at its left edge, blue
+    // at its right, halfway between in its middle.
+    void scaleGridStretchesGradients()
+    {
+        DefineShape box = rect(1, 0, 0, 20, 20, {});
+        FillStyle& f = box.shape.fillStyles[0];
+        f.type = FillStyle::Linear;
+        f.gradient.records = {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 255}}};
+        f.matrix.scaleX = f.matrix.scaleY = Fixed16(400.0 / 32768 * 65536);
+        f.matrix.translateX = f.matrix.translateY = 200;
+        PlaceObject p = place(1, 3, 10, 10);
+        p.matrix->scaleX = 3 << 16;
+        p.matrix->scaleY = 2 << 16;
+        auto player = load(movie({box, sprite(3, {place(1, 1), ShowFrame{}}), DefineScalingGrid{3, kBoxGrid}, p, ShowFrame{}}));
+        QVERIFY(player);
+        const QImage img = player->render(QSize(100, 100));
+        QVERIFY2(near(at(img, 40, 30), qRgb(128, 0, 127), 4), describe(at(img, 40, 30)));
+        QVERIFY2(near(at(img, 11, 30), qRgb(250, 0, 5), 8), describe(at(img, 11, 30)));
+        QVERIFY2(near(at(img, 69, 30), qRgb(5, 0, 250), 8), describe(at(img, 69, 30)));
+    }
+
+    // A grid the layout cannot use leaves the clip scaling plainly, and so does a turn. A
+    // shape inside a clip within the gridded one scales plainly too.
+    void unusableScaleGridScalesPlainly_data()
+    {
+        QTest::addColumn<Rect>("grid");
+        QTest::addColumn<QTransform>("placement");
+        QTest::addColumn<bool>("nested");
+        const QTransform wide = QTransform::fromScale(3, 2);
+        QTest::newRow("no middle") << Rect{200, 200, 100, 300} << wide << false;
+        QTest::newRow("thinner than a twip") << Rect{100, 300, 200, 200} << wide << false;
+        QTest::newRow("inverted") << Rect{300, 100, 100, 300} << wide << false;
+        QTest::newRow("beside the content") << Rect{1000, 2000, 100, 300} << wide << false;
+        QTest::newRow("rotated clip") << kBoxGrid << QTransform(0, 2, -3, 0, 0, 0) << false;
+        QTest::newRow("skewed clip") << kBoxGrid << QTransform(3, 0, 0.5, 2, 0, 0) << false;
+        QTest::newRow("shape in a nested clip") << kBoxGrid << wide << true;
+    }
+    void unusableScaleGridScalesPlainly()
+    {
+        QFETCH(Rect, grid);
+        QFETCH(QTransform, placement);
+        QFETCH(bool, nested);
+        auto gridded = load(gridBoxMovie(grid, placement, nested));
+        auto plain = load(gridBoxMovie(std::nullopt, placement, nested));
+        QVERIFY(gridded && plain);
+        QVERIFY(gridded->root()->childAtDepth(1)->scale9Grid());
+        QCOMPARE(gridded->render(QSize(100, 100)), plain->render(QSize(100, 100)));
+    }
+
     void scrollRectShowsOnePart()
     {
         // A red square 0..40 with a blue one 40..80 beside it, placed at 10,10.

@@ -1,6 +1,7 @@
 #pragma once
 // What scripts see of the display list. The player's clips are reached through this small
 // interface so the interpreter does not depend on how the player keeps its display list.
+#include <optional>
 #include <QByteArray>
 #include <QRectF>
 #include <QString>
@@ -114,6 +115,9 @@ public:
 
     virtual QRectF scrollRect() const { return QRectF(); }
     virtual void setScrollRect(const QRectF &r) { (void)r; }
+    // The nine-slice grid of a clip (pixels, in its own space), none when it has none.
+    virtual std::optional<QRectF> scale9Grid() const { return std::nullopt; }
+    virtual void setScale9Grid(const std::optional<QRectF> &r) { (void)r; }
     // Whether a stage point (pixels) lies on the object's filled shapes (shapeFlag) or in
     // its bounds.
     virtual bool hitsPoint(double x, double y, bool shapeFlag) const { (void)x; (void)y; (void)shapeFlag; return false; }

@@ -553,6 +553,20 @@ public:
             o->setScrollRect(r.isNull() ? std::nullopt
                                         : std::optional<QRectF>(QRectF(r.x() * 20.0, r.y() * 20.0, r.width() * 20.0, r.height() * 20.0)));
     }
+    std::optional<QRectF> scale9Grid() const override
+    {
+        auto *o = object();
+        if (!o || !o->scale9Grid())
+            return std::nullopt;
+        const QRectF &r = *o->scale9Grid();
+        return QRectF(r.x() / 20.0, r.y() / 20.0, r.width() / 20.0, r.height() / 20.0);
+    }
+    void setScale9Grid(const std::optional<QRectF> &r) override
+    {
+        if (auto *o = object())
+            o->setScale9Grid(r ? std::optional<QRectF>(QRectF(r->x() * 20.0, r->y() * 20.0, r->width() * 20.0, r->height() * 20.0))
+                               : std::nullopt);
+    }
     bool setMask(DisplayNode *mask) override
     {
         auto *o = object();

@@ -512,6 +512,41 @@ void installClip(Vm &vm)
                        n->setScrollRect(r);
                        return Value();
                    });
+    // The nine-slice grid as a Rectangle in the clip's pixels; undefined when it has none.
+    // Null or undefined takes it away; a rectangle the renderer cannot use (empty,
+    // inverted, off the clip) is kept as given and leaves the clip scaling plainly.
+    defineAccessor(vm, mc, QStringLiteral("scale9Grid"),
+                   [](Vm &vm, Value t, const Args &) {
+                       DisplayNode *n = nodeOf(t);
+                       const auto r = n ? n->scale9Grid() : std::nullopt;
+                       if (!r)
+                           return Value();
+                       Object *o = vm.newObject();
+                       o->setProto(vm.lib->rectangleProto);
+                       o->set(vm, QStringLiteral("x"), Value(r->x()));
+                       o->set(vm, QStringLiteral("y"), Value(r->y()));
+                       o->set(vm, QStringLiteral("width"), Value(r->width()));
+                       o->set(vm, QStringLiteral("height"), Value(r->height()));
+                       return Value(o);
+                   },
+                   [](Vm &vm, Value t, const Args &a) {
+                       DisplayNode *n = nodeOf(t);
+                       if (!n)
+                           return Value();
+                       const Value v = arg(a, 0);
+                       if (v.isNullish()) {
+                           n->setScale9Grid(std::nullopt);
+                           return Value();
+                       }
+                       Object *o = v.asObject();
+                       if (!o)
+                           return Value();
+                       auto g = [&](const char *k) { return vm.toNumber(o->get(vm, QString::fromLatin1(k))); };
+                       const QRectF r(g("x"), g("y"), g("width"), g("height"));
+                       if (std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()))
+                           n->setScale9Grid(r);
+                       return Value();
+                   });
     for (const char *n : {"clear", "lineStyle", "beginFill", "beginGradientFill", "lineGradientStyle", "endFill", "moveTo", "lineTo", "curveTo",
                           "getBounds", "hitTest", "startDrag", "stopDrag", "setMask", "localToGlobal", "globalToLocal"})
         mc->setFlags(vm, QString::fromLatin1(n), DontEnum, 0);

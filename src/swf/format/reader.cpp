@@ -870,6 +870,12 @@ Tag readTag(uint16_t code, const uint8_t* body, size_t size, int swfVersion,
         c.cxform = readCxForm(in, false);
         return c;
     }
+    case TagCode::DefineScalingGrid: {
+        swf::DefineScalingGrid g;
+        g.characterId = in.u16();
+        g.splitter = readRect(in);
+        return g;
+    }
     case TagCode::FileAttributes: {
         // Some writers store a single byte.
         uint32_t flags = 0;

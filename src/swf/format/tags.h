@@ -188,6 +188,14 @@ struct DefineButtonCxform {
     bool operator==(const DefineButtonCxform&) const = default;
 };
 
+// Nine-slice scaling of a sprite or button: the rectangle (twips, in the character's own
+// space) whose outside keeps its size when the character is scaled.
+struct DefineScalingGrid {
+    uint16_t characterId = 0;
+    Rect splitter;
+    bool operator==(const DefineScalingGrid&) const = default;
+};
+
 struct FileAttributes {
     uint32_t flags = 0; // bit 0 network, 3 AS3, 4 metadata, 5 GPU, 6 direct blit
     bool operator==(const FileAttributes&) const = default;
@@ -219,7 +227,7 @@ struct Tag {
     using Variant = std::variant<EndTag, ShowFrame, DefineShape, PlaceObject, RemoveObject,
         SetBackgroundColor, DoAction, DoInitAction, FrameLabel, DefineSprite, JpegTables,
         DefineBitsJpeg, DefineBitsLossless, DefineFont, DefineFontInfo, DefineText,
-        DefineEditText, DefineMorphShape, DefineButton, DefineButtonCxform, FileAttributes,
+        DefineEditText, DefineMorphShape, DefineButton, DefineButtonCxform, DefineScalingGrid, FileAttributes,
         Metadata, ScriptLimits, ExportAssets, UnknownTag>;
     Variant v;
 

@@ -643,6 +643,9 @@ void writeBody(BitWriter& out, const Tag& tag, int swfVersion)
             } else if constexpr (std::is_same_v<T, DefineButtonCxform>) {
                 out.u16(t.buttonId);
                 writeCxForm(out, t.cxform, false);
+            } else if constexpr (std::is_same_v<T, DefineScalingGrid>) {
+                out.u16(t.characterId);
+                writeRect(out, t.splitter);
             } else if constexpr (std::is_same_v<T, FileAttributes>) {
                 out.u32(t.flags);
             } else if constexpr (std::is_same_v<T, Metadata>) {
@@ -778,6 +781,7 @@ uint16_t tagCode(const Tag& tag)
             } else if constexpr (std::is_same_v<T, swf::DefineButton>) {
                 return t.version == 1 ? TagCode::DefineButton : TagCode::DefineButton2;
             } else if constexpr (std::is_same_v<T, swf::DefineButtonCxform>) return TagCode::DefineButtonCxform;
+            else if constexpr (std::is_same_v<T, swf::DefineScalingGrid>) return TagCode::DefineScalingGrid;
             else if constexpr (std::is_same_v<T, swf::FileAttributes>) return TagCode::FileAttributes;
             else if constexpr (std::is_same_v<T, swf::Metadata>) return TagCode::Metadata;
             else if constexpr (std::is_same_v<T, swf::ScriptLimits>) return TagCode::ScriptLimits;

@@ -58,6 +58,10 @@ DisplayObject::DisplayObject(Kind kind, Player& player, const Character* charact
     : m_kind(kind), m_player(&player), m_character(character),
       m_characterId(character ? character->id : 0), m_id(player.nextInstanceId())
 {
+    if (character && character->scalingGrid) {
+        const Rect& g = *character->scalingGrid;
+        m_scale9Grid = QRectF(QPointF(g.xMin, g.yMin), QPointF(g.xMax, g.yMax));
+    }
 }
 
 DisplayObject::~DisplayObject()
@@ -164,6 +168,14 @@ void DisplayObject::setScrollRect(std::optional<QRectF> r)
     if (r == m_scrollRect)
         return;
     m_scrollRect = r;
+    markDirty();
+}
+
+void DisplayObject::setScale9Grid(std::optional<QRectF> r)
+{
+    if (r == m_scale9Grid)
+        return;
+    m_scale9Grid = r;
     markDirty();
 }
 

@@ -86,6 +86,12 @@ public:
     // all of it.
     const std::optional<QRectF>& scrollRect() const { return m_scrollRect; }
     void setScrollRect(std::optional<QRectF> r);
+    // The nine-slice grid (twips, in the object's own space) of a sprite or button: when
+    // the object is scaled, what lies outside it keeps its size. The movie's grid for the
+    // character to begin with; a script may change or clear it. Stored as given: the
+    // renderer leaves out a grid it cannot use.
+    const std::optional<QRectF>& scale9Grid() const { return m_scale9Grid; }
+    void setScale9Grid(std::optional<QRectF> r);
     // A mask a script set: only where `mask` covers does this object show, and the mask
     // itself is not drawn. An object masks one other at a time; giving it to another
     // takes it from the first. Null takes the mask away. The pairing ends when either
@@ -164,6 +170,7 @@ protected:
     bool m_cacheAsBitmap = false;
     std::optional<Rgba> m_opaqueBackground;
     std::optional<QRectF> m_scrollRect;
+    std::optional<QRectF> m_scale9Grid;
     DisplayObject* m_mask = nullptr;
     DisplayObject* m_maskOf = nullptr;
     bool m_scriptTransformed = false;

@@ -328,6 +328,14 @@ void Movie::define(const Tag& t)
         if (it != m_characters.end() && it->second->type == Character::Type::Button)
             static_cast<ButtonCharacter*>(it->second.get())->cxform = bx->cxform;
         return;
+    } else if (const auto* g = t.as<DefineScalingGrid>()) {
+        // Only sprites and buttons are scaled by a grid; a grid naming anything else, or
+        // a character not yet defined, has nothing to act on.
+        auto it = m_characters.find(g->characterId);
+        if (it != m_characters.end()
+            && (it->second->type == Character::Type::Sprite || it->second->type == Character::Type::Button))
+            it->second->scalingGrid = g->splitter;
+        return;
     } else if (const auto* tx = t.as<DefineText>()) {
         auto tc = std::make_unique<StaticTextCharacter>();
         tc->def = tx;

@@ -57,6 +57,8 @@ struct Character {
     enum class Type { Shape, MorphShape, Sprite, Button, StaticText, EditText, Bitmap, Font, Sound };
     Type type;
     uint16_t id = 0;
+    // The nine-slice grid a sprite or button was given (twips, in its own space).
+    std::optional<Rect> scalingGrid;
     explicit Character(Type t) : type(t) {}
     virtual ~Character() = default;
 };

@@ -1,11 +1,14 @@
 #include "swf/render/damage.h"
 #include "swf/player/bitmap_object.h"
 #include "swf/player/button.h"
+#include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
 #include "swf/player/text_field.h"
 #include "swf/render/effects.h"
 #include "swf/render/renderer.h"
+#include "swf/render/scale_grid.h"
+#include "swf/render/shape_geometry.h"
 
 #include <cmath>
 #include <vector>
@@ -93,7 +96,7 @@ void DamageTracker::maskExtent(Player& player, const DisplayObject& o, const QTr
 }
 
 void DamageTracker::walkList(Player& player, const List& list, const QTransform& world, const ColorTransform& cx,
-                             const QRectF& area, uint64_t maskLook, Items& out) const
+                             const QRectF& area, uint64_t maskLook, Items& out, const ScaleGrid* grid) const
 {
     struct Mask {
         int clipDepth;
@@ -126,12 +129,13 @@ void DamageTracker::walkList(Player& player, const List& list, const QTransform&
         }
         if (!masks.empty() && childArea.isEmpty())
             continue;
-        walkObject(player, *child, world, cx, childArea, childMaskLook, out);
+        walkObject(player, *child, world, cx, childArea, childMaskLook, out, grid);
     }
 }
 
 void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTransform& parentWorld,
-                               const ColorTransform& parentCx, const QRectF& area, uint64_t maskLook, Items& out) const
+                               const ColorTransform& parentCx, const QRectF& area, uint64_t maskLook, Items& out,
+                             const ScaleGrid* grid) const
 {
     const QTransform world = o.matrix() * parentWorld;
     const ColorTransform cx = o.colorTransform().then(parentCx);
@@ -144,32 +148,52 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
     Items inner;
     Items& sink = effects ? inner : out;
     const QRectF innerArea = effects ? QRectF() : area;
+    // The shapes of an object with a grid lie where the grid puts them, which changes with
+    // the grid while their own places do not.
+    const auto ownGrid = o.kind() == DisplayObject::Kind::MovieClip || o.kind() == DisplayObject::Kind::Button
+                             ? ScaleGrid::of(o) : std::nullopt;
+    const ScaleGrid* childGrid = ownGrid ? &*ownGrid : nullptr;
     switch (o.kind()) {
     case DisplayObject::Kind::MovieClip: {
         const auto& clip = static_cast<const MovieClip&>(o);
         // What a script drew lies below the children and changes while none of them does.
         if (const Drawing* d = clip.drawing(); d && !d->isEmpty()) {
-            QRectF b = Renderer::deviceBounds(*d->geometry(), world, m_stageScale);
+            QRectF b = ownGrid ? Renderer::deviceBounds(*ownGrid->apply(*d->geometry(), QTransform()), ownGrid->unscale() * world, m_stageScale)
+                               : Renderer::deviceBounds(*d->geometry(), world, m_stageScale);
             if (!innerArea.isNull())
                 b &= innerArea;
             if (!b.isNull()) {
                 Hasher h;
                 h.add(maskLook);
                 h.add(clip.drawingGeneration());
+                h.add(ownGrid ? ownGrid->signature() : 0);
                 h.add(world);
                 h.add(cx);
                 // Keyed apart from the clip itself, which stands for its effects picture.
                 sink[o.id() | kDrawingKey] = Item{b, h.h};
             }
         }
-        walkList(player, clip.displayList(), world, cx, innerArea, maskLook, sink);
+        walkList(player, clip.displayList(), world, cx, innerArea, maskLook, sink, childGrid);
         break;
     }
     case DisplayObject::Kind::Button:
-        walkList(player, static_cast<const Button&>(o).stateChildren(), world, cx, innerArea, maskLook, sink);
+        walkList(player, static_cast<const Button&>(o).stateChildren(), world, cx, innerArea, maskLook, sink, childGrid);
         break;
     default: {
-        QRectF b = Renderer::deviceBounds(o, parentWorld, m_stageScale);
+        const bool sliced = grid && (o.kind() == DisplayObject::Kind::Shape || o.kind() == DisplayObject::Kind::MorphShape);
+        QRectF b;
+        if (sliced) {
+            std::shared_ptr<const ShapeGeometry> morph;
+            const ShapeGeometry* geo = nullptr;
+            if (o.kind() == DisplayObject::Kind::MorphShape)
+                geo = (morph = Renderer::morphGeometry(o)).get();
+            else if (o.character())
+                geo = &static_cast<const ShapeCharacter*>(o.character())->geometry();
+            if (geo)
+                b = Renderer::deviceBounds(*grid->apply(*geo, o.matrix()), grid->unscale() * parentWorld, m_stageScale);
+        } else {
+            b = Renderer::deviceBounds(o, parentWorld, m_stageScale);
+        }
         if (b.isNull())
             break;
         if (!innerArea.isNull())
@@ -180,6 +204,7 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
         h.add(world);
         h.add(cx);
         h.add(uint64_t(o.ratio()));
+        h.add(sliced ? grid->signature() : 0);
         if (const auto* bitmap = dynamic_cast<const BitmapObject*>(&o)) {
             // A script changes the pixels without telling the display list.
             m_readsVariables = true;

@@ -19,6 +19,7 @@ namespace swf {
 
 class Player;
 class Movie;
+class ScaleGrid;
 
 class DamageTracker {
 public:
@@ -38,10 +39,12 @@ private:
     };
     using Items = std::unordered_map<uint64_t, Item>;
     using List = std::map<int, std::unique_ptr<DisplayObject>>;
+    // `grid`: the nine-slice layout of the object owning the list, which its shapes follow.
     void walkList(Player& player, const List& list, const QTransform& world, const ColorTransform& cx,
-                  const QRectF& area, uint64_t maskLook, Items& out) const;
+                  const QRectF& area, uint64_t maskLook, Items& out, const ScaleGrid* grid = nullptr) const;
     void walkObject(Player& player, const DisplayObject& o, const QTransform& parentWorld,
-                    const ColorTransform& parentCx, const QRectF& area, uint64_t maskLook, Items& out) const;
+                    const ColorTransform& parentCx, const QRectF& area, uint64_t maskLook, Items& out,
+                    const ScaleGrid* grid = nullptr) const;
     // Extent and look of a mask's whole content.
     void maskExtent(Player& player, const DisplayObject& o, const QTransform& parentWorld, QRectF* bounds,
                     uint64_t* look) const;

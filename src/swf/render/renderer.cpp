@@ -8,6 +8,7 @@
 #include "swf/render/coverage.h"
 #include "swf/render/effects.h"
 #include "swf/render/morph.h"
+#include "swf/render/scale_grid.h"
 #include "swf/render/shape_geometry.h"
 
 #include <QFontDatabase>
@@ -356,7 +357,8 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
 void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorld, const ColorTransform& parentCx)
 {
     const bool effects = !o.filters().empty() || blendNeedsLayer(o.blendMode());
-    if (o.kind() != DisplayObject::Kind::MovieClip && o.kind() != DisplayObject::Kind::Button && !effects) {
+    // A shape laid out by a grid may reach past where it would lie scaled plainly.
+    if (o.kind() != DisplayObject::Kind::MovieClip && o.kind() != DisplayObject::Kind::Button && !effects && !m_slicing.covers(o)) {
         const QRectF b = deviceBounds(o, parentWorld);
         if (!b.isNull() && !b.intersects(m_visible))
             return;
@@ -410,27 +412,63 @@ QPainterPath Renderer::scrollArea(const DisplayObject& o, const QTransform& worl
     return world.map(area);
 }
 
+void Renderer::drawChildrenOf(const DisplayObject& o, const std::map<int, std::unique_ptr<DisplayObject>>& list,
+                              const QTransform& world, const ColorTransform& cx)
+{
+    const auto grid = ScaleGrid::of(o);
+    const Slicing outer = m_slicing;
+    m_slicing = grid ? Slicing{&*grid, &o, world} : Slicing{};
+    // What a script drew lies below the clip's children.
+    if (o.kind() == DisplayObject::Kind::MovieClip)
+        if (const Drawing* d = static_cast<const MovieClip&>(o).drawing(); d && !d->isEmpty()) {
+            if (grid)
+                drawGeometry(*grid->apply(*d->geometry(), QTransform()), grid->unscale() * world, cx);
+            else if (auto g = d->geometry())
+                drawShapeCached(*g, world, cx, g);
+        }
+    drawChildren(list, world, cx);
+    m_slicing = outer;
+}
+
+bool Renderer::Slicing::covers(const DisplayObject& o) const
+{
+    return grid && o.container() == owner
+           && (o.kind() == DisplayObject::Kind::Shape || o.kind() == DisplayObject::Kind::MorphShape);
+}
+
+void Renderer::drawSliced(const DisplayObject& o, const ShapeGeometry& geo, const ColorTransform& cx)
+{
+    drawGeometry(*m_slicing.grid->apply(geo, o.matrix()), m_slicing.grid->unscale() * m_slicing.world, cx);
+}
+
 void Renderer::drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
 {
     const Character* c = o.character();
+    // Only the shapes right below an object with a grid are laid out by it: whatever they
+    // hold themselves is not.
+    const bool sliced = m_slicing.covers(o);
     switch (o.kind()) {
     case DisplayObject::Kind::MovieClip:
-        // What a script drew lies below the clip's children.
-        if (const Drawing* d = static_cast<const MovieClip&>(o).drawing(); d && !d->isEmpty())
-            if (auto g = d->geometry())
-                drawShapeCached(*g, world, cx, g);
-        drawChildren(static_cast<const MovieClip&>(o).displayList(), world, cx);
+        drawChildrenOf(o, static_cast<const MovieClip&>(o).displayList(), world, cx);
         break;
     case DisplayObject::Kind::Button:
-        drawChildren(static_cast<const Button&>(o).stateChildren(), world, cx);
+        drawChildrenOf(o, static_cast<const Button&>(o).stateChildren(), world, cx);
         break;
     case DisplayObject::Kind::Shape:
-        if (c)
+        if (!c)
+            break;
+        if (sliced)
+            drawSliced(o, static_cast<const ShapeCharacter*>(c)->geometry(), cx);
+        else
             drawShapeCached(static_cast<const ShapeCharacter*>(c)->geometry(), world, cx);
         break;
     case DisplayObject::Kind::MorphShape:
-        if (auto g = morphGeometry(o))
-            drawGeometry(*g, world, cx);
+        if (auto g = morphGeometry(o)) {
+            if (sliced)
+                drawSliced(o, *g, cx);
+            else
+                drawGeometry(*g, world, cx);
+        }
         break;
     case DisplayObject::Kind::StaticText:
         drawStaticText(o, world, cx);
@@ -476,6 +514,20 @@ QRectF Renderer::contentBounds(const DisplayObject& o, const QTransform& world, 
     case DisplayObject::Kind::Button:
         children(static_cast<const Button&>(o).stateChildren());
         break;
+    case DisplayObject::Kind::Shape:
+    case DisplayObject::Kind::MorphShape:
+        if (m_slicing.covers(o)) {
+            std::shared_ptr<const ShapeGeometry> morph;
+            const ShapeGeometry* geo = nullptr;
+            if (o.kind() == DisplayObject::Kind::MorphShape)
+                geo = (morph = morphGeometry(o)).get();
+            else if (o.character())
+                geo = &static_cast<const ShapeCharacter*>(o.character())->geometry();
+            if (geo)
+                out = deviceBounds(*m_slicing.grid->apply(*geo, o.matrix()), m_slicing.grid->unscale() * m_slicing.world);
+            break;
+        }
+        [[fallthrough]];
     default: {
         // deviceBounds takes the parent's matrix; this one is already the object's own.
         bool invertible = false;
@@ -550,7 +602,7 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
     // Filters cost far more than copying their result: an object that shows the same
     // picture at the same place as a short while ago is copied from the last time.
     std::optional<ShapeCache::Key> key;
-    if (m_cache && !m_inLayer && double(rect.width()) * rect.height() <= std::max(kMaxCachedArea, m_targetArea)) {
+    if (m_cache && !m_inLayer && !m_slicing.covers(o) && double(rect.width()) * rect.height() <= std::max(kMaxCachedArea, m_targetArea)) {
         if (const auto content = contentSignature(o)) {
             auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
             SignatureHasher h;
@@ -580,6 +632,8 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
         inner.m_plain = m_plain;
         inner.m_stageScale = m_stageScale;
         inner.m_inLayer = true;
+        inner.m_slicing = m_slicing;
+        inner.m_slicing.world = m_slicing.world * QTransform::fromTranslate(-rect.left(), -rect.top());
         inner.m_visible = QRectF(QPointF(0, 0), QSizeF(rect.size())) & m_visible.translated(-rect.topLeft()).adjusted(-reach, -reach, reach, reach);
         inner.drawContent(o, world * QTransform::fromTranslate(-rect.left(), -rect.top()), cx);
     }
@@ -606,6 +660,9 @@ std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
             h.add(uint64_t(b));
     }
     h.add(uint64_t(o.blendMode()));
+    // A grid lays its shapes out anew at every scale: its picture is never kept.
+    if (o.scale9Grid())
+        return std::nullopt;
     if (const auto& bg = o.opaqueBackground())
         h.add(uint64_t(bg->r) << 16 | uint64_t(bg->g) << 8 | bg->b | uint64_t(1) << 32);
     switch (o.kind()) {

@@ -16,6 +16,7 @@ namespace swf {
 class Player;
 class MovieClip;
 struct ShapeGeometry;
+class ScaleGrid;
 
 // Shapes drawn again and again at the same scale and rotation are kept as pictures and
 // copied to the screen, which costs far less than filling their paths anew. Owned by the
@@ -166,6 +167,20 @@ private:
     QRectF m_visible;
     // Drawing into a group's own picture, where alpha and erase have something to act on.
     bool m_inLayer = false;
+    // While the children of an object with a nine-slice grid are drawn: the grid and the
+    // object's matrix to the device. Its shapes are laid out by the grid; anything drawn
+    // further down is not.
+    struct Slicing {
+        const ScaleGrid* grid = nullptr;
+        const DisplayObject* owner = nullptr;
+        QTransform world;
+        bool covers(const DisplayObject& o) const;
+    };
+    Slicing m_slicing;
+    // The shape (or morph) `o` laid out by the grid of the slicing in effect, drawn.
+    void drawSliced(const DisplayObject& o, const ShapeGeometry& geo, const ColorTransform& cx);
+    void drawChildrenOf(const DisplayObject& o, const std::map<int, std::unique_ptr<DisplayObject>>& list,
+                        const QTransform& world, const ColorTransform& cx);
     bool m_plain = false;
 };
 
