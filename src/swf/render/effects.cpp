@@ -694,6 +694,16 @@ static inline int div255(int x)
     return (x + (x >> 8) + 0x80) >> 8;
 }
 
+// Each byte of a premultiplied pixel times a / 255.
+static inline QRgb byteTimes(QRgb x, uint a)
+{
+    uint rb = (x & 0xff00ff) * a;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint ag = ((x >> 8) & 0xff00ff) * a;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return ag | rb;
+}
+
 // Subtract and invert computed in one pass over the pixels, to the same values as the
 // painter's compositing steps below give, which take three passes and fresh pictures.
 static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, uint8_t mode)
@@ -734,6 +744,17 @@ static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, 
         }
     }
     return true;
+}
+
+void cutByCoverage(QImage& picture, const QImage& coverage)
+{
+    const QSize size = picture.size().boundedTo(coverage.size());
+    for (int y = 0; y < size.height(); ++y) {
+        auto* s = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const uchar* c = coverage.constScanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            s[x] = byteTimes(s[x], c[x]);
+    }
 }
 
 void blendPicture(QPainter& p, const QPoint& at, const QImage& picture, uint8_t mode)
