@@ -354,16 +354,17 @@ private slots:
         QCOMPARE(kept->render(QSize(100, 100)), want);
     }
 
-    // Subtract and invert are written straight into a plain picture; the values must be
-    // those of the painter's compositing, which a clipped painter still goes through, for
-    // see-through objects over see-through pixels too.
-    void subtractAndInvertMatchThePainter_data()
+    // Subtract, invert and hard light are written straight into a plain picture; the values
+    // must be those of the painter's compositing, which a clipped painter still goes through,
+    // for see-through objects over see-through pixels too.
+    void directBlendsMatchThePainter_data()
     {
         QTest::addColumn<int>("mode");
         QTest::newRow("subtract") << 9;
         QTest::newRow("invert") << 10;
+        QTest::newRow("hardlight") << 14;
     }
-    void subtractAndInvertMatchThePainter()
+    void directBlendsMatchThePainter()
     {
         QFETCH(int, mode);
         uint32_t seed = 7;

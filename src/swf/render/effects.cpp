@@ -704,11 +704,13 @@ static inline QRgb byteTimes(QRgb x, uint a)
     return ag | rb;
 }
 
-// Subtract and invert computed in one pass over the pixels, to the same values as the
-// painter's compositing steps below give, which take three passes and fresh pictures.
+// Subtract, invert and hard light computed in one pass over the pixels, to the same values
+// as the painter's compositing below gives, which takes three passes and fresh pictures for
+// the first two and spreads the last over threads whose time counts too.
 static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, uint8_t mode)
 {
-    if ((mode != BlendSubtract && mode != BlendInvert) || picture.format() != QImage::Format_ARGB32_Premultiplied)
+    if ((mode != BlendSubtract && mode != BlendInvert && mode != BlendHardLight)
+        || picture.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
     QImage* target = plainTarget(p);
     if (!target)
@@ -729,6 +731,23 @@ static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, 
                 const QRgb a = d[x], b = s[x];
                 d[x] = qRgba(std::max(0, qRed(a) - qRed(b)), std::max(0, qGreen(a) - qGreen(b)),
                              std::max(0, qBlue(a) - qBlue(b)), 255);
+            }
+        } else if (mode == BlendHardLight) {
+            // Below the object's middle grey the colours below are multiplied, above it
+            // screened, by twice the object's colour; where one of them is see-through the
+            // other shows through as it would over nothing.
+            for (int x = 0; x < n; ++x) {
+                const QRgb b = s[x];
+                if (b == 0)
+                    continue;
+                const QRgb a = d[x];
+                const int sa = qAlpha(b), da = qAlpha(a);
+                auto light = [&](int dc, int sc) {
+                    const int rest = sc * (255 - da) + dc * (255 - sa);
+                    return 2 * sc < sa ? div255(2 * sc * dc + rest) : div255(sa * da - 2 * (da - dc) * (sa - sc) + rest);
+                };
+                d[x] = qRgba(light(qRed(a), qRed(b)), light(qGreen(a), qGreen(b)), light(qBlue(a), qBlue(b)),
+                             255 - div255((255 - sa) * (255 - da)));
             }
         } else {
             // The colours below turn over in proportion to the object's opacity.
