@@ -111,6 +111,8 @@ private slots:
     void focusEvents();
     void measuredTextWrapsAsFieldsDo();
     void deviceFontAdvancesAndSpacing();
+    void embeddedKerningPairs();
+    void deviceKerning();
     void textSnapshot();
     void typingIntoInputFields();
     void widgetKeepsTypingFromShortcuts();
@@ -533,6 +535,84 @@ void TestAvm1Text::deviceFontAdvancesAndSpacing()
     QCOMPARE(out[3].toInt(), 5 * (one + 2));
     QCOMPARE(out[4].toInt(), one);
     QCOMPARE(out[5].toInt(), 5 * one);
+}
+
+// An embedded font's pair table moves the text only where the format kerns, by the pair's
+// adjustment at the format's size (1024 units to the em, 32 pixels: 32 units a pixel), and
+// only between two characters of the same kerning run.
+void TestAvm1Text::embeddedKerningPairs()
+{
+    DefineFont font;
+    font.version = 2;
+    font.id = 5;
+    font.name = "Kern";
+    font.hasLayout = true;
+    font.ascent = 800;
+    font.descent = 224;
+    for (char c : std::string("AVW")) {
+        font.glyphs.emplace_back();
+        font.codes.push_back(uint16_t(c));
+        font.advances.push_back(512); // 16 pixels
+        font.glyphBounds.push_back({});
+    }
+    font.kerning = {{'A', 'V', -64}, {'V', 'A', 32}, {'A', 'V', 100}};
+    DefineEditText e = field(1, false);
+    e.useOutlines = true;
+    e.fontId = 5;
+    e.fontHeight = 640;
+
+    Asm script;
+    script.append(let("f", newObject("TextFormat"))).append(setMember("f", "font", s("Kern")))
+        .append(setMember("f", "size", n(32)));
+    auto widths = [&](const QString &text) {
+        script.append(setMember("tf", "text", s(text)));
+        for (bool kerning : {false, true})
+            script.append(setMember("f", "kerning", Asm().boolean(kerning)))
+                .append(run("tf", "setTextFormat", {Asm().getVar("f")}))
+                .append(trace(member("tf", "textWidth")));
+    };
+    // Off then on: a listed pair (the first entry for a pair counts), both orders, a pair
+    // the table lacks, and a line break between a pair's characters.
+    for (const QString &t : {QStringLiteral("AV"), QStringLiteral("VA"), QStringLiteral("AW"), QStringLiteral("AVAV"),
+                             QStringLiteral("A\rV")})
+        widths(t);
+    // Only the last two characters kern: the pair across the runs' edge stays apart.
+    auto kerningOf = [](const QList<Asm> &range) {
+        return trace(call("tf", "getTextFormat", range).str("kerning").op(0x4E));
+    };
+    script.append(setMember("tf", "text", s("AVAV")))
+        .append(setMember("f", "kerning", Asm().boolean(false)))
+        .append(run("tf", "setTextFormat", {Asm().getVar("f")}))
+        .append(setMember("f", "kerning", Asm().boolean(true)))
+        .append(run("tf", "setTextFormat", {n(2), n(4), Asm().getVar("f")}))
+        .append(trace(member("tf", "textWidth")))
+        .append(kerningOf({n(0), n(1)}))
+        .append(kerningOf({n(2), n(4)}))
+        .append(kerningOf({}))
+        .append(run("tf", "setNewTextFormat", {Asm().getVar("f")}))
+        .append(trace(call("tf", "getNewTextFormat").str("kerning").op(0x4E)));
+    const QByteArray bytes = movie({font, e, named(place(1, 1, 10, 10), "tf"), code(script), ShowFrame{}}, 200, 200, 8);
+    QCOMPARE(play(bytes), (QStringList{"32", "30", "32", "33", "32", "32", "64", "61", "16", "16",
+                                       "62", "false", "true", "null", "true"}));
+}
+
+// A device font kerns with the font engine's pairs when the format asks for it, and
+// measuring the text in that format agrees with the field.
+void TestAvm1Text::deviceKerning()
+{
+    Asm script;
+    script.append(let("f", newObject("TextFormat"))).append(setMember("f", "size", n(40)));
+    for (bool kerning : {false, true})
+        script.append(setMember("f", "kerning", Asm().boolean(kerning)))
+            .append(setMember("tf", "text", s("AVAVAV")))
+            .append(run("tf", "setTextFormat", {Asm().getVar("f")}))
+            .append(trace(member("tf", "textWidth")))
+            .append(trace(call("f", "getTextExtent", {s("AVAVAV")}).str("width").op(0x4E)));
+    const QStringList out = play(textMovie(script));
+    QCOMPARE(out.size(), 4);
+    QCOMPARE(out[1], out[0]);
+    QCOMPARE(out[3], out[2]);
+    QVERIFY2(out[2].toInt() < out[0].toInt(), qPrintable(out.join(u' ')));
 }
 
 // The static text of a clip read through getTextSnapshot: counted without line ends,

@@ -174,6 +174,13 @@ private slots:
                                                                  .append(callOn("d", "lineTo", {60, 40})))},
                                                      emptyClipOnTop())
                                         << QRegion(device(30, 39, 60, 41)) << QRegion(device(24, 34, 66, 46));
+        // A script changing the pixels of a bitmap on show touches no display object either.
+        avm1test::Asm bitmap;
+        bitmap.str("b").num(0xFF0000).boolean(false).num(10).num(10).integer(4).getVar("flash").str("display").op(0x4E)
+            .str("BitmapData").op(0x53).op(0x1D);
+        bitmap.num(50).getVar("b").integer(2).getVar("_root").str("attachBitmap").op(0x52).op(0x17);
+        QTest::newRow("bitmap pixels") << twoFrames({script(callOn("b", "floodFill", {0, 0, 0x0000FF}))}, {script(bitmap)})
+                                       << QRegion(device(0, 0, 10, 10)) << near(QRegion(device(0, 0, 10, 10)));
     }
 
     void repaintsOnlyWhatChanged()

@@ -461,6 +461,64 @@ private slots:
         }
     }
 
+    // A font whose pair table is cut short, or states more pairs than it holds, keeps its
+    // glyphs and layout and the pairs that are whole.
+    void damagedKerningTableKeepsTheFont_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("cut");      // bytes taken off the end
+        QTest::addColumn<int>("stated");   // the count the table claims, -1: as written
+        QTest::addColumn<int>("pairs");
+        QTest::newRow("whole") << 2 << 0 << -1 << 2;
+        QTest::newRow("last pair cut") << 2 << 1 << -1 << 1;
+        QTest::newRow("last pair gone") << 2 << 4 << -1 << 1;
+        QTest::newRow("only the count") << 2 << 8 << -1 << 0;
+        QTest::newRow("count cut") << 2 << 9 << -1 << 0;
+        QTest::newRow("no count") << 2 << 10 << -1 << 0;
+        QTest::newRow("count past the end") << 2 << 0 << 0xffff << 2;
+        QTest::newRow("wide codes, last pair cut") << 3 << 1 << -1 << 1;
+    }
+    void damagedKerningTableKeepsTheFont()
+    {
+        QFETCH(int, version);
+        QFETCH(int, cut);
+        QFETCH(int, stated);
+        QFETCH(int, pairs);
+        DefineFont f;
+        f.version = uint8_t(version);
+        f.id = 31;
+        f.name = "K";
+        f.glyphs = {glyph(), glyph()};
+        f.codes = {'A', 'V'};
+        f.hasLayout = true;
+        f.ascent = 900;
+        f.descent = 200;
+        f.advances = {500, 600};
+        f.glyphBounds = {{}, {}};
+        f.kerning = {{'A', 'V', -30}, {'V', 'A', 12}};
+        auto body = writeTagBody(Tag(f), 8);
+        const size_t recordSize = version == 3 ? 6 : 4;
+        if (stated >= 0) {
+            const size_t at = body.size() - 2 * recordSize - 2;
+            body[at] = uint8_t(stated);
+            body[at + 1] = uint8_t(stated >> 8);
+        }
+        body.resize(body.size() - size_t(cut));
+        Tag tag;
+        try {
+            tag = readTag(tagCode(Tag(f)), body.data(), body.size(), 8);
+        } catch (const FormatError& e) {
+            QFAIL(e.what());
+        }
+        const auto* back = tag.as<DefineFont>();
+        QVERIFY(back);
+        QCOMPARE(back->glyphs.size(), size_t(2));
+        QVERIFY(back->advances == f.advances);
+        QCOMPARE(int(back->kerning.size()), pairs);
+        for (int i = 0; i < pairs; ++i)
+            QVERIFY(back->kerning[size_t(i)] == f.kerning[size_t(i)]);
+    }
+
     // A placement whose filter list is damaged still places its object, with the filters
     // read whole before the damage; what follows the list (here a blend mode) is lost.
     void damagedFilterListKeepsThePlacement_data()

@@ -407,6 +407,66 @@ private slots:
         }
     }
 
+    void attachedBitmapsShowTheirPixelsLive_data()
+    {
+        using avm1test::Asm;
+        // obj.method(args), its result dropped; numbers pushed as given.
+        auto call = [](const char* obj, const char* method, std::initializer_list<double> args) {
+            Asm a;
+            for (auto it = std::rbegin(args); it != std::rend(args); ++it)
+                a.num(*it);
+            return a.integer(int(args.size())).getVar(obj).str(method).op(0x52).op(0x17);
+        };
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("antialias");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QColor>("expected");
+        // The clip c holds a 2 x 1 bitmap, red then blue, at depth 5, scaled ten times.
+        QTest::newRow("as attached") << QByteArray() << false << QPoint(5, 5) << qc(kRed);
+        QTest::newRow("changed afterwards") << call("b", "floodFill", {0, 0, 0x00FF00}).bytes() << false << QPoint(5, 5) << qc(kGreen);
+        QTest::newRow("moves with its clip") << Asm().getVar("c").str("_x").num(50).op(0x4F).bytes() << false << QPoint(55, 5) << qc(kRed);
+        QTest::newRow("gone with its clip") << call("c", "removeMovieClip", {}).bytes() << false << QPoint(5, 5) << qc(kWhite);
+        QTest::newRow("disposed") << call("b", "dispose", {}).bytes() << false << QPoint(5, 5) << qc(kWhite);
+        // Another object at its depth takes its place; another depth lies over or under it.
+        QTest::newRow("replaced") << Asm().num(5 - 16384).str("x").integer(2).getVar("c").str("createEmptyMovieClip").op(0x52).op(0x17).bytes()
+                                  << false << QPoint(5, 5) << qc(kWhite);
+        QTest::newRow("other bitmap above") << Asm().num(6 - 16384).getVar("g").integer(2).getVar("c").str("attachBitmap").op(0x52).op(0x17).bytes()
+                                            << false << QPoint(5, 5) << qc(kGreen);
+        QTest::newRow("other bitmap below") << Asm().num(4 - 16384).getVar("g").integer(2).getVar("c").str("attachBitmap").op(0x52).op(0x17).bytes()
+                                            << false << QPoint(5, 5) << qc(kRed);
+        // Smoothed, the colours mix where the two pixels meet; else the edge stays hard.
+        QTest::newRow("not smoothed") << QByteArray() << true << QPoint(10, 5) << qc(kBlue);
+        QTest::newRow("smoothed") << Asm().boolean(true).str("auto").num(5 - 16384).getVar("b").integer(4).getVar("c").str("attachBitmap").op(0x52).op(0x17).bytes()
+                                  << true << QPoint(10, 5) << QColor(128, 0, 127);
+    }
+
+    void attachedBitmapsShowTheirPixelsLive()
+    {
+        using avm1test::Asm;
+        QFETCH(QByteArray, after);
+        QFETCH(bool, antialias);
+        QFETCH(QPoint, at);
+        QFETCH(QColor, expected);
+        Asm a;
+        a.num(1).str("c").integer(2).getVar("_root").str("createEmptyMovieClip").op(0x52).op(0x17);
+        a.str("c").op(0x1C).str("_xscale").num(1000).op(0x4F);
+        a.str("c").op(0x1C).str("_yscale").num(1000).op(0x4F);
+        for (auto [name, w, colour] : {std::tuple{"b", 2, 0xFF0000}, std::tuple{"g", 1, 0x00FF00}})
+            a.str(name).num(colour).boolean(false).num(1).num(w).integer(4).getVar("flash").str("display").op(0x4E)
+                .str("BitmapData").op(0x53).op(0x1D);
+        a.num(0x0000FF).num(0).num(1).integer(3).getVar("b").str("setPixel").op(0x52).op(0x17);
+        a.num(5 - 16384).getVar("b").integer(2).getVar("c").str("attachBitmap").op(0x52).op(0x17);
+        const QByteArray code = a.bytes() + after + QByteArray(1, 0);
+        auto p = std::make_unique<swf::Player>();
+        p->setAntialiasing(antialias);
+        QVERIFY(p->loadBytes(movie({DoAction{std::vector<uint8_t>(code.begin(), code.end())}, ShowFrame{}})));
+        p->advance();
+        const QColor got = px(p->render(QSize(100, 100)), at.x(), at.y());
+        const int off = std::max({std::abs(got.red() - expected.red()), std::abs(got.green() - expected.green()),
+                                  std::abs(got.blue() - expected.blue())});
+        QVERIFY2(off <= 24, qPrintable(got.name()));
+    }
+
     void hostileMoviesFailCleanly()
     {
         // A sprite that places itself would nest without end; a bitmap declares more

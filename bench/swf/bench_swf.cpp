@@ -10,6 +10,10 @@
 //    size in the same run (the least any frame costs);
 //  - advancing and drawing every installed process movie from its start at 1920 x 1080
 //    antialiased, as a multiple of real time at 24 fps;
+//  - for the movies and the busiest cases, also as a multiple of the speed of the plain
+//    renderer (Player::setPlainDrawing: every shape filled through the painter's paths
+//    every frame), the two taking turns in the same run so that the machine's load
+//    cancels out; a summary line per group names the slowest with both figures.
 //  - drawing the corpus's filter cases at 1920 x 1080 antialiased, with their filters and
 //    again with the filters taken off in the same run: what the filters add.
 // KV_BENCH_RENDER_ONLY=1 leaves out parsing; KV_BENCH_CASES=regex draws only the corpus
@@ -26,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QGuiApplication>
 #include <QPainter>
@@ -253,6 +258,8 @@ Times bestTimes(int runs, F&& f)
 
 // Ten seconds of each installed movie: long enough to pass through its busy stretches.
 constexpr int kMovieFrames = 240;
+// Frames each renderer draws in its turn when the two are compared.
+constexpr int kTurnFrames = 8;
 
 } // namespace
 
@@ -352,39 +359,68 @@ render:
         else
             std::printf("installed movies from their start at 1920x1080 antialiased, best of %d runs of %d frames:\n",
                         movieRuns, kMovieFrames);
-        double worst = 1e300;
+        double worst = 1e300, worstPlain = 0;
+        QString worstName;
         for (const QString& name : files) {
             if (!movieFilter.match(name).hasMatch())
                 continue;
-            Run best;
+            // The renderer and the plain one play the movie side by side, taking turns a
+            // few frames at a time, so that whatever else loads the machine falls on both.
+            Run best, plain;
             for (int run = 0; run < movieRuns; ++run) {
-                Player player;
-                player.setAntialiasing(true);
-                if (!player.loadFile(movies.filePath(name)))
-                    break;
-                player.advance();
-                player.callLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("start"));
-                QImage target(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
-                QElapsedTimer t;
-                t.start();
-                const double cpu0 = cpuMs();
-                for (int i = 0; i < kMovieFrames; ++i) {
-                    player.advance();
-                    QPainter p(&target);
-                    player.render(p, target.size());
+                Player players[2];
+                bool loaded = true;
+                for (int k = 0; k < 2; ++k) {
+                    players[k].setAntialiasing(true);
+                    players[k].setPlainDrawing(k == 1);
+                    if (!players[k].loadFile(movies.filePath(name))) {
+                        loaded = false;
+                        break;
+                    }
+                    players[k].advance();
+                    players[k].callLabel(QStringLiteral("_root.caller_mc"), QStringLiteral("start"));
                 }
-                best.wallMs = std::min(best.wallMs, t.nsecsElapsed() / 1e6 / kMovieFrames);
-                best.cpuMs = std::min(best.cpuMs, (cpuMs() - cpu0) / kMovieFrames);
+                if (!loaded)
+                    break;
+                QImage target(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
+                double wall[2] = {0, 0}, cpu[2] = {0, 0};
+                for (int first = 0; first < kMovieFrames; first += kTurnFrames) {
+                    for (int k = 0; k < 2; ++k) {
+                        QElapsedTimer t;
+                        t.start();
+                        const double cpu0 = cpuMs();
+                        for (int i = first; i < std::min(kMovieFrames, first + kTurnFrames); ++i) {
+                            players[k].advance();
+                            QPainter p(&target);
+                            players[k].render(p, target.size());
+                        }
+                        wall[k] += t.nsecsElapsed() / 1e6;
+                        cpu[k] += cpuMs() - cpu0;
+                    }
+                }
+                best.wallMs = std::min(best.wallMs, wall[0] / kMovieFrames);
+                best.cpuMs = std::min(best.cpuMs, cpu[0] / kMovieFrames);
+                plain.wallMs = std::min(plain.wallMs, wall[1] / kMovieFrames);
+                plain.cpuMs = std::min(plain.cpuMs, cpu[1] / kMovieFrames);
             }
             if (best.cpuMs > 1e299)
                 continue;
-            worst = std::min(worst, budgetMs / best.cpuMs);
+            const double plainRatio = plain.cpuMs / best.cpuMs;
+            if (budgetMs / best.cpuMs < worst) {
+                worst = budgetMs / best.cpuMs;
+                worstPlain = plainRatio;
+                worstName = name;
+            }
             std::printf("  %-20s %6.2f ms per frame (advance + draw), %5.1fx real time at 24 fps "
-                        "(processor time %6.2f ms, %5.1fx)\n",
-                        qPrintable(name), best.wallMs, budgetMs / best.wallMs, best.cpuMs, budgetMs / best.cpuMs);
+                        "(processor time %6.2f ms, %5.1fx); plain renderer %6.2f ms: %4.1fx the plain renderer\n",
+                        qPrintable(name), best.wallMs, budgetMs / best.wallMs, best.cpuMs, budgetMs / best.cpuMs,
+                        plain.cpuMs, plainRatio);
         }
-        if (worst < 1e299)
+        if (worst < 1e299) {
             std::printf("  slowest installed movie by processor time: %.1fx real time\n", worst);
+            std::printf("summary: slowest installed movie %s: %.1fx real time at 24 fps, %.1fx the plain renderer\n",
+                        qPrintable(worstName), worst, worstPlain);
+        }
         if (moviesOnly)
             return 0;
     }
@@ -410,6 +446,7 @@ render:
         QString name;
     };
     std::vector<Case> cases;
+    QHash<QString, int> frameOf; // the frame each case's picture shows
     for (const QString& line : QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'))) {
         const QStringList cols = line.split(QLatin1Char('\t'));
         if (cols.size() < 3 || cols[1] != QLatin1String("visual") || !only.match(cols[0]).hasMatch())
@@ -426,6 +463,7 @@ render:
             player.render(p, hd);
         });
         cases.push_back({t.wall, t.cpu, cols[0]});
+        frameOf[cols[0]] = cols[2].toInt();
     }
     // Filter cases: drawn as they are, then with every filter taken off.
     {
@@ -477,9 +515,39 @@ render:
     std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.cpu > b.cpu; });
     std::printf("corpus picture cases at 1920x1080 antialiased, the five slowest of %zu (floor: clear + copy %.2f ms):\n",
                 cases.size(), floorMs);
-    for (size_t i = 0; i < std::min<size_t>(5, cases.size()); ++i)
+    // The slowest again, beside the plain renderer: each draws the case's frame in turn, so
+    // that both meet the same load; the best of each gives the ratio.
+    double worstCase = 1e300, worstCasePlain = 0;
+    QString worstCaseName;
+    for (size_t i = 0; i < std::min<size_t>(5, cases.size()); ++i) {
+        Player players[2];
+        for (int k = 0; k < 2; ++k) {
+            players[k].setPlainDrawing(k == 1);
+            players[k].loadFile(corpus + QLatin1Char('/') + cases[i].name + QStringLiteral("/test.swf"));
+            for (int f = 0, n = frameOf[cases[i].name]; f < n; ++f)
+                players[k].advance();
+        }
+        QImage target(hd, QImage::Format_ARGB32_Premultiplied);
+        double cpu[2] = {1e300, 1e300};
+        for (int turn = 0; turn < 4; ++turn)
+            for (int k = 0; k < 2; ++k)
+                cpu[k] = std::min(cpu[k], bestTimes(1, [&] {
+                    QPainter p(&target);
+                    players[k].render(p, hd);
+                }).cpu);
+        const double ratio = cpu[1] / std::max(cpu[0], 1e-6);
         std::printf("  %-45s %7.2f ms per frame, %6.1fx real time at 24 fps, %5.1fx the floor; processor %6.2f ms, "
-                    "%6.1fx real time\n", qPrintable(cases[i].name), cases[i].wall, budgetMs / cases[i].wall,
-                    cases[i].wall / floorMs, cases[i].cpu, budgetMs / cases[i].cpu);
+                    "%6.1fx real time; plain renderer %7.2f ms: %4.1fx the plain renderer\n", qPrintable(cases[i].name),
+                    cases[i].wall, budgetMs / cases[i].wall, cases[i].wall / floorMs, cases[i].cpu,
+                    budgetMs / cases[i].cpu, cpu[1], cpu[1] / std::max(cpu[0], 1e-6));
+        if (budgetMs / cases[i].cpu < worstCase) {
+            worstCase = budgetMs / cases[i].cpu;
+            worstCasePlain = ratio;
+            worstCaseName = cases[i].name;
+        }
+    }
+    if (worstCase < 1e299)
+        std::printf("summary: slowest busy corpus case %s: %.1fx real time at 24 fps, %.1fx the plain renderer\n",
+                    qPrintable(worstCaseName), worstCase, worstCasePlain);
     return 0;
 }

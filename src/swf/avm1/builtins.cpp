@@ -18,14 +18,6 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Value arg(const Args &a, int i) { return i < a.size() ? a[i] : Value(); }
 
-double toIntegerish(Vm &vm, const Value &v, double dflt)
-{
-    if (v.isUndefined())
-        return dflt;
-    const double d = vm.toNumber(v);
-    return std::isnan(d) ? 0 : std::trunc(d);
-}
-
 // A position or count argument: a 32-bit integer (wrapping), NaN as 0, `dflt` when absent.
 qint32 intArg(Vm &vm, const Value &v, qint32 dflt)
 {

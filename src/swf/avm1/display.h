@@ -6,9 +6,11 @@
 #include <QString>
 #include <QTransform>
 #include <QVector>
+#include <memory>
 
 namespace swf {
 class TextField;
+class PixelSource;
 }
 
 namespace swf::avm1 {
@@ -72,6 +74,10 @@ public:
     virtual bool isSymbol(const QString &exportName) const { (void)exportName; return false; }
     virtual DisplayNode *attachChild(const QString &exportName, const QString &name, int depth)
     { (void)exportName; (void)name; (void)depth; return nullptr; }
+    // A bitmap object at `depth` showing a script's pixels as they are at each drawing;
+    // snapping is "auto", "always" or "never". False when this is no timeline.
+    virtual bool attachBitmap(std::shared_ptr<swf::PixelSource> pixels, int depth, const QString &snapping, bool smoothing)
+    { (void)pixels; (void)depth; (void)snapping; (void)smoothing; return false; }
     // Only clips made by scripts (or moved to a script depth) can be removed.
     virtual bool removeByScript() { return false; }
     virtual bool swapDepths(int depth) { (void)depth; return false; }

@@ -3,6 +3,7 @@
 #include "swf/avm1/host.h"
 #include "swf/avm1/lib.h"
 #include "swf/avm1/vm.h"
+#include "swf/player/bitmap_object.h"
 #include "swf/player/button.h"
 #include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
@@ -232,6 +233,17 @@ public:
         const uint16_t id = m_clip->player().exportedCharacter(exportName);
         MovieClip *c = id ? m_clip->attachSprite(id, name, depth) : nullptr;
         return c ? m_engine.adapterFor(c) : nullptr;
+    }
+    bool attachBitmap(std::shared_ptr<PixelSource> pixels, int depth, const QString &snapping, bool smoothing) override
+    {
+        if (!object() || !m_clip || !pixels)
+            return false;
+        // Anything but the two other names snaps as "auto" does.
+        const auto snap = snapping == QLatin1String("always") ? BitmapObject::Snapping::Always
+                          : snapping == QLatin1String("never") ? BitmapObject::Snapping::Never
+                                                                : BitmapObject::Snapping::Auto;
+        m_clip->insertChild(depth, std::make_unique<BitmapObject>(m_clip->player(), std::move(pixels), snap, smoothing));
+        return true;
     }
     bool removeByScript() override { return m_clip && m_clip->removeMovieClip(); }
     QString staticText() const override

@@ -5,8 +5,11 @@
 // ... object argument is not what the method needs.
 #include "swf/avm1/lib.h"
 #include "swf/avm1/host.h"
+#include "swf/avm1/display.h"
+#include "swf/player/bitmap_object.h"
 
 #include <QImage>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -17,16 +20,65 @@ namespace swf::avm1::lib {
 
 namespace {
 
+struct Bitmap;
+
+// What bitmap objects on the stage read of a bitmap. It outlives the bitmap: when the
+// collector takes a bitmap no script can reach any more, its last pixels stay on show.
+struct ShownPixels : swf::PixelSource {
+    Bitmap *owner = nullptr;
+    int width = 0, height = 0;
+    std::vector<quint32> kept; // the pixels once the owner is gone
+    uint64_t lastVersion = 0;
+
+    QImage picture() const override;
+    uint64_t version() const override;
+};
+
 struct Bitmap : HostData {
     int width = 0;
     int height = 0;
     bool transparent = true;
     bool disposed = false;
     std::vector<quint32> pixels; // premultiplied ARGB, row by row
+    uint64_t version = 0;        // moves on with every call that may change the pixels
+    // Made when the bitmap is first shown on the stage; a copy of the bitmap is not shown.
+    struct Link {
+        std::shared_ptr<ShownPixels> p;
+        Link() = default;
+        Link(const Link &) {}
+        Link &operator=(const Link &) { return *this; }
+    } shown;
+
+    Bitmap() = default;
+    Bitmap(const Bitmap &) = default;
+    ~Bitmap() override
+    {
+        if (ShownPixels *s = shown.p.get()) {
+            s->owner = nullptr;
+            s->width = width;
+            s->height = height;
+            s->kept = std::move(pixels);
+            s->lastVersion = version + 1;
+        }
+    }
 
     quint32 &at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
+
+QImage ShownPixels::picture() const
+{
+    const std::vector<quint32> &p = owner ? owner->pixels : kept;
+    const int w = owner ? owner->width : width, h = owner ? owner->height : height;
+    if (p.empty() || size_t(w) * size_t(h) != p.size())
+        return {}; // disposed
+    return QImage(reinterpret_cast<const uchar *>(p.data()), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
+}
+
+uint64_t ShownPixels::version() const
+{
+    return owner ? owner->version : lastVersion;
+}
 
 // Colour to stored pixel: each channel times alpha, rounded.
 quint32 premultiply(quint32 argb)
@@ -233,6 +285,7 @@ void method(Vm &vm, Object *proto, const char *name, int required, Method fn)
         Bitmap *b = bitmapOf(t);
         if (!b || a.size() < required)
             return Value(-1.0);
+        ++b->version;
         return fn(vm, *b, t, a);
     });
 }
@@ -835,6 +888,25 @@ void installBitmap(Vm &vm)
         b.pixels.shrink_to_fit();
         return Value();
     });
+    // MovieClip.attachBitmap(bitmap, depth, pixelSnapping = "auto", smoothing = false): a
+    // bitmap object in the clip at that depth, showing the bitmap's pixels as they are at
+    // each frame. It replaces what stands at the depth and goes with the clip.
+    vm.clipProto->defineNative(vm, QStringLiteral("attachBitmap"), [](Vm &vm, Value t, const Args &a) {
+        DisplayNode *n = nodeOf(t);
+        Bitmap *b = a.size() >= 2 ? bitmapOf(a[0]) : nullptr;
+        if (!n || !b)
+            return Value();
+        const double d = vm.toNumber(a[1]);
+        const int depth = int(std::clamp<qint64>(qint64(toInt32(d)) + 16384, INT_MIN, INT_MAX));
+        if (!b->shown.p) {
+            b->shown.p = std::make_shared<ShownPixels>();
+            b->shown.p->owner = b;
+        }
+        n->attachBitmap(b->shown.p, depth, a.size() > 2 ? vm.toString(a[2]) : QStringLiteral("auto"),
+                        a.size() > 3 && vm.toBool(a[3]));
+        return Value();
+    });
+    vm.clipProto->setFlags(vm, QStringLiteral("attachBitmap"), 0, DontEnum);
     hideAll(vm, proto);
     for (const char *name : {"width", "height", "transparent", "rectangle"})
         proto->setFlags(vm, QString::fromLatin1(name), 0, DontEnum);

@@ -1,6 +1,7 @@
 #include "swf/format/reader.h"
 #include "swf/format/tag_codes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <zlib.h>
@@ -638,7 +639,12 @@ DefineFont readFont23(BitReader& in, int version)
             f.advances.push_back(in.s16());
         for (size_t i = 0; i < n; ++i)
             f.glyphBounds.push_back(readRect(in));
-        const size_t k = in.remaining() >= 2 ? in.u16() : 0;
+        // Some writers leave the count out, or state more pairs than they wrote: the pairs
+        // that are whole are kept and the font stays usable.
+        const size_t stated = in.remaining() >= 2 ? in.u16() : 0;
+        const size_t recordSize = wideCodes ? 6 : 4;
+        const size_t k = std::min(stated, in.remaining() / recordSize);
+        reserveBounded(f.kerning, k, in);
         for (size_t i = 0; i < k; ++i) {
             KerningRecord r;
             r.code1 = wideCodes ? in.u16() : in.u8();

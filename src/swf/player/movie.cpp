@@ -213,6 +213,11 @@ int FontCharacter::glyphForCode(uint16_t code) const
     return -1;
 }
 
+int FontCharacter::kerning(uint16_t left, uint16_t right) const
+{
+    return kerningPairs.value(quint32(left) << 16 | right, 0);
+}
+
 std::shared_ptr<Movie> Movie::load(const uint8_t* data, size_t size)
 {
     auto movie = std::make_shared<Movie>();
@@ -354,6 +359,12 @@ void Movie::define(const Tag& t)
         fc->unitsPerEm = f->version == 3 ? 20480 : 1024;
         for (const Shape& g : f->glyphs)
             fc->glyphs.push_back(glyphPath(g));
+        // A pair listed twice takes its first adjustment.
+        for (const KerningRecord& k : f->kerning) {
+            const quint32 key = quint32(k.code1) << 16 | k.code2;
+            if (!fc->kerningPairs.contains(key))
+                fc->kerningPairs.insert(key, k.adjustment);
+        }
         id = f->id;
         c = std::move(fc);
     } else if (const auto* fi = t.as<DefineFontInfo>()) {

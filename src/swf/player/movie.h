@@ -132,6 +132,10 @@ struct FontCharacter : Character {
     std::vector<uint16_t> codes;
     double unitsPerEm = 1024;          // 20480 for the third kind of font
     int glyphForCode(uint16_t code) const;
+    // How far (font units) the pen moves back (negative) or on after `left` when `right`
+    // follows, by the font's pair table; 0 for pairs it does not list.
+    int kerning(uint16_t left, uint16_t right) const;
+    QHash<quint32, int> kerningPairs; // left << 16 | right
 };
 
 class Movie {

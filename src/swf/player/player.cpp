@@ -606,6 +606,7 @@ void Player::render(QPainter& painter, const QSize& size)
         if (!m_shapeCache)
             m_shapeCache = std::make_unique<ShapeCache>();
         Renderer r(painter, *this, m_antialias, m_shapeCache.get());
+        r.setPlain(m_plainDrawing);
         r.drawClip(*m_root, stageToDevice(size), ColorTransform{});
     }
     painter.restore();

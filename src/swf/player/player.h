@@ -196,6 +196,16 @@ public:
         m_antialias = on;
         markDirty();
     }
+    // Plain drawing: every shape filled through the painter's paths on every frame, no
+    // pictures kept from frame to frame and no own filler, as the renderer first drew. The
+    // benchmark draws with it beside the normal renderer in the same run, so that its
+    // figures say how much faster the renderer is, whatever the machine's load.
+    bool plainDrawing() const { return m_plainDrawing; }
+    void setPlainDrawing(bool on)
+    {
+        m_plainDrawing = on;
+        markDirty();
+    }
 
     // Internals shared with the display objects.
     uint64_t nextInstanceId() { return ++m_lastId; }
@@ -256,6 +266,7 @@ private:
     bool m_dirty = true;
     uint64_t m_changes = 0;
     bool m_antialias = true;
+    bool m_plainDrawing = false;
     int m_ticks = 0;
     int m_scriptDepth = 0;
     uint64_t m_lastId = 0;

@@ -857,6 +857,8 @@ QFont fontFor(const TextFormat& f)
     font.setPixelSize(std::max(1, int(std::lround(f.size.value_or(12)))));
     font.setBold(f.bold.value_or(false));
     font.setItalic(f.italic.value_or(false));
+    // The font engine's pair kerning only where the format asks for it.
+    font.setKerning(f.kerning.value_or(false));
     return font;
 }
 // A device font's characters advance by whole pixels. Letter spacing that would leave a
@@ -866,6 +868,14 @@ double deviceAdvance(const QFontMetricsF& fm, QChar c, double spacing)
     const double own = std::floor(fm.horizontalAdvance(c) + 0.5);
     return own + spacing > 0 ? own + spacing : own;
 }
+// What the font engine moves the pen by between two characters of a kerning font, beyond
+// their own advances, in whole pixels as device advances are.
+double devicePairKerning(const QFontMetricsF& fm, QChar left, QChar right)
+{
+    QString pair(left);
+    pair += right;
+    return std::round(fm.horizontalAdvance(pair) - fm.horizontalAdvance(left) - fm.horizontalAdvance(right));
+}
 // What layout needs of a face: how far each character advances and how high a line
 // stands, in pixels at the format's size.
 class FaceMetrics {
@@ -874,7 +884,8 @@ public:
     // its characters take no room (missing).
     FaceMetrics(const TextFormat& f, const FontCharacter* embedded, bool missing = false)
         : m_font(embedded && embedded->def && embedded->def->hasLayout ? embedded : nullptr), m_missing(missing),
-          m_size(f.size.value_or(12)), m_spacing(f.letterSpacing.value_or(0)), m_fm(fontFor(f))
+          m_size(f.size.value_or(12)), m_spacing(f.letterSpacing.value_or(0)), m_kerning(f.kerning.value_or(false)),
+          m_fm(fontFor(f))
     {
     }
     double advance(QChar c) const
@@ -888,6 +899,24 @@ public:
         }
         return deviceAdvance(m_fm, c, m_spacing);
     }
+    // The pen's move (pixels) between `left` and `right` when the format kerns: the
+    // embedded font's pair table, or what the font engine sets between the two, kept to
+    // whole pixels as device advances are.
+    double kerning(QChar left, QChar right) const
+    {
+        if (!m_kerning || m_missing || left.isNull() || right.isNull())
+            return 0;
+        if (m_font) {
+            if (m_font->kerningPairs.isEmpty())
+                return 0;
+            return twips(m_font->kerning(left.unicode(), right.unicode()));
+        }
+        const quint32 key = quint32(left.unicode()) << 16 | right.unicode();
+        auto it = m_devicePairs.constFind(key);
+        if (it == m_devicePairs.cend())
+            it = m_devicePairs.insert(key, devicePairKerning(m_fm, left, right));
+        return *it;
+    }
     double ascent() const { return m_missing ? 0 : m_font ? twips(m_font->def->ascent) : m_fm.ascent(); }
     double descent() const { return m_missing ? 0 : m_font ? twips(m_font->def->descent) : m_fm.descent(); }
 
@@ -897,7 +926,9 @@ private:
     const FontCharacter* m_font;
     bool m_missing;
     double m_size, m_spacing;
+    bool m_kerning;
     QFontMetricsF m_fm;
+    mutable QHash<quint32, double> m_devicePairs;
 };
 
 } // namespace
@@ -950,9 +981,17 @@ QVector<TextField::Line> TextField::layout() const
     // How far character i moves the pen standing at x (from the line's start). A tab draws
     // nothing and moves to the next stop: the paragraph's own stops when it has some (past
     // the last one a tab stays where it is), else a stop every 32 pixels.
-    auto advanceAt = [&](int i, double x) -> double {
-        if (m_text[i] != u'\t')
-            return metrics(m_formats[i]).advance(m_text[i]);
+    // A kerning format moves a character by the pair it makes with the one before it on the
+    // line, when both are set in that format.
+    auto advanceAt = [&](int i, double x, int lineStart) -> double {
+        if (m_text[i] != u'\t') {
+            const FaceMetrics& m = metrics(m_formats[i]);
+            double a = m.advance(m_text[i]);
+            if (i > lineStart && m_formats[i].kerning.value_or(false) && m_text[i - 1] != u'\t'
+                && m_text[i - 1] != u'\r' && m_formats[i - 1] == m_formats[i])
+                a += m.kerning(m_text[i - 1], m_text[i]);
+            return a;
+        }
         const auto& stops = m_formats[i].tabStops;
         if (stops && !stops->isEmpty()) {
             for (double s : *stops)
@@ -968,7 +1007,7 @@ QVector<TextField::Line> TextField::layout() const
         for (int i = b; i < e; ++i) {
             if (m_text[i] == u'\r')
                 continue;
-            w += advanceAt(i, w);
+            w += advanceAt(i, w, b);
         }
         return w;
     };
@@ -1006,7 +1045,7 @@ QVector<TextField::Line> TextField::layout() const
                 double w = 0;
                 int i = b, lastSpace = -1;
                 for (; i < end; ++i) {
-                    w += advanceAt(i, w);
+                    w += advanceAt(i, w, b);
                     if (m_text[i] == u' ')
                         lastSpace = i;
                     else if (w > avail && i > b)
@@ -1117,10 +1156,22 @@ TextField::Extent TextField::measure(const QString& text, const TextFormat& form
     QFontMetricsF fm(fontFor(format));
     Extent e{0, 0, std::round(fm.ascent()), std::round(fm.descent())};
     const double spacing = format.letterSpacing.value_or(0);
+    const bool kerning = format.kerning.value_or(false);
+    QHash<quint32, double> pairs;
+    // Kerning within a word; the pairs a word makes with the spaces around it are left out.
+    auto kern = [&](QChar left, QChar right) -> double {
+        if (!kerning)
+            return 0;
+        const quint32 key = quint32(left.unicode()) << 16 | right.unicode();
+        auto it = pairs.constFind(key);
+        if (it == pairs.cend())
+            it = pairs.insert(key, devicePairKerning(fm, left, right));
+        return *it;
+    };
     auto widthOf = [&](const QString& s) {
         double w = 0;
-        for (QChar c : s)
-            w += deviceAdvance(fm, c, spacing);
+        for (qsizetype i = 0; i < s.size(); ++i)
+            w += deviceAdvance(fm, s[i], spacing) + (i > 0 ? kern(s[i - 1], s[i]) : 0);
         return w;
     };
     const double avail = wrapWidth - 4;
@@ -1155,13 +1206,15 @@ TextField::Extent TextField::measure(const QString& text, const TextFormat& form
             if (wordWidth > avail) {
                 double w = 0;
                 for (qsizetype i = 0; i < word.size(); ++i) {
-                    const double a = deviceAdvance(fm, word[i], spacing);
+                    const double own = deviceAdvance(fm, word[i], spacing);
+                    const double a = own + (i > from ? kern(word[i - 1], word[i]) : 0);
                     if (i > from && w + a > avail) {
                         endLine(w);
                         from = i;
-                        w = 0;
+                        w = own;
+                    } else {
+                        w += a;
                     }
-                    w += a;
                 }
                 wordWidth = w;
             }

@@ -1,4 +1,5 @@
 #include "swf/render/damage.h"
+#include "swf/player/bitmap_object.h"
 #include "swf/player/button.h"
 #include "swf/player/movie_clip.h"
 #include "swf/player/player.h"
@@ -179,6 +180,11 @@ void DamageTracker::walkObject(Player& player, const DisplayObject& o, const QTr
         h.add(world);
         h.add(cx);
         h.add(uint64_t(o.ratio()));
+        if (const auto* bitmap = dynamic_cast<const BitmapObject*>(&o)) {
+            // A script changes the pixels without telling the display list.
+            m_readsVariables = true;
+            h.add(bitmap->source().version());
+        }
         if (o.kind() == DisplayObject::Kind::EditText) {
             const auto& field = static_cast<const TextField&>(o);
             if (!field.variableName().isEmpty())

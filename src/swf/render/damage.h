@@ -52,7 +52,8 @@ private:
     // walk looks at has changed, so the walk is skipped.
     uint64_t m_changes = 0;
     // A field showing a script variable reads it anew every time, and scripts change
-    // variables without telling the display tree: with one on show, every look walks.
+    // variables (and the pixels of bitmaps they show) without telling the display tree:
+    // with one on show, every look walks.
     mutable bool m_readsVariables = false;
     QSize m_size;
     QColor m_background;

@@ -1,4 +1,5 @@
 #include "swf/render/renderer.h"
+#include "swf/player/bitmap_object.h"
 #include "swf/player/button.h"
 #include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
@@ -671,8 +672,22 @@ void Renderer::drawContent(const DisplayObject& o, const QTransform& world, cons
     case DisplayObject::Kind::Bitmap:
         if (c)
             drawBitmap(static_cast<const BitmapCharacter*>(c)->image, QTransform::fromScale(20, 20) * world, cx, true);
+        else if (const auto* b = dynamic_cast<const BitmapObject*>(&o))
+            drawScriptBitmap(*b, world, cx);
         break;
     }
+}
+
+void Renderer::drawScriptBitmap(const BitmapObject& b, const QTransform& world, const ColorTransform& cx)
+{
+    QTransform m = QTransform::fromScale(20, 20) * world;
+    // Snapping moves the picture onto whole device pixels so that it is copied rather
+    // than resampled; a turned or skewed picture cannot be snapped.
+    const bool upright = qFuzzyIsNull(m.m12()) && qFuzzyIsNull(m.m21());
+    const bool ownSize = upright && qFuzzyCompare(m.m11(), 1.0) && qFuzzyCompare(m.m22(), 1.0);
+    if (b.snapping() == BitmapObject::Snapping::Always ? upright : b.snapping() == BitmapObject::Snapping::Auto && ownSize)
+        m = QTransform(m.m11(), 0, 0, m.m22(), std::round(m.dx()), std::round(m.dy()));
+    drawBitmap(b.source().picture(), m, cx, b.smoothing());
 }
 
 QRectF Renderer::contentBounds(const DisplayObject& o, const QTransform& world, bool tight) const
@@ -793,6 +808,7 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
     {
         QPainter p(&picture);
         Renderer inner(p, m_player, m_aa);
+        inner.m_plain = m_plain;
         inner.m_stageScale = m_stageScale;
         inner.m_inLayer = true;
         inner.m_visible = QRectF(QPointF(0, 0), QSizeF(rect.size())) & m_visible.translated(-rect.topLeft()).adjusted(-reach, -reach, reach, reach);
@@ -849,6 +865,13 @@ std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
         }
         break;
     }
+    case DisplayObject::Kind::Bitmap:
+        // A script's pixels change without the display list knowing.
+        if (const auto* b = dynamic_cast<const BitmapObject*>(&o)) {
+            h.add(b->source().version());
+            h.add(uint64_t(b->smoothing()) << 2 | uint64_t(b->snapping()));
+        }
+        break;
     default:
         break;
     }
@@ -1212,7 +1235,7 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
             }
             // The painter fills simple outlines faster (whole runs at once); outlines of many
             // edges cost it far more than the own filler (see coverage.h).
-            if (m_aa && f.style.type == FillStyle::Solid && f.path.elementCount() > kManyEdges
+            if (!m_plain && m_aa && f.style.type == FillStyle::Solid && f.path.elementCount() > kManyEdges
                 && m_p.compositionMode() == QPainter::CompositionMode_SourceOver) {
                 QPainterPath onDevice = world.map(f.path);
                 onDevice.setFillRule(f.path.fillRule());
@@ -1257,7 +1280,7 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
                 pen.setMiterLimit(std::max(1.0, s.miterLimit / 256.0));
             // Solid antialiased lines of many edges are filled as the area they cover (see
             // coverage.h); a few straight edges the painter strokes as fast.
-            const bool ownFill = m_aa && !s.fill && l.path.elementCount() > kManyEdges / 3
+            const bool ownFill = !m_plain && m_aa && !s.fill && l.path.elementCount() > kManyEdges / 3
                                  && m_p.compositionMode() == QPainter::CompositionMode_SourceOver;
             const QRect visible = m_visible.toAlignedRect();
             if (fixedWidth) {
@@ -1329,6 +1352,16 @@ void Renderer::drawStaticText(const DisplayObject& o, const QTransform& world, c
     }
 }
 
+namespace {
+// The field draws its text in one face, so the format of its first character (of the text
+// yet to be typed when there is none) decides whether pairs are kerned.
+bool fieldKerns(const TextField& field)
+{
+    const TextFormat f = field.text().isEmpty() ? field.newTextFormat() : field.format(0, 1);
+    return f.kerning.value_or(false);
+}
+} // namespace
+
 void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
 {
     // The field's own settings: scripts change them, and fields they make have no character.
@@ -1355,7 +1388,7 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
     if (d.useOutlines && d.fontId && m_player.movie() && !editing) {
         const auto* f = m_player.movie()->characterAs<FontCharacter>(*d.fontId);
         if (f && !f->glyphs.empty()) {
-            drawOutlinedText(*f, d, text, field.textColor(), world, cx);
+            drawOutlinedText(*f, d, text, field.textColor(), world, cx, fieldKerns(field));
             return;
         }
     }
@@ -1373,6 +1406,8 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
     font.setPixelSize(std::max(1, int(std::lround(d.fontHeight / 20.0))));
     font.setBold(bold);
     font.setItalic(italic);
+    // As the field measures its text: the font engine's pairs only for a kerning format.
+    font.setKerning(fieldKerns(field));
     const QColor color = applyColorTransform(field.textColor(), cx);
     // A two-pixel gutter surrounds the text inside the field.
     const QRectF inner = box.adjusted(2 + d.leftMargin / 20.0 + d.indent / 20.0, 2, -2 - d.rightMargin / 20.0, -2);
@@ -1448,7 +1483,7 @@ QString Renderer::shownText(Player& player, const DisplayObject& o)
 }
 
 void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText& d, const QString& source,
-                                const Rgba& fieldColor, const QTransform& world, const ColorTransform& cx,
+                                const Rgba& fieldColor, const QTransform& world, const ColorTransform& cx, bool kerning,
                                 QPainterPath* outlines)
 {
     double sizePx = d.fontHeight / 20.0;
@@ -1468,10 +1503,15 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
             return def->advances[size_t(glyph)] * scale;
         return glyph >= 0 ? font.glyphs[size_t(glyph)].boundingRect().right() * scale : height / 3;
     };
+    // The pen's move between two characters by the font's pair table, when the field kerns.
+    const bool kerns = kerning && !font.kerningPairs.isEmpty();
+    auto kern = [&](const QString& s, qsizetype i) -> double {
+        return kerns && i > 0 ? font.kerning(s[i - 1].unicode(), s[i].unicode()) * scale : 0;
+    };
     auto widthOf = [&](const QString& s) {
         double w = 0;
-        for (QChar ch : s)
-            w += advance(font.glyphForCode(ch.unicode()));
+        for (qsizetype i = 0; i < s.size(); ++i)
+            w += advance(font.glyphForCode(s[i].unicode())) + kern(s, i);
         return w;
     };
     // A line fits when its ink does: the last glyph's room after its outline may overhang.
@@ -1516,8 +1556,9 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
             x = right - w;
         else if (d.align == 2)
             x = left + (right - left - w) / 2;
-        for (QChar ch : line) {
-            const int g = font.glyphForCode(ch.unicode());
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const int g = font.glyphForCode(line[i].unicode());
+            x += kern(line, i);
             if (g >= 0 && outlines) {
                 outlines->addPath((QTransform(scale, 0, 0, scale, x, y) * world).map(font.glyphs[size_t(g)]));
             } else if (g >= 0) {
@@ -1638,7 +1679,8 @@ QPainterPath Renderer::ownCoverage(const DisplayObject& o, const QTransform& wor
         const auto* f = d.useOutlines && d.fontId && m_player.movie() ? m_player.movie()->characterAs<FontCharacter>(*d.fontId)
                                                                        : nullptr;
         if (f && !f->glyphs.empty() && !d.password) {
-            drawOutlinedText(*f, d, shownText(m_player, o), field.textColor(), world, ColorTransform(), &out);
+            drawOutlinedText(*f, d, shownText(m_player, o), field.textColor(), world, ColorTransform(), fieldKerns(field),
+                             &out);
             break;
         }
         QPainterPath r;

@@ -80,6 +80,14 @@ private:
 class Renderer {
 public:
     Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache* cache = nullptr);
+    // Draws without the cache and fills every path through the painter (see
+    // Player::setPlainDrawing): the benchmark's measure of what the shortcuts save.
+    void setPlain(bool on)
+    {
+        m_plain = on;
+        if (on)
+            m_cache = nullptr;
+    }
 
     // `world` maps the clip's parent coordinates (twips) to the device.
     void drawClip(const MovieClip& clip, const QTransform& world, const ColorTransform& cx);
@@ -163,9 +171,10 @@ private:
     void drawEditText(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     // With `outlines`, the glyphs are added to it on the device instead of being painted.
     void drawOutlinedText(const struct FontCharacter& font, const struct DefineEditText& d, const QString& text,
-                          const Rgba& color, const QTransform& world, const ColorTransform& cx,
+                          const Rgba& color, const QTransform& world, const ColorTransform& cx, bool kerning,
                           QPainterPath* outlines = nullptr);
     void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
+    void drawScriptBitmap(const class BitmapObject& b, const QTransform& world, const ColorTransform& cx);
 
     QPainter& m_p;
     Player& m_player;
@@ -176,6 +185,7 @@ private:
     QRectF m_visible;
     // Drawing into a group's own picture, where alpha and erase have something to act on.
     bool m_inLayer = false;
+    bool m_plain = false;
 };
 
 QColor applyColorTransform(const Rgba& c, const ColorTransform& cx);
