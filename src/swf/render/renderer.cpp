@@ -461,7 +461,7 @@ bool Renderer::maskLayerPays(const std::vector<const QPainterPath*>& masks, cons
     // while the masks hold still. Plain rectangles and drawings without antialiasing clip
     // cheaply as they are. The picture costs memory in proportion to its area, so a print
     // at printer resolution keeps the clip.
-    if (!m_aa || area.width() * area.height() > 16.0 * 1024 * 1024)
+    if (m_plain || !m_aa || area.width() * area.height() > 16.0 * 1024 * 1024)
         return false;
     const double far = 1e7;
     bool anyComplex = false;
@@ -488,6 +488,7 @@ void Renderer::beginMaskLayer(MaskLayer& layer, const QRectF& area)
     inner.m_targetArea = m_targetArea;
     inner.m_cache = m_cache;
     inner.m_inLayer = m_inLayer;
+    inner.m_plain = m_plain;
     inner.m_visible = area.translated(-layer.rect.topLeft()) & QRectF(QPointF(0, 0), QSizeF(layer.rect.size()));
 }
 
