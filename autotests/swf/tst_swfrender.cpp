@@ -424,6 +424,33 @@ private slots:
         QCOMPARE(at(turned, 90, 60), qRgb(200, 100, 50));
     }
 
+    // The same for an object a script masked: its kept picture follows the object.
+    void keptScriptMaskedPicturesFollowTheObject()
+    {
+        DefineShape tri = rect(1, 0, 0, 100, 100, kTop);
+        tri.shape.records = {moveTo(0, 0, std::nullopt, 1u), lineBy(2000, 0), lineBy(-2000, 2000), lineBy(0, -2000)};
+        auto player = load(movie({tri, rect(2, 20, 20, 40, 40, kBackdrop), place(1, 1), place(2, 2), ShowFrame{}}), true);
+        QVERIFY(player);
+        DisplayObject* shown = player->root()->childAtDepth(2);
+        shown->setScriptMask(player->root()->childAtDepth(1));
+        for (int i = 0; i < 4; ++i) {
+            const QImage img = player->render(QSize(100, 100));
+            QCOMPARE(at(img, 30, 30), qRgb(200, 100, 50));
+            QCOMPARE(at(img, 10, 10), qRgb(255, 255, 255));
+        }
+        shown->setMatrix(QTransform::fromTranslate(-300, -300));
+        QImage img = player->render(QSize(100, 100));
+        QCOMPARE(at(img, 10, 10), qRgb(200, 100, 50));
+        QCOMPARE(at(img, 30, 30), qRgb(255, 255, 255));
+        for (int i = 0; i < 3; ++i)
+            player->render(QSize(100, 100));
+        ColorTransform red;
+        red.gMul = red.bMul = 0;
+        shown->setColorTransform(red);
+        img = player->render(QSize(100, 100));
+        QCOMPARE(at(img, 10, 10), qRgb(200, 0, 0));
+    }
+
     // Masks in effect together show only where every one of them covers.
     void nestedMasksShowWhereAllCover_data()
     {

@@ -771,8 +771,10 @@ void cutByCoverage(QImage& picture, const QImage& coverage)
     for (int y = 0; y < size.height(); ++y) {
         auto* s = reinterpret_cast<QRgb*>(picture.scanLine(y));
         const uchar* c = coverage.constScanLine(y);
+        // Most of a mask is wholly in or wholly out; only its edges scale.
         for (int x = 0; x < size.width(); ++x)
-            s[x] = byteTimes(s[x], c[x]);
+            if (c[x] != 255)
+                s[x] = c[x] ? byteTimes(s[x], c[x]) : 0;
     }
 }
 

@@ -393,6 +393,35 @@ std::optional<ShapeCache::Key> Renderer::runKey(std::map<int, std::unique_ptr<Di
                            q(world.dx()), q(world.dy()), 3, cx, h.h};
 }
 
+std::optional<ShapeCache::Key> Renderer::maskedKey(const DisplayObject& o, const QTransform& parentWorld,
+                                                   const ColorTransform& parentCx, const QPainterPath& mask,
+                                                   const QRectF& area) const
+{
+    if (!m_cache)
+        return std::nullopt;
+    const auto content = contentSignature(o);
+    if (!content)
+        return std::nullopt;
+    SignatureHasher h;
+    h.add(*content);
+    h.add(uint64_t(o.isVisible()));
+    const QTransform& m = o.matrix();
+    for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
+        h.add(v);
+    const ColorTransform& k = o.colorTransform();
+    for (double v : {k.rMul, k.gMul, k.bMul, k.aMul, k.rAdd, k.gAdd, k.bAdd, k.aAdd})
+        h.add(v);
+    if (const auto& sr = o.scrollRect())
+        for (double v : {sr->x(), sr->y(), sr->width(), sr->height()})
+            h.add(v);
+    h.add(maskSignature({&mask}));
+    for (double v : {area.left(), area.top(), area.right(), area.bottom(), m_stageScale})
+        h.add(v);
+    auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
+    return ShapeCache::Key{&o, q(parentWorld.m11()), q(parentWorld.m12()), q(parentWorld.m21()), q(parentWorld.m22()),
+                           q(parentWorld.dx()), q(parentWorld.dy()), 4, parentCx, h.h};
+}
+
 uint64_t Renderer::maskSignature(const std::vector<const QPainterPath*>& masks)
 {
     SignatureHasher h;
@@ -569,6 +598,16 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
         m_visible &= path.controlPointRect().adjusted(-1, -1, 1, 1);
         if (!m_visible.isEmpty() && drawsAlone(o) && maskLayerPays({&path}, m_visible)) {
             MaskLayer layer;
+            layer.key = maskedKey(o, parentWorld, parentCx, path, m_visible);
+            if (layer.key)
+                if (const ShapeCache::Entry* e = m_cache->find(*layer.key)) {
+                    m_p.save();
+                    m_p.resetTransform();
+                    m_p.drawImage(e->offset, e->image);
+                    m_p.restore();
+                    m_visible = saved;
+                    return;
+                }
             beginMaskLayer(layer, m_visible);
             layer.inner->drawUnmasked(o, parentWorld * QTransform::fromTranslate(-layer.rect.left(), -layer.rect.top()),
                                       parentCx);

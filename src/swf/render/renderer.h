@@ -145,6 +145,10 @@ private:
                                           std::map<int, std::unique_ptr<DisplayObject>>::const_iterator to,
                                           const QTransform& world, const ColorTransform& cx,
                                           const std::vector<const QPainterPath*>& masks, const QRectF& area) const;
+    // The same for an object a script masked.
+    std::optional<ShapeCache::Key> maskedKey(const DisplayObject& o, const QTransform& parentWorld,
+                                             const ColorTransform& parentCx, const QPainterPath& mask,
+                                             const QRectF& area) const;
     static uint64_t maskSignature(const std::vector<const QPainterPath*>& masks);
     // Whether masks of these shapes over `area` are better drawn through a picture than
     // through the painter's clip.
