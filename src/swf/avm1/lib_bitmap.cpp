@@ -906,7 +906,7 @@ void installBitmap(Vm &vm)
                         a.size() > 3 && vm.toBool(a[3]));
         return Value();
     });
-    vm.clipProto->setFlags(vm, QStringLiteral("attachBitmap"), 0, DontEnum);
+    vm.clipProto->setFlags(vm, QStringLiteral("attachBitmap"), DontEnum, 0);
     hideAll(vm, proto);
     for (const char *name : {"width", "height", "transparent", "rectangle"})
         proto->setFlags(vm, QString::fromLatin1(name), 0, DontEnum);
