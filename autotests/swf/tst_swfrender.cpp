@@ -393,16 +393,17 @@ private slots:
         QCOMPARE(kept->render(QSize(100, 100)), want);
     }
 
-    // Subtract and invert are written straight into a plain picture; the values must be
-    // those of the painter's compositing, which a clipped painter still goes through, for
-    // see-through objects over see-through pixels too.
-    void subtractAndInvertMatchThePainter_data()
+    // Subtract, invert and hard light are written straight into a plain picture; the values
+    // must be those of the painter's compositing, which a clipped painter still goes through,
+    // for see-through objects over see-through pixels too.
+    void directBlendsMatchThePainter_data()
     {
         QTest::addColumn<int>("mode");
         QTest::newRow("subtract") << 9;
         QTest::newRow("invert") << 10;
+        QTest::newRow("hardlight") << 14;
     }
-    void subtractAndInvertMatchThePainter()
+    void directBlendsMatchThePainter()
     {
         QFETCH(int, mode);
         uint32_t seed = 7;
@@ -427,6 +428,92 @@ private slots:
         }
         QVERIFY(direct != below);
         QCOMPARE(direct, painted);
+    }
+
+    // Antialiased masks of any shape but a plain rectangle cut a picture of what they show,
+    // and both the masks' coverage and the cut picture are kept from frame to frame: once
+    // what the mask shows moves, or the mask turns over, the picture follows.
+    void keptMasksFollowTheirMaskAndContent()
+    {
+        DefineShape tri = rect(1, 0, 0, 100, 100, kTop);
+        tri.shape.records = {moveTo(0, 0, std::nullopt, 1u), lineBy(2000, 0), lineBy(-2000, 2000), lineBy(0, -2000)};
+        PlaceObject mask = place(1, 1);
+        mask.clipDepth = 3;
+        const QByteArray bytes = movie({tri, rect(2, 0, 0, 100, 100, kBackdrop), rect(3, 20, 20, 40, 40, kTop), mask,
+                                        place(2, 2), place(3, 3), ShowFrame{}});
+        auto kept = load(bytes, true);
+        QVERIFY(kept);
+        const QImage before = kept->render(QSize(100, 100));
+        QCOMPARE(at(before, 10, 60), qRgb(200, 100, 50));
+        QCOMPARE(at(before, 30, 30), qRgb(100, 150, 200));
+        QCOMPARE(at(before, 90, 60), qRgb(255, 255, 255));
+        // The edge is antialiased: halfway along the diagonal a pixel is half covered.
+        QVERIFY(near(at(before, 50, 49), qRgb(228, 178, 153), 30));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(kept->render(QSize(100, 100)), before);
+        kept->root()->displayList().at(3)->setMatrix(QTransform::fromTranslate(400, 0));
+        const QImage moved = kept->render(QSize(100, 100));
+        QCOMPARE(at(moved, 30, 30), qRgb(200, 100, 50));
+        QCOMPARE(at(moved, 50, 30), qRgb(100, 150, 200));
+        for (int i = 0; i < 3; ++i)
+            kept->render(QSize(100, 100));
+        kept->root()->displayList().at(1)->setMatrix(QTransform(-1, 0, 0, 1, 2000, 0));
+        const QImage turned = kept->render(QSize(100, 100));
+        QCOMPARE(at(turned, 10, 60), qRgb(255, 255, 255));
+        QCOMPARE(at(turned, 90, 60), qRgb(200, 100, 50));
+    }
+
+    // The same for an object a script masked: its kept picture follows the object.
+    void keptScriptMaskedPicturesFollowTheObject()
+    {
+        DefineShape tri = rect(1, 0, 0, 100, 100, kTop);
+        tri.shape.records = {moveTo(0, 0, std::nullopt, 1u), lineBy(2000, 0), lineBy(-2000, 2000), lineBy(0, -2000)};
+        auto player = load(movie({tri, rect(2, 20, 20, 40, 40, kBackdrop), place(1, 1), place(2, 2), ShowFrame{}}), true);
+        QVERIFY(player);
+        DisplayObject* shown = player->root()->childAtDepth(2);
+        shown->setScriptMask(player->root()->childAtDepth(1));
+        for (int i = 0; i < 4; ++i) {
+            const QImage img = player->render(QSize(100, 100));
+            QCOMPARE(at(img, 30, 30), qRgb(200, 100, 50));
+            QCOMPARE(at(img, 10, 10), qRgb(255, 255, 255));
+        }
+        shown->setMatrix(QTransform::fromTranslate(-300, -300));
+        QImage img = player->render(QSize(100, 100));
+        QCOMPARE(at(img, 10, 10), qRgb(200, 100, 50));
+        QCOMPARE(at(img, 30, 30), qRgb(255, 255, 255));
+        for (int i = 0; i < 3; ++i)
+            player->render(QSize(100, 100));
+        ColorTransform red;
+        red.gMul = red.bMul = 0;
+        shown->setColorTransform(red);
+        img = player->render(QSize(100, 100));
+        QCOMPARE(at(img, 10, 10), qRgb(200, 0, 0));
+    }
+
+    // Masks in effect together show only where every one of them covers.
+    void nestedMasksShowWhereAllCover_data()
+    {
+        QTest::addColumn<bool>("antialias");
+        QTest::newRow("antialiased") << true;
+        QTest::newRow("aliased") << false;
+    }
+    void nestedMasksShowWhereAllCover()
+    {
+        QFETCH(bool, antialias);
+        DefineShape tri = rect(1, 0, 0, 100, 100, kTop);
+        tri.shape.records = {moveTo(0, 0, std::nullopt, 1u), lineBy(2000, 0), lineBy(-2000, 2000), lineBy(0, -2000)};
+        PlaceObject outer = place(1, 1), inner = place(2, 2);
+        outer.clipDepth = inner.clipDepth = 4;
+        const QByteArray bytes = movie({tri, rect(2, 50, 0, 100, 100, kTop), rect(3, 0, 0, 100, 100, kBackdrop), outer,
+                                        inner, place(3, 3), ShowFrame{}});
+        auto player = load(bytes, antialias);
+        QVERIFY(player);
+        for (int i = 0; i < 3; ++i) {
+            const QImage img = player->render(QSize(100, 100));
+            QCOMPARE(at(img, 60, 20), qRgb(200, 100, 50));
+            QCOMPARE(at(img, 20, 20), qRgb(255, 255, 255));
+            QCOMPARE(at(img, 60, 60), qRgb(255, 255, 255));
+        }
     }
 
     // An opaque background fills the bounds of everything the clip holds, below it, in the

@@ -357,19 +357,29 @@ bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QCo
 std::vector<uint8_t> CoverageFiller::coverage(const QPainterPath& path, const QRect& area)
 {
     std::vector<uint8_t> out(size_t(std::max(0, area.width())) * size_t(std::max(0, area.height())), 0);
-    if (area.isEmpty())
-        return out;
-    m_area = area;
-    if (!accumulate(path))
-        return out;
-    sweep(path.fillRule() == Qt::OddEvenFill, [&](int y, int x, const uint8_t* levels, int n, int same) {
-        uint8_t* row = out.data() + size_t(y) * size_t(area.width());
-        if (!levels)
-            std::fill(row + x, row + x + n, uint8_t(same));
-        else
-            std::copy(levels, levels + n, row + x);
-    });
+    if (!area.isEmpty())
+        coverageInto(path, area, out.data(), area.width());
     return out;
+}
+
+void CoverageFiller::coverageInto(const QPainterPath& path, const QRect& area, uint8_t* out, qsizetype bytesPerLine)
+{
+    if (area.isEmpty() || path.isEmpty())
+        return;
+    const bool oddEven = path.fillRule() == Qt::OddEvenFill;
+    const int bandRows = int(std::max<qint64>(1, kMaxPixels / area.width()));
+    for (int top = 0; top < area.height(); top += bandRows) {
+        m_area = QRect(area.left(), area.top() + top, area.width(), std::min(bandRows, area.height() - top));
+        if (!accumulate(path))
+            return;
+        sweep(oddEven, [&](int y, int x, const uint8_t* levels, int n, int same) {
+            uint8_t* row = out + qsizetype(top + y) * bytesPerLine;
+            if (!levels)
+                std::fill(row + x, row + x + n, uint8_t(same));
+            else
+                std::copy(levels, levels + n, row + x);
+        });
+    }
 }
 
 } // namespace swf

@@ -25,6 +25,10 @@ public:
 
     // The coverage (0-255) of each pixel of `area`, for tests.
     std::vector<uint8_t> coverage(const QPainterPath& path, const QRect& area);
+    // The same written into rows of `bytesPerLine` bytes from `out`, which must hold zeros:
+    // only covered pixels are written. Taken a bounded number of rows at a time, so that a
+    // large area needs no more memory than a small one.
+    void coverageInto(const QPainterPath& path, const QRect& area, uint8_t* out, qsizetype bytesPerLine);
 
 private:
     // Sums the edges of the path into m_acc over m_area; false when it cannot.

@@ -694,11 +694,23 @@ static inline int div255(int x)
     return (x + (x >> 8) + 0x80) >> 8;
 }
 
-// Subtract and invert computed in one pass over the pixels, to the same values as the
-// painter's compositing steps below give, which take three passes and fresh pictures.
+// Each byte of a premultiplied pixel times a / 255.
+static inline QRgb byteTimes(QRgb x, uint a)
+{
+    uint rb = (x & 0xff00ff) * a;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint ag = ((x >> 8) & 0xff00ff) * a;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return ag | rb;
+}
+
+// Subtract, invert and hard light computed in one pass over the pixels, to the same values
+// as the painter's compositing below gives, which takes three passes and fresh pictures for
+// the first two and spreads the last over threads whose time counts too.
 static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, uint8_t mode)
 {
-    if ((mode != BlendSubtract && mode != BlendInvert) || picture.format() != QImage::Format_ARGB32_Premultiplied)
+    if ((mode != BlendSubtract && mode != BlendInvert && mode != BlendHardLight)
+        || picture.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
     QImage* target = plainTarget(p);
     if (!target)
@@ -720,6 +732,23 @@ static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, 
                 d[x] = qRgba(std::max(0, qRed(a) - qRed(b)), std::max(0, qGreen(a) - qGreen(b)),
                              std::max(0, qBlue(a) - qBlue(b)), 255);
             }
+        } else if (mode == BlendHardLight) {
+            // Below the object's middle grey the colours below are multiplied, above it
+            // screened, by twice the object's colour; where one of them is see-through the
+            // other shows through as it would over nothing.
+            for (int x = 0; x < n; ++x) {
+                const QRgb b = s[x];
+                if (b == 0)
+                    continue;
+                const QRgb a = d[x];
+                const int sa = qAlpha(b), da = qAlpha(a);
+                auto light = [&](int dc, int sc) {
+                    const int rest = sc * (255 - da) + dc * (255 - sa);
+                    return 2 * sc < sa ? div255(2 * sc * dc + rest) : div255(sa * da - 2 * (da - dc) * (sa - sc) + rest);
+                };
+                d[x] = qRgba(light(qRed(a), qRed(b)), light(qGreen(a), qGreen(b)), light(qBlue(a), qBlue(b)),
+                             255 - div255((255 - sa) * (255 - da)));
+            }
         } else {
             // The colours below turn over in proportion to the object's opacity.
             for (int x = 0; x < n; ++x) {
@@ -734,6 +763,19 @@ static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, 
         }
     }
     return true;
+}
+
+void cutByCoverage(QImage& picture, const QImage& coverage)
+{
+    const QSize size = picture.size().boundedTo(coverage.size());
+    for (int y = 0; y < size.height(); ++y) {
+        auto* s = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const uchar* c = coverage.constScanLine(y);
+        // Most of a mask is wholly in or wholly out; only its edges scale.
+        for (int x = 0; x < size.width(); ++x)
+            if (c[x] != 255)
+                s[x] = c[x] ? byteTimes(s[x], c[x]) : 0;
+    }
 }
 
 void blendPicture(QPainter& p, const QPoint& at, const QImage& picture, uint8_t mode)

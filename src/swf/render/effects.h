@@ -51,6 +51,8 @@ enum BlendMode : uint8_t { BlendNormal = 1, BlendLayer = 2, BlendMultiply = 3, B
 // Whether an object drawn with this mode needs a picture of its own first.
 inline bool blendNeedsLayer(uint8_t mode) { return mode >= BlendLayer && mode <= BlendHardLight; }
 
+// Scales each pixel of a premultiplied picture by the 8-bit coverage at the same place.
+void cutByCoverage(QImage& picture, const QImage& coverage);
 // Mixes a premultiplied picture into what the painter holds, at `at` in device pixels,
 // by the blend mode; the painter's clip applies.
 void blendPicture(QPainter& p, const QPoint& at, const QImage& picture, uint8_t mode);

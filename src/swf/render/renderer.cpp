@@ -274,23 +274,48 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
     };
     std::vector<Mask> masks;
     // The clip is set once for a run of children under the same masks: setting a clip
-    // path costs as much as filling one.
-    bool clipped = false;
+    // path costs as much as filling one. Where the masks' outlines are complex, the run is
+    // drawn into a picture of its own instead, cut by the masks' coverage.
+    enum class Run { None, Clipped, Layered } run = Run::None;
+    std::optional<MaskLayer> layer;
     const QRectF outerVisible = m_visible;
-    auto endClip = [&] {
-        if (clipped) {
-            m_p.restore();
-            clipped = false;
-            m_visible = outerVisible;
-        }
+    auto maskPaths = [&] {
+        std::vector<const QPainterPath*> paths;
+        for (const Mask& m : masks)
+            paths.push_back(&m.path);
+        return paths;
     };
-    for (const auto& [depth, child] : list) {
-        const int d = depth;
-        const size_t before = masks.size();
-        masks.erase(std::remove_if(masks.begin(), masks.end(), [d](const Mask& m) { return d > m.clipDepth; }),
-                    masks.end());
-        if (masks.size() != before)
+    auto endClip = [&] {
+        if (run == Run::Clipped)
+            m_p.restore();
+        else if (run == Run::Layered) {
+            finishMaskLayer(*layer, maskPaths());
+            layer.reset();
+        }
+        run = Run::None;
+        m_visible = outerVisible;
+    };
+    // The children a masked run starting at `from` holds: up to a mask ending or starting,
+    // or a child that mixes with what lies below.
+    auto runEnd = [&](auto from) {
+        for (; from != list.end(); ++from) {
+            const int d = from->first;
+            const DisplayObject& c = *from->second;
+            if (c.clipDepth() > 0 || std::any_of(masks.begin(), masks.end(), [d](const Mask& m) { return d > m.clipDepth; }))
+                break;
+            if (c.isVisible() && !drawsAlone(c))
+                break;
+        }
+        return from;
+    };
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        const int d = it->first;
+        const DisplayObject* child = it->second.get();
+        if (std::any_of(masks.begin(), masks.end(), [d](const Mask& m) { return d > m.clipDepth; })) {
             endClip();
+            masks.erase(std::remove_if(masks.begin(), masks.end(), [d](const Mask& m) { return d > m.clipDepth; }),
+                        masks.end());
+        }
         if (child->clipDepth() > 0) {
             endClip();
             masks.push_back({child->clipDepth(), coverage(*child, world)});
@@ -298,7 +323,10 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
         }
         if (!child->isVisible())
             continue;
-        if (!masks.empty() && !clipped) {
+        // A child that mixes with what lies below needs the target itself beneath it.
+        if (run == Run::Layered && !drawsAlone(*child))
+            endClip();
+        if (!masks.empty() && run == Run::None) {
             // What the masks hide costs nothing: a run wholly outside them is skipped
             // without touching the painter's clip.
             QRectF area = outerVisible;
@@ -306,16 +334,250 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
                 area &= m.path.controlPointRect().adjusted(-1, -1, 1, 1);
             if (area.isEmpty())
                 continue;
-            m_p.save();
-            m_p.resetTransform();
-            for (const Mask& m : masks)
-                m_p.setClipPath(m.path, Qt::IntersectClip);
-            clipped = true;
+            if (drawsAlone(*child) && maskLayerPays(maskPaths(), area)) {
+                layer.emplace();
+                const auto end = runEnd(it);
+                layer->key = runKey(it, end, world, cx, maskPaths(), area);
+                if (layer->key)
+                    if (const ShapeCache::Entry* e = m_cache->find(*layer->key)) {
+                        // The same run under the same masks as a short while ago.
+                        m_p.save();
+                        m_p.resetTransform();
+                        m_p.drawImage(e->offset, e->image);
+                        m_p.restore();
+                        layer.reset();
+                        it = std::prev(end);
+                        continue;
+                    }
+                beginMaskLayer(*layer, area);
+                run = Run::Layered;
+            } else {
+                m_p.save();
+                m_p.resetTransform();
+                for (const Mask& m : masks)
+                    m_p.setClipPath(m.path, Qt::IntersectClip);
+                run = Run::Clipped;
+            }
             m_visible = area;
         }
-        drawObject(*child, world, cx);
+        if (run == Run::Layered)
+            layer->inner->drawObject(*child, world * QTransform::fromTranslate(-layer->rect.left(), -layer->rect.top()), cx);
+        else
+            drawObject(*child, world, cx);
     }
     endClip();
+}
+
+std::optional<ShapeCache::Key> Renderer::runKey(std::map<int, std::unique_ptr<DisplayObject>>::const_iterator from,
+                                                std::map<int, std::unique_ptr<DisplayObject>>::const_iterator to,
+                                                const QTransform& world, const ColorTransform& cx,
+                                                const std::vector<const QPainterPath*>& masks, const QRectF& area) const
+{
+    if (!m_cache || from == to)
+        return std::nullopt;
+    SignatureHasher h;
+    for (auto it = from; it != to; ++it) {
+        const DisplayObject& c = *it->second;
+        if (c.scriptMask() || c.isScriptMask())
+            return std::nullopt;
+        const auto content = contentSignature(c);
+        if (!content)
+            return std::nullopt;
+        h.add(uint64_t(uint32_t(it->first)) << 1 | uint64_t(c.isVisible()));
+        h.add(*content);
+        const QTransform& m = c.matrix();
+        for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
+            h.add(v);
+        const ColorTransform& k = c.colorTransform();
+        for (double v : {k.rMul, k.gMul, k.bMul, k.aMul, k.rAdd, k.gAdd, k.bAdd, k.aAdd})
+            h.add(v);
+    }
+    h.add(maskSignature(masks));
+    for (double v : {area.left(), area.top(), area.right(), area.bottom(), m_stageScale})
+        h.add(v);
+    auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
+    return ShapeCache::Key{&*from, q(world.m11()), q(world.m12()), q(world.m21()), q(world.m22()),
+                           q(world.dx()), q(world.dy()), 3, cx, h.h};
+}
+
+std::optional<ShapeCache::Key> Renderer::maskedKey(const DisplayObject& o, const QTransform& parentWorld,
+                                                   const ColorTransform& parentCx, const QPainterPath& mask,
+                                                   const QRectF& area) const
+{
+    if (!m_cache)
+        return std::nullopt;
+    const auto content = contentSignature(o);
+    if (!content)
+        return std::nullopt;
+    SignatureHasher h;
+    h.add(*content);
+    h.add(uint64_t(o.isVisible()));
+    const QTransform& m = o.matrix();
+    for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
+        h.add(v);
+    const ColorTransform& k = o.colorTransform();
+    for (double v : {k.rMul, k.gMul, k.bMul, k.aMul, k.rAdd, k.gAdd, k.bAdd, k.aAdd})
+        h.add(v);
+    if (const auto& sr = o.scrollRect())
+        for (double v : {sr->x(), sr->y(), sr->width(), sr->height()})
+            h.add(v);
+    h.add(maskSignature({&mask}));
+    for (double v : {area.left(), area.top(), area.right(), area.bottom(), m_stageScale})
+        h.add(v);
+    auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
+    return ShapeCache::Key{&o, q(parentWorld.m11()), q(parentWorld.m12()), q(parentWorld.m21()), q(parentWorld.m22()),
+                           q(parentWorld.dx()), q(parentWorld.dy()), 4, parentCx, h.h};
+}
+
+uint64_t Renderer::maskSignature(const std::vector<const QPainterPath*>& masks)
+{
+    SignatureHasher h;
+    for (const QPainterPath* path : masks) {
+        h.add(uint64_t(path->elementCount()) << 1 | uint64_t(path->fillRule() == Qt::OddEvenFill));
+        for (int i = 0; i < path->elementCount(); ++i) {
+            const QPainterPath::Element e = path->elementAt(i);
+            h.add(uint64_t(e.type));
+            h.add(e.x);
+            h.add(e.y);
+        }
+    }
+    return h.h;
+}
+
+bool Renderer::drawsAlone(const DisplayObject& o)
+{
+    const uint8_t mode = o.blendMode();
+    if (mode > BlendLayer)
+        return false;
+    // A group with a picture of its own keeps its children's modes within it.
+    if (mode == BlendLayer || !o.filters().empty())
+        return true;
+    if (o.kind() == DisplayObject::Kind::MovieClip) {
+        for (const auto& [depth, child] : static_cast<const MovieClip&>(o).displayList())
+            if (!drawsAlone(*child))
+                return false;
+    } else if (o.kind() == DisplayObject::Kind::Button) {
+        for (const auto& [depth, child] : static_cast<const Button&>(o).stateChildren())
+            if (!drawsAlone(*child))
+                return false;
+    }
+    return true;
+}
+
+namespace {
+
+// True for an outline that is one rectangle square to the device: the painter clips to
+// such a rectangle at next to no cost.
+bool isDeviceRect(const QPainterPath& path)
+{
+    const int n = path.elementCount();
+    if (n < 4)
+        return false;
+    const QRectF r = path.controlPointRect();
+    QPointF at = path.elementAt(0);
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type != (i ? QPainterPath::LineToElement : QPainterPath::MoveToElement))
+            return false;
+        if ((e.x != r.left() && e.x != r.right()) || (e.y != r.top() && e.y != r.bottom()))
+            return false;
+        if (e.x != at.x() && e.y != at.y())
+            return false;
+        at = e;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Renderer::maskLayerPays(const std::vector<const QPainterPath*>& masks, const QRectF& area) const
+{
+    // The painter clips antialiased outlines by rasterising them anew for each run, band by
+    // band over the whole outline; the own filler sums them once, and the coverage is kept
+    // while the masks hold still. Plain rectangles and drawings without antialiasing clip
+    // cheaply as they are. The picture costs memory in proportion to its area, so a print
+    // at printer resolution keeps the clip.
+    if (m_plain || !m_aa || area.width() * area.height() > 16.0 * 1024 * 1024)
+        return false;
+    const double far = 1e7;
+    bool anyComplex = false;
+    for (const QPainterPath* m : masks) {
+        const QRectF b = m->controlPointRect();
+        if (!(b.left() > -far && b.top() > -far && b.right() < far && b.bottom() < far))
+            return false;
+        anyComplex = anyComplex || !isDeviceRect(*m);
+    }
+    return anyComplex;
+}
+
+void Renderer::beginMaskLayer(MaskLayer& layer, const QRectF& area)
+{
+    layer.rect = area.toAlignedRect();
+    layer.picture = m_cache ? m_cache->newPicture(layer.rect.size()) : QImage(layer.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (!m_cache)
+        layer.picture.fill(Qt::transparent);
+    layer.painter.emplace(&layer.picture);
+    // The inner renderer draws for this one: the same scale, pictures and frame.
+    layer.inner.reset(new Renderer(*layer.painter, m_player, m_aa));
+    Renderer& inner = *layer.inner;
+    inner.m_stageScale = m_stageScale;
+    inner.m_targetArea = m_targetArea;
+    inner.m_cache = m_cache;
+    inner.m_inLayer = m_inLayer;
+    inner.m_plain = m_plain;
+    inner.m_visible = area.translated(-layer.rect.topLeft()) & QRectF(QPointF(0, 0), QSizeF(layer.rect.size()));
+}
+
+void Renderer::finishMaskLayer(MaskLayer& layer, const std::vector<const QPainterPath*>& masks)
+{
+    layer.inner.reset();
+    layer.painter.reset();
+    const QRect& rect = layer.rect;
+    // The coverage of all the masks at once is kept like a shape's picture: masks mostly
+    // hold still while what they show moves.
+    SignatureHasher h;
+    h.add(uint64_t(uint32_t(rect.left())) << 32 | uint32_t(rect.top()));
+    h.add(uint64_t(uint32_t(rect.width())) << 32 | uint32_t(rect.height()));
+    h.add(maskSignature(masks));
+    static const char maskTag = 0;
+    const ShapeCache::Key key{&maskTag, 0, 0, 0, 0, 0, 0, 2, ColorTransform(), h.h};
+    const QImage* cut = nullptr;
+    if (m_cache)
+        if (const ShapeCache::Entry* e = m_cache->find(key))
+            cut = &e->image;
+    QImage fresh;
+    if (!cut || cut->size() != rect.size()) {
+        fresh = QImage(rect.size(), QImage::Format_Alpha8);
+        fresh.fill(0);
+        std::vector<uint8_t> one;
+        for (size_t i = 0; i < masks.size(); ++i) {
+            if (i == 0) {
+                filler().coverageInto(*masks[i], rect, fresh.bits(), fresh.bytesPerLine());
+                continue;
+            }
+            // Nested masks show only where every one of them covers.
+            one.assign(size_t(rect.width()) * size_t(rect.height()), 0);
+            filler().coverageInto(*masks[i], rect, one.data(), rect.width());
+            for (int y = 0; y < rect.height(); ++y) {
+                uchar* row = fresh.scanLine(y);
+                const uint8_t* by = one.data() + size_t(y) * size_t(rect.width());
+                for (int x = 0; x < rect.width(); ++x)
+                    row[x] = uchar((row[x] * by[x] + 127) / 255);
+            }
+        }
+        cut = &fresh;
+    }
+    cutByCoverage(layer.picture, *cut);
+    m_p.save();
+    m_p.resetTransform();
+    m_p.drawImage(rect.topLeft(), layer.picture);
+    m_p.restore();
+    if (!fresh.isNull() && m_cache && m_cache->seenBefore(key))
+        m_cache->insert(key, {std::move(fresh), QPoint()});
+    // The run's picture as cut is kept too when the same run came a short while ago.
+    if (layer.key && m_cache->seenBefore(*layer.key))
+        m_cache->insert(*layer.key, {std::move(layer.picture), rect.topLeft()});
+    layer.picture = QImage();
 }
 
 QTransform Renderer::scriptMaskWorld(const DisplayObject& o, const QTransform& parentWorld)
@@ -341,7 +603,23 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
         const QPainterPath path = coverage(*mask, scriptMaskWorld(o, parentWorld));
         const QRectF saved = m_visible;
         m_visible &= path.controlPointRect().adjusted(-1, -1, 1, 1);
-        if (!m_visible.isEmpty()) {
+        if (!m_visible.isEmpty() && drawsAlone(o) && maskLayerPays({&path}, m_visible)) {
+            MaskLayer layer;
+            layer.key = maskedKey(o, parentWorld, parentCx, path, m_visible);
+            if (layer.key)
+                if (const ShapeCache::Entry* e = m_cache->find(*layer.key)) {
+                    m_p.save();
+                    m_p.resetTransform();
+                    m_p.drawImage(e->offset, e->image);
+                    m_p.restore();
+                    m_visible = saved;
+                    return;
+                }
+            beginMaskLayer(layer, m_visible);
+            layer.inner->drawUnmasked(o, parentWorld * QTransform::fromTranslate(-layer.rect.left(), -layer.rect.top()),
+                                      parentCx);
+            finishMaskLayer(layer, {&path});
+        } else if (!m_visible.isEmpty()) {
             m_p.save();
             m_p.resetTransform();
             m_p.setClipPath(path, Qt::IntersectClip);

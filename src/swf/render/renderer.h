@@ -136,6 +136,34 @@ public:
 private:
     // The object as drawObject draws it, leaving aside a mask a script gave it.
     void drawUnmasked(const DisplayObject& o, const QTransform& parentWorld, const ColorTransform& parentCx);
+    // A run of masked objects drawn into a picture of its own, which the masks' coverage then
+    // cuts as it is mixed into the target.
+    struct MaskLayer {
+        QRect rect; // on the device
+        QImage picture;
+        std::optional<QPainter> painter;
+        std::unique_ptr<Renderer> inner;
+        std::optional<ShapeCache::Key> key; // of the run's cut picture, when it may be kept
+    };
+    // The key of the cut picture of the run of children [from, to) under these masks;
+    // nothing when some of them may change without the display list telling.
+    std::optional<ShapeCache::Key> runKey(std::map<int, std::unique_ptr<DisplayObject>>::const_iterator from,
+                                          std::map<int, std::unique_ptr<DisplayObject>>::const_iterator to,
+                                          const QTransform& world, const ColorTransform& cx,
+                                          const std::vector<const QPainterPath*>& masks, const QRectF& area) const;
+    // The same for an object a script masked.
+    std::optional<ShapeCache::Key> maskedKey(const DisplayObject& o, const QTransform& parentWorld,
+                                             const ColorTransform& parentCx, const QPainterPath& mask,
+                                             const QRectF& area) const;
+    static uint64_t maskSignature(const std::vector<const QPainterPath*>& masks);
+    // Whether masks of these shapes over `area` are better drawn through a picture than
+    // through the painter's clip.
+    bool maskLayerPays(const std::vector<const QPainterPath*>& masks, const QRectF& area) const;
+    void beginMaskLayer(MaskLayer& layer, const QRectF& area);
+    void finishMaskLayer(MaskLayer& layer, const std::vector<const QPainterPath*>& masks);
+    // True when the object and all it holds look the same drawn into a picture of their own
+    // as drawn straight onto the target: none mixes with what lies below.
+    static bool drawsAlone(const DisplayObject& o);
     // A number that changes whenever anything the object's own picture shows changes (its
     // children's characters, places, colours, ratios, effects); nothing when some of it
     // may change without the display list telling (text fields, buttons, script drawings,
