@@ -74,23 +74,29 @@ void CoverageFiller::addPiece(double xa, double ya, double xb, double yb)
         addPiece(xa, ya, at, ym);
         addPiece(at, ym, xb, yb);
     };
-    if ((xa < 0) != (xb < 0) && xa != 0 && xb != 0)
-        return split(0);
-    if ((xa > width) != (xb > width) && xa != width && xb != width)
-        return split(width);
-    if (xa >= width && xb >= width)
-        return;
     float* row = m_acc.data() + qsizetype(m_row) * m_stride;
-    if (xa <= 0 && xb <= 0) {
-        row[0] += float(dy);
-        m_first[size_t(m_row)] = 0;
-        return;
+    // Most pieces lie wholly within the sides; only the others need cutting at them.
+    if (!(xa > 0 && xb > 0 && xa < width && xb < width)) {
+        if ((xa < 0) != (xb < 0) && xa != 0 && xb != 0)
+            return split(0);
+        if ((xa > width) != (xb > width) && xa != width && xb != width)
+            return split(width);
+        if (xa >= width && xb >= width)
+            return;
+        if (xa <= 0 && xb <= 0) {
+            row[0] += float(dy);
+            m_first[size_t(m_row)] = 0;
+            return;
+        }
     }
     // Each column the piece crosses takes the share of dy that falls in it. Of that share,
     // the part left of the piece's middle in the column is the pixel's coverage; the rest
     // carries on to the pixels to the right.
     const double left = std::min(xa, xb), right = std::max(xa, xb);
-    const int first = int(left), last = std::min(int(std::ceil(right)) - 1, m_area.width() - 1);
+    // Both are within [0, width] here: truncation rounds down, and the ceiling of the right
+    // end follows from it without a call into the maths library.
+    const int rightFloor = int(right);
+    const int first = int(left), last = std::min(rightFloor - (double(rightFloor) == right ? 1 : 0), m_area.width() - 1);
     m_first[size_t(m_row)] = std::min(m_first[size_t(m_row)], first);
     m_last[size_t(m_row)] = std::max(m_last[size_t(m_row)], std::max(first, last) + 1);
     if (last <= first) {
