@@ -89,6 +89,11 @@ void CoverageFiller::addPiece(double xa, double ya, double xb, double yb)
             return;
         }
     }
+    addWithin(row, xa, xb, dy);
+}
+
+inline void CoverageFiller::addWithin(float* row, double xa, double xb, double dy)
+{
     // Each column the piece crosses takes the share of dy that falls in it. Of that share,
     // the part left of the piece's middle in the column is the pixel's coverage; the rest
     // carries on to the pixels to the right.
@@ -126,10 +131,19 @@ void CoverageFiller::addLine(double x0, double y0, double x1, double y1)
     // Pieces keep the edge's direction: its sign is what the fill rule counts.
     const bool down = y1 > y0;
     const double top = std::max(0.0, std::min(y0, y1)), bottom = std::min(height, std::max(y0, y1));
+    // A line within the sides gives pieces within them: they skip the cutting.
+    const double width = m_area.width();
+    const bool within = x0 > 0 && x1 > 0 && x0 < width && x1 < width;
     for (int r = int(top); r < bottom; ++r) {
         const double ya = std::max(top, double(r)), yb = std::min(bottom, double(r + 1));
         const double xa = x0 + (ya - y0) * dxdy, xb = x0 + (yb - y0) * dxdy;
         m_row = r;
+        if (within) {
+            const double dy = down ? (yb - r) - (ya - r) : (ya - r) - (yb - r);
+            if (dy != 0)
+                addWithin(m_acc.data() + qsizetype(r) * m_stride, xa, xb, dy);
+            continue;
+        }
         if (down)
             addPiece(xa, ya - r, xb, yb - r);
         else

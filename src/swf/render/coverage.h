@@ -35,6 +35,8 @@ private:
     bool accumulate(const QPainterPath& path);
     void addLine(double x0, double y0, double x1, double y1);
     void addPiece(double xa, double ya, double xb, double yb);
+    // A piece wholly within the sides, adding dy (signed by direction) to the row.
+    void addWithin(float* row, double xa, double xb, double dy);
     // Coverage from a running sum, by the path's fill rule.
     static int level(float sum, bool oddEven);
     // Calls `run(y, x, levels, n, same)` for the runs of each row that have coverage:
