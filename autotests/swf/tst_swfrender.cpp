@@ -393,15 +393,16 @@ private slots:
         QCOMPARE(kept->render(QSize(100, 100)), want);
     }
 
-    // Subtract, invert and hard light are written straight into a plain picture; the values
+    // Blend modes are written straight into a plain picture; the values
     // must be those of the painter's compositing, which a clipped painter still goes through,
     // for see-through objects over see-through pixels too.
     void directBlendsMatchThePainter_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("subtract") << 9;
-        QTest::newRow("invert") << 10;
-        QTest::newRow("hardlight") << 14;
+        const char* names[] = {"multiply", "screen", "lighten", "darken", "difference", "add", "subtract",
+                               "invert", "alpha", "erase", "overlay", "hardlight"};
+        for (int mode = 3; mode <= 14; ++mode)
+            QTest::newRow(names[mode - 3]) << mode;
     }
     void directBlendsMatchThePainter()
     {

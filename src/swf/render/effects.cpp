@@ -704,13 +704,46 @@ static inline QRgb byteTimes(QRgb x, uint a)
     return ag | rb;
 }
 
-// Subtract, invert and hard light computed in one pass over the pixels, to the same values
-// as the painter's compositing below gives, which takes three passes and fresh pictures for
-// the first two and spreads the last over threads whose time counts too.
+// Runs `mix` over every pixel of the object that the target holds, writing the result in place.
+// `skipClear` leaves the target as it is where the object is wholly see-through, for the modes
+// where that changes nothing.
+template <bool skipClear, typename Mix>
+static void blendRows(QImage& target, const QRect& area, const QPoint& at, const QImage& picture, Mix mix)
+{
+    // The painter's own writes are done by now; the bits are shared with it.
+    uchar* bits = const_cast<uchar*>(target.constBits());
+    const qsizetype bpl = target.bytesPerLine();
+    const int n = area.width();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<QRgb*>(bits + y * bpl) + area.left();
+        const auto* s = reinterpret_cast<const QRgb*>(picture.constScanLine(y - at.y())) + (area.left() - at.x());
+        for (int x = 0; x < n; ++x) {
+            const QRgb b = s[x];
+            if (skipClear && b == 0)
+                continue;
+            d[x] = mix(d[x], b);
+        }
+    }
+}
+
+// The separable modes: each colour from the target's and the object's colour and alphas, with
+// the alphas joined as one layer over another.
+template <typename Channel>
+static void blendChannels(QImage& target, const QRect& area, const QPoint& at, const QImage& picture, Channel channel)
+{
+    blendRows<true>(target, area, at, picture, [channel](QRgb a, QRgb b) {
+        const int sa = qAlpha(b), da = qAlpha(a);
+        return qRgba(channel(qRed(a), qRed(b), da, sa), channel(qGreen(a), qGreen(b), da, sa),
+                     channel(qBlue(a), qBlue(b), da, sa), 255 - div255((255 - sa) * (255 - da)));
+    });
+}
+
+// Every blend mode computed in one pass straight into the target, to the same values as the
+// painter's compositing below gives; the painter takes several passes and fresh pictures for
+// some modes and spreads others over threads whose time counts too.
 static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, uint8_t mode)
 {
-    if ((mode != BlendSubtract && mode != BlendInvert && mode != BlendHardLight)
-        || picture.format() != QImage::Format_ARGB32_Premultiplied)
+    if (mode < BlendMultiply || mode > BlendHardLight || picture.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
     QImage* target = plainTarget(p);
     if (!target)
@@ -718,49 +751,84 @@ static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, 
     const QRect area = QRect(at, picture.size()) & target->rect();
     if (area.isEmpty())
         return true;
-    // The painter's own writes are done by now; the bits are shared with it.
-    uchar* bits = const_cast<uchar*>(target->constBits());
-    const qsizetype bpl = target->bytesPerLine();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* d = reinterpret_cast<QRgb*>(bits + y * bpl) + area.left();
-        const auto* s = reinterpret_cast<const QRgb*>(picture.constScanLine(y - at.y())) + (area.left() - at.x());
-        const int n = area.width();
-        if (mode == BlendSubtract) {
-            // What lies below less the object, made opaque over the object's whole picture.
-            for (int x = 0; x < n; ++x) {
-                const QRgb a = d[x], b = s[x];
-                d[x] = qRgba(std::max(0, qRed(a) - qRed(b)), std::max(0, qGreen(a) - qGreen(b)),
-                             std::max(0, qBlue(a) - qBlue(b)), 255);
-            }
-        } else if (mode == BlendHardLight) {
-            // Below the object's middle grey the colours below are multiplied, above it
-            // screened, by twice the object's colour; where one of them is see-through the
-            // other shows through as it would over nothing.
-            for (int x = 0; x < n; ++x) {
-                const QRgb b = s[x];
-                if (b == 0)
-                    continue;
-                const QRgb a = d[x];
-                const int sa = qAlpha(b), da = qAlpha(a);
-                auto light = [&](int dc, int sc) {
-                    const int rest = sc * (255 - da) + dc * (255 - sa);
-                    return 2 * sc < sa ? div255(2 * sc * dc + rest) : div255(sa * da - 2 * (da - dc) * (sa - sc) + rest);
-                };
-                d[x] = qRgba(light(qRed(a), qRed(b)), light(qGreen(a), qGreen(b)), light(qBlue(a), qBlue(b)),
-                             255 - div255((255 - sa) * (255 - da)));
-            }
-        } else {
-            // The colours below turn over in proportion to the object's opacity.
-            for (int x = 0; x < n; ++x) {
-                const int sa = qAlpha(s[x]);
-                if (sa == 0)
-                    continue;
-                const QRgb a = d[x];
-                const int da = qAlpha(a);
-                auto turn = [&](int c) { return sa + c - div255(2 * std::min(sa * da, c * sa)); };
-                d[x] = qRgba(turn(qRed(a)), turn(qGreen(a)), turn(qBlue(a)), 255 - div255((255 - sa) * (255 - da)));
-            }
-        }
+    QImage& t = *target;
+    // What each mode leaves of a colour where the other layer is see-through.
+    auto rest = [](int dc, int sc, int da, int sa) { return sc * (255 - da) + dc * (255 - sa); };
+    switch (mode) {
+    case BlendMultiply:
+        blendChannels(t, area, at, picture, [rest](int dc, int sc, int da, int sa) {
+            return div255(sc * dc + rest(dc, sc, da, sa));
+        });
+        break;
+    case BlendScreen:
+        blendChannels(t, area, at, picture, [](int dc, int sc, int, int) { return 255 - div255((255 - sc) * (255 - dc)); });
+        break;
+    case BlendLighten:
+        blendChannels(t, area, at, picture, [rest](int dc, int sc, int da, int sa) {
+            return div255(std::max(sc * da, dc * sa) + rest(dc, sc, da, sa));
+        });
+        break;
+    case BlendDarken:
+        blendChannels(t, area, at, picture, [rest](int dc, int sc, int da, int sa) {
+            return div255(std::min(sc * da, dc * sa) + rest(dc, sc, da, sa));
+        });
+        break;
+    case BlendDifference:
+        blendChannels(t, area, at, picture, [](int dc, int sc, int da, int sa) {
+            return sc + dc - div255(2 * std::min(sc * da, dc * sa));
+        });
+        break;
+    case BlendOverlay:
+        // Hard light with the layers' roles swapped: the colour below picks multiply or screen.
+        blendChannels(t, area, at, picture, [rest](int dc, int sc, int da, int sa) {
+            return 2 * dc < da ? div255(2 * sc * dc + rest(dc, sc, da, sa))
+                               : div255(sa * da - 2 * (da - dc) * (sa - sc) + rest(dc, sc, da, sa));
+        });
+        break;
+    case BlendHardLight:
+        // Below the object's middle grey the colours below are multiplied, above it
+        // screened, by twice the object's colour; where one of them is see-through the
+        // other shows through as it would over nothing.
+        blendChannels(t, area, at, picture, [rest](int dc, int sc, int da, int sa) {
+            return 2 * sc < sa ? div255(2 * sc * dc + rest(dc, sc, da, sa))
+                               : div255(sa * da - 2 * (da - dc) * (sa - sc) + rest(dc, sc, da, sa));
+        });
+        break;
+    case BlendAdd:
+        // Each byte saturates on its own, alpha included.
+        blendRows<true>(t, area, at, picture, [](QRgb a, QRgb b) {
+            return qRgba(std::min(255, qRed(a) + qRed(b)), std::min(255, qGreen(a) + qGreen(b)),
+                         std::min(255, qBlue(a) + qBlue(b)), std::min(255, qAlpha(a) + qAlpha(b)));
+        });
+        break;
+    case BlendSubtract:
+        // What lies below less the object, made opaque over the object's whole picture.
+        blendRows<false>(t, area, at, picture, [](QRgb a, QRgb b) {
+            return qRgba(std::max(0, qRed(a) - qRed(b)), std::max(0, qGreen(a) - qGreen(b)),
+                         std::max(0, qBlue(a) - qBlue(b)), 255);
+        });
+        break;
+    case BlendInvert:
+        // The colours below turn over in proportion to the object's opacity.
+        blendRows<true>(t, area, at, picture, [](QRgb a, QRgb b) {
+            const int sa = qAlpha(b), da = qAlpha(a);
+            auto turn = [&](int c) { return sa + c - div255(2 * std::min(sa * da, c * sa)); };
+            return qRgba(turn(qRed(a)), turn(qGreen(a)), turn(qBlue(a)), 255 - div255((255 - sa) * (255 - da)));
+        });
+        break;
+    case BlendAlpha:
+        // Where the object is see-through what lies below goes too.
+        blendRows<false>(t, area, at, picture, [](QRgb a, QRgb b) {
+            const uint sa = qAlpha(b);
+            return sa == 255 ? a : byteTimes(a, sa);
+        });
+        break;
+    case BlendErase:
+        blendRows<true>(t, area, at, picture, [](QRgb a, QRgb b) {
+            const uint sa = qAlpha(b);
+            return sa == 255 ? 0 : byteTimes(a, 255 - sa);
+        });
+        break;
     }
     return true;
 }
