@@ -111,13 +111,22 @@ inline void CoverageFiller::addWithin(float* row, double xa, double xb, double d
         return;
     }
     const double perX = dy / (right - left);
-    for (int c = first; c <= last; ++c) {
+    auto partColumn = [&](int c) {
         const double from = std::max(left, double(c)), to = std::min(right, double(c + 1));
         const double d = perX * (to - from);
         const double mid = (from + to) / 2 - c;
         row[c] += float(d * (1 - mid));
         row[c + 1] += float(d * mid);
+    };
+    // Columns between the end ones are crossed whole: each takes half its share and passes
+    // half on, the same amount every time.
+    partColumn(first);
+    const float half = float(perX * 0.5);
+    for (int c = first + 1; c < last; ++c) {
+        row[c] += half;
+        row[c + 1] += half;
     }
+    partColumn(last);
 }
 
 void CoverageFiller::addLine(double x0, double y0, double x1, double y1)
