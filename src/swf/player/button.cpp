@@ -6,11 +6,6 @@
 namespace swf {
 
 namespace {
-QTransform toTransform(const Matrix& m)
-{
-    return QTransform(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0,
-                      m.scaleY / 65536.0, m.translateX, m.translateY);
-}
 const ButtonCharacter* buttonDef(const Character* c)
 {
     return c && c->type == Character::Type::Button ? static_cast<const ButtonCharacter*>(c) : nullptr;

@@ -12,6 +12,13 @@
 
 namespace swf {
 
+// A matrix from the file (16.16 scale and skew, translation in twips) as Qt's transform.
+inline QTransform toTransform(const Matrix& m)
+{
+    return QTransform(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0, m.scaleY / 65536.0,
+                      m.translateX, m.translateY);
+}
+
 class Player;
 class MovieClip;
 struct Character;

@@ -9,12 +9,6 @@ namespace {
 
 constexpr int kMaxNesting = 64;
 
-QTransform toTransform(const Matrix& m)
-{
-    return QTransform(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0,
-                      m.scaleY / 65536.0, m.translateX, m.translateY);
-}
-
 // A clip made empty by a script has no frame at all, though it counts one.
 const Timeline& emptyTimeline()
 {

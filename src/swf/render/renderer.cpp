@@ -25,12 +25,6 @@ namespace swf {
 
 namespace {
 
-QTransform toTransform(const Matrix& m)
-{
-    return QTransform(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0,
-                      m.scaleY / 65536.0, m.translateX, m.translateY);
-}
-
 int clamp255(double v)
 {
     return int(std::clamp(std::lround(v), 0L, 255L));

@@ -10,12 +10,6 @@ namespace swf {
 
 namespace {
 
-QTransform toTransform(const Matrix& m)
-{
-    return QTransform(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0, m.scaleY / 65536.0,
-                      m.translateX, m.translateY);
-}
-
 Matrix toMatrix(const QTransform& t)
 {
     auto fixed = [](double v) { return Fixed16(std::clamp(std::llround(v * 65536.0), -(1ll << 31), (1ll << 31) - 1)); };
