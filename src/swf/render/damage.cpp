@@ -6,6 +6,7 @@
 #include "swf/player/player.h"
 #include "swf/player/text_field.h"
 #include "swf/render/effects.h"
+#include "swf/render/hasher.h"
 #include "swf/render/renderer.h"
 #include "swf/render/scale_grid.h"
 #include "swf/render/shape_geometry.h"
@@ -24,31 +25,6 @@ constexpr int kMaxPieces = 8;
 constexpr double kWholeShare = 0.6;
 // Objects are numbered from 1 upwards; the top bit names a clip's script drawing.
 constexpr uint64_t kDrawingKey = uint64_t(1) << 63;
-
-struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
-        }
-    }
-    void add(double v) { bytes(&v, sizeof v); }
-    void add(uint64_t v) { bytes(&v, sizeof v); }
-    void add(const QString& s) { bytes(s.constData(), size_t(s.size()) * sizeof(QChar)); }
-    void add(const QTransform& t)
-    {
-        for (double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
-            add(v);
-    }
-    void add(const ColorTransform& c)
-    {
-        for (double v : {c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd, c.gAdd, c.bAdd, c.aAdd})
-            add(v);
-    }
-};
 
 QRect pixels(const QRectF& r)
 {

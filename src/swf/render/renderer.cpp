@@ -7,6 +7,7 @@
 #include "swf/player/text_field.h"
 #include "swf/render/coverage.h"
 #include "swf/render/effects.h"
+#include "swf/render/hasher.h"
 #include "swf/render/morph.h"
 #include "swf/render/scale_grid.h"
 #include "swf/render/shape_geometry.h"
@@ -174,24 +175,6 @@ QString htmlToPlain(const QString& html, double* sizePx, QColor* color)
     t.replace(QLatin1String("&nbsp;"), QLatin1String(" ")).replace(QLatin1String("&amp;"), QLatin1String("&"));
     return t;
 }
-
-// Sums up values into 64 bits (FNV-1a over their bytes).
-struct SignatureHasher {
-    uint64_t h = 1469598103934665603ull;
-    void add(uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xff;
-            h *= 1099511628211ull;
-        }
-    }
-    void add(double v)
-    {
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        add(bits);
-    }
-};
 
 constexpr double kMaxCachedArea = 1024.0 * 1024.0;
 
@@ -369,7 +352,7 @@ std::optional<ShapeCache::Key> Renderer::runKey(std::map<int, std::unique_ptr<Di
 {
     if (!m_cache || from == to)
         return std::nullopt;
-    SignatureHasher h;
+    Hasher h;
     for (auto it = from; it != to; ++it) {
         const DisplayObject& c = *it->second;
         if (c.scriptMask() || c.isScriptMask())
@@ -403,7 +386,7 @@ std::optional<ShapeCache::Key> Renderer::maskedKey(const DisplayObject& o, const
     const auto content = contentSignature(o);
     if (!content)
         return std::nullopt;
-    SignatureHasher h;
+    Hasher h;
     h.add(*content);
     h.add(uint64_t(o.isVisible()));
     const QTransform& m = o.matrix();
@@ -425,7 +408,7 @@ std::optional<ShapeCache::Key> Renderer::maskedKey(const DisplayObject& o, const
 
 uint64_t Renderer::maskSignature(const std::vector<const QPainterPath*>& masks)
 {
-    SignatureHasher h;
+    Hasher h;
     for (const QPainterPath* path : masks) {
         h.add(uint64_t(path->elementCount()) << 1 | uint64_t(path->fillRule() == Qt::OddEvenFill));
         for (int i = 0; i < path->elementCount(); ++i) {
@@ -529,7 +512,7 @@ void Renderer::finishMaskLayer(MaskLayer& layer, const std::vector<const QPainte
     const QRect& rect = layer.rect;
     // The coverage of all the masks at once is kept like a shape's picture: masks mostly
     // hold still while what they show moves.
-    SignatureHasher h;
+    Hasher h;
     h.add(uint64_t(uint32_t(rect.left())) << 32 | uint32_t(rect.top()));
     h.add(uint64_t(uint32_t(rect.width())) << 32 | uint32_t(rect.height()));
     h.add(maskSignature(masks));
@@ -877,7 +860,7 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
     if (m_cache && !m_inLayer && !m_slicing.covers(o) && double(rect.width()) * rect.height() <= std::max(kMaxCachedArea, m_targetArea)) {
         if (const auto content = contentSignature(o)) {
             auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
-            SignatureHasher h;
+            Hasher h;
             h.add(*content);
             h.add(uint64_t(mode));
             h.add(uint64_t(uint32_t(rect.left())) << 32 | uint32_t(rect.top()));
@@ -920,7 +903,7 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
 
 std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
 {
-    SignatureHasher h;
+    Hasher h;
     h.add(o.id());
     h.add(uint64_t(o.kind()));
     h.add(uint64_t(reinterpret_cast<uintptr_t>(o.character())));

@@ -1,10 +1,10 @@
 #include "swf/render/scale_grid.h"
 #include "swf/player/display_object.h"
+#include "swf/render/hasher.h"
 #include "swf/render/shape_geometry.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace swf {
 
@@ -153,13 +153,10 @@ std::shared_ptr<ShapeGeometry> ScaleGrid::apply(const ShapeGeometry& geo, const 
 
 uint64_t ScaleGrid::signature() const
 {
-    uint64_t h = 1469598103934665603ull;
-    for (double v : {m_x.lo, m_x.hi, m_x.gridLo, m_x.gridHi, m_x.scale, m_y.lo, m_y.hi, m_y.gridLo, m_y.gridHi, m_y.scale}) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        h = (h ^ bits) * 1099511628211ull;
-    }
-    return h;
+    Hasher h;
+    for (double v : {m_x.lo, m_x.hi, m_x.gridLo, m_x.gridHi, m_x.scale, m_y.lo, m_y.hi, m_y.gridLo, m_y.gridHi, m_y.scale})
+        h.add(v);
+    return h.h;
 }
 
 } // namespace swf

@@ -1,0 +1,38 @@
+#pragma once
+// Sums up values into 64 bits (FNV-1a over their bytes). The renderer keys the pictures it
+// keeps between frames by it, and the damage tracker what each object looked like.
+#include "swf/player/display_object.h"
+
+#include <QString>
+#include <QTransform>
+#include <cstddef>
+#include <cstdint>
+
+namespace swf {
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    void add(double v) { bytes(&v, sizeof v); }
+    void add(uint64_t v) { bytes(&v, sizeof v); }
+    void add(const QString& s) { bytes(s.constData(), size_t(s.size()) * sizeof(QChar)); }
+    void add(const QTransform& t)
+    {
+        for (double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
+            add(v);
+    }
+    void add(const ColorTransform& c)
+    {
+        for (double v : {c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd, c.gAdd, c.bAdd, c.aAdd})
+            add(v);
+    }
+};
+
+} // namespace swf
