@@ -754,6 +754,12 @@ static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, 
     QImage& t = *target;
     // What each mode leaves of a colour where the other layer is see-through.
     auto rest = [](int dc, int sc, int da, int sa) { return sc * (255 - da) + dc * (255 - sa); };
+    // Overlay and hard light multiply or screen by twice a colour; they differ only in
+    // which layer's colour chooses.
+    auto multiplyOrScreen = [rest](bool multiply, int dc, int sc, int da, int sa) {
+        return multiply ? div255(2 * sc * dc + rest(dc, sc, da, sa))
+                        : div255(sa * da - 2 * (da - dc) * (sa - sc) + rest(dc, sc, da, sa));
+    };
     switch (mode) {
     case BlendMultiply:
         blendChannels(t, area, at, picture, [rest](int dc, int sc, int da, int sa) {
@@ -780,18 +786,16 @@ static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, 
         break;
     case BlendOverlay:
         // Hard light with the layers' roles swapped: the colour below picks multiply or screen.
-        blendChannels(t, area, at, picture, [rest](int dc, int sc, int da, int sa) {
-            return 2 * dc < da ? div255(2 * sc * dc + rest(dc, sc, da, sa))
-                               : div255(sa * da - 2 * (da - dc) * (sa - sc) + rest(dc, sc, da, sa));
+        blendChannels(t, area, at, picture, [multiplyOrScreen](int dc, int sc, int da, int sa) {
+            return multiplyOrScreen(2 * dc < da, dc, sc, da, sa);
         });
         break;
     case BlendHardLight:
         // Below the object's middle grey the colours below are multiplied, above it
         // screened, by twice the object's colour; where one of them is see-through the
         // other shows through as it would over nothing.
-        blendChannels(t, area, at, picture, [rest](int dc, int sc, int da, int sa) {
-            return 2 * sc < sa ? div255(2 * sc * dc + rest(dc, sc, da, sa))
-                               : div255(sa * da - 2 * (da - dc) * (sa - sc) + rest(dc, sc, da, sa));
+        blendChannels(t, area, at, picture, [multiplyOrScreen](int dc, int sc, int da, int sa) {
+            return multiplyOrScreen(2 * sc < sa, dc, sc, da, sa);
         });
         break;
     case BlendAdd:
