@@ -11,6 +11,7 @@
 #include "swf/player/drawing.h"
 #include "swf/player/player.h"
 #include "swf/render/coverage.h"
+#include "swf/render/pixels.h"
 #include "swf/render/shape_geometry.h"
 #include "swf/render/effects.h"
 #include "swf/render/scale_grid.h"
@@ -1119,6 +1120,152 @@ private slots:
         }
     }
 
+
+    // The pixels a rectangle square to the device lets through as the painter's clip are
+    // the ones the own writers cut to; ties at half pixels and edges past the device too.
+    void rectangleClipsTakeThePaintersPixels()
+    {
+        const QRectF rects[] = {{3.2, 4.7, 20.1, 9.6}, {2.5, 3.5, 10, 7},     {7.49, 1.51, 0.02, 12.3},
+                                {-4.6, -2.5, 12.2, 8}, {30.5, 20.5, 40, 40}, {5.3, 5.3, 0.3, 0.4},
+                                {11.5, 6.5, 0.9, 0.2}};
+        for (const QRectF& r : rects) {
+            QImage painted(40, 30, QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::black);
+            {
+                QPainter p(&painted);
+                p.setRenderHint(QPainter::Antialiasing);
+                QPainterPath path;
+                path.addRect(r);
+                p.setClipPath(path);
+                p.fillRect(painted.rect(), Qt::white);
+            }
+            const auto pixels = PixelClip::pixelsOf(r);
+            QVERIFY(pixels);
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    QVERIFY2((painted.pixel(x, y) == qRgb(255, 255, 255)) == pixels->contains(x, y),
+                             qPrintable(QStringLiteral("%1,%2 %3x%4 at %5,%6")
+                                            .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(x).arg(y)));
+        }
+        QVERIFY(!PixelClip::pixelsOf(QRectF(0, 0, 1e9, 10)));
+    }
+
+    // A kept picture laid straight into the target, by its stretches of full and partial
+    // pixels, gives what the painter's copy through the same clip gives, bit for bit: at
+    // the clip's and the device's edges, under a region of two rectangles, and faded.
+    void picturesByStretchesMatchThePainter_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QRegion>("clip");
+        QTest::addColumn<bool>("faded");
+        const QRegion whole(0, 0, 64, 48);
+        const QRegion two = QRegion(4, 2, 30, 20) + QRegion(20, 26, 40, 16);
+        QTest::newRow("inside") << QPoint(10, 8) << whole << false;
+        QTest::newRow("past the device") << QPoint(-7, 30) << whole << false;
+        QTest::newRow("across the clip") << QPoint(12, 10) << QRegion(15, 14, 20, 9) << false;
+        QTest::newRow("two rectangles") << QPoint(6, 4) << two << false;
+        QTest::newRow("faded") << QPoint(6, 4) << two << true;
+    }
+    void picturesByStretchesMatchThePainter()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(QRegion, clip);
+        QFETCH(bool, faded);
+        // Full areas with edges, a gap narrower than the shortest skipped one, and a row of
+        // single partial pixels.
+        QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(QColor(30, 120, 200));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QRectF(2.3, 1.6, 22.4, 17.7));
+            p.fillRect(QRect(26, 3, 3, 12), QColor(250, 20, 20));
+            p.fillRect(QRect(31, 3, 8, 12), QColor(250, 20, 20));
+            p.fillRect(QRect(4, 24, 30, 4), QColor(0, 0, 0, 90));
+        }
+        for (int x = 0; x < 40; x += 3)
+            picture.setPixel(x, 21, qPremultiply(qRgba(255, 255, 0, 40 + x * 5)));
+        const PictureRuns runs(picture);
+        QImage shown = picture;
+        if (faded)
+            for (int y = 0; y < shown.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(shown.scanLine(y));
+                for (int x = 0; x < shown.width(); ++x)
+                    row[x] = byteMul(row[x], 160);
+            }
+        QImage below(64, 48, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < below.height(); ++y)
+            for (int x = 0; x < below.width(); ++x)
+                below.setPixel(x, y, qPremultiply(qRgba(x * 4, y * 5, 128, 255 - ((x + y) % 3) * 60)));
+        QImage painted = below, direct = below;
+        {
+            QPainter p(&painted);
+            p.setClipRegion(clip);
+            p.drawImage(at, shown);
+        }
+        const auto pixels = PixelClip::of(clip);
+        QVERIFY(pixels);
+        direct.detach(); // written in place, as a painter's target is
+        runs.draw(direct, at, shown, *pixels, !faded);
+        QVERIFY(direct != below);
+        QCOMPARE(direct, painted);
+    }
+
+    // Under a clip known to be rectangles the own filler writes straight into the target
+    // what it would otherwise copy through the painter's clip.
+    void coverageFillerWritesUnderAClip_data()
+    {
+        QTest::addColumn<QRegion>("clip");
+        QTest::newRow("rectangle") << QRegion(12, 7, 50, 31);
+        QTest::newRow("two rectangles") << (QRegion(12, 7, 50, 20) + QRegion(30, 40, 45, 15));
+    }
+    void coverageFillerWritesUnderAClip()
+    {
+        QFETCH(QRegion, clip);
+        QPainterPath star;
+        star.moveTo(40, 2);
+        for (int i = 1; i < 10; ++i) {
+            const double angle = i * M_PI / 5, radius = i % 2 ? 16 : 38;
+            star.lineTo(40 + radius * std::sin(angle), 30 - radius * std::cos(angle));
+        }
+        star.closeSubpath();
+        star.addEllipse(QRectF(20.5, 20.25, 40.3, 35.1));
+        star.setFillRule(Qt::OddEvenFill);
+        QImage copied(80, 60, QImage::Format_ARGB32_Premultiplied);
+        copied.fill(qRgb(240, 230, 200));
+        QImage written = copied;
+        const QColor color(20, 90, 160, 200);
+        CoverageFiller filler;
+        {
+            QPainter p(&copied);
+            p.setClipRegion(clip);
+            QVERIFY(filler.fill(p, star, color, copied.rect()));
+        }
+        {
+            QPainter p(&written);
+            p.setClipRegion(clip);
+            const auto pixels = PixelClip::of(clip);
+            QVERIFY(filler.fill(p, star, color, written.rect(), &*pixels));
+        }
+        QCOMPARE(written, copied);
+        // The clip held: the star reaches out of it, and nothing changed there.
+        QImage unclipped(80, 60, QImage::Format_ARGB32_Premultiplied);
+        unclipped.fill(qRgb(240, 230, 200));
+        {
+            QPainter p(&unclipped);
+            QVERIFY(filler.fill(p, star, color, unclipped.rect()));
+        }
+        int reachedOut = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (!clip.contains(QPoint(x, y))) {
+                    QCOMPARE(written.pixel(x, y), qRgb(240, 230, 200));
+                    reachedOut += unclipped.pixel(x, y) != qRgb(240, 230, 200);
+                }
+        QVERIFY(reachedOut > 50);
+    }
 };
 
 QTEST_MAIN(TestSwfRender)

@@ -1,4 +1,5 @@
 #include "swf/render/coverage.h"
+#include "swf/render/pixels.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -35,10 +36,20 @@ inline int levelOf(float sum)
 // costs the caller more than a few single levels.
 constexpr int kShortestRun = 16;
 
-// The first column at or after x, below end, where an edge adds to the running sum. Four
-// columns are tested at once: most rows of a large path hold long stretches of nothing.
+// The first column at or after x, below end, where an edge adds to the running sum. Eight
+// columns, then four, are tested at once: most rows of a large path hold long stretches
+// of nothing.
 inline int zerosFrom(const float* acc, int x, int end)
 {
+    for (; x + 8 <= end; x += 8) {
+        uint64_t a, b, c, d;
+        std::memcpy(&a, acc + x, sizeof a);
+        std::memcpy(&b, acc + x + 2, sizeof b);
+        std::memcpy(&c, acc + x + 4, sizeof c);
+        std::memcpy(&d, acc + x + 6, sizeof d);
+        if ((a | b | c | d) != 0)
+            break;
+    }
     for (; x + 4 <= end; x += 4) {
         uint64_t a, b;
         std::memcpy(&a, acc + x, sizeof a);
@@ -268,21 +279,8 @@ void CoverageFiller::sweep(bool oddEven, Run&& run)
     }
 }
 
-namespace {
-
-// Each byte of `x` times a / 255.
-inline uint byteMul(uint x, uint a)
-{
-    uint rb = (x & 0xff00ff) * a;
-    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint ag = ((x >> 8) & 0xff00ff) * a;
-    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return ag | rb;
-}
-
-} // namespace
-
-bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& visible)
+bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& visible,
+                          const PixelClip* clip)
 {
     const QRectF bounds = path.controlPointRect();
     if (path.isEmpty())
@@ -292,17 +290,14 @@ bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QCo
     if (!(bounds.left() > -far && bounds.top() > -far && bounds.right() < far && bounds.bottom() < far))
         return false;
     QRect area = bounds.toAlignedRect() & visible;
-    // A painter on a picture without a clip or a fade is written to directly, and only
-    // where the path covers; any other gets a picture of the coverage to copy.
-    QImage* target = nullptr;
-    if (painter.device() && painter.device()->devType() == QInternal::Image && !painter.hasClipping()
-        && painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
-        auto* image = static_cast<QImage*>(painter.device());
-        if ((image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32)
-            && image->devicePixelRatio() == 1.0) {
-            target = image;
-            area &= image->rect();
-        }
+    // A painter on a picture without a fade, and without a clip or with one known to be
+    // rectangles, is written to directly, and only where the path covers; any other gets
+    // a picture of the coverage to copy.
+    QImage* target = !painter.hasClipping() || clip ? writableTarget(painter) : nullptr;
+    if (target) {
+        area &= target->rect();
+        if (clip)
+            area &= clip->bounds();
     }
     if (area.isEmpty())
         return true;
@@ -323,12 +318,12 @@ bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QCo
         // are written in place rather than through a detaching accessor.
         uchar* bits = const_cast<uchar*>(target->constBits());
         const qsizetype bpl = target->bytesPerLine();
-        sweep(oddEven, [&](int y, int x, const uint8_t* levels, int n, int same) {
+        auto write = [&](int y, int x, const uint8_t* levels, int n, int same) {
             QRgb* dst = reinterpret_cast<QRgb*>(bits + (m_area.top() + y) * bpl) + m_area.left() + x;
             if (!levels) {
                 const QRgb src = shades[same];
                 if (qAlpha(src) == 255)
-                    std::fill(dst, dst + n, src);
+                    fillPixels(dst, n, src);
                 else
                     for (int i = 0; i < n; ++i)
                         dst[i] = src + byteMul(dst[i], 255 - qAlpha(src));
@@ -345,6 +340,17 @@ bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QCo
                 const QRgb src = shades[a];
                 dst[i] = src + byteMul(dst[i], 255 - qAlpha(src));
             }
+        };
+        if (!clip || clip->isRect()) {
+            sweep(oddEven, write);
+            return true;
+        }
+        // Several rectangles: each run is cut to those across its row.
+        const int left = m_area.left(), top = m_area.top();
+        sweep(oddEven, [&](int y, int x, const uint8_t* levels, int n, int same) {
+            clip->cutRow(top + y, left + x, left + x + n, [&](int from, int to) {
+                write(y, from - left, levels ? levels + (from - left - x) : nullptr, to - from, same);
+            });
         });
         return true;
     }
@@ -364,7 +370,7 @@ bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QCo
             lastRow = y;
         }
         if (!levels) {
-            std::fill(out + x, out + x + n, shades[same]);
+            fillPixels(out + x, n, shades[same]);
         } else {
             for (int i = 0; i < n; ++i)
                 out[x + i] = shades[levels[i]];
@@ -376,9 +382,14 @@ bool CoverageFiller::fill(QPainter& painter, const QPainterPath& path, const QCo
     });
     if (maxY < 0)
         return true;
+    // Copied at whole pixels: smooth scaling would only send the painter down its general
+    // path for pictures.
     const QTransform saved = painter.transform();
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     painter.resetTransform();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(m_area.topLeft() + QPoint(minX, minY), m_picture, QRect(minX, minY, maxX - minX, maxY - minY + 1));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter.setTransform(saved);
     return true;
 }

@@ -15,13 +15,17 @@ class QPainter;
 
 namespace swf {
 
+class PixelClip;
+
 class CoverageFiller {
 public:
-    // Fills `path` (device coordinates) with a solid colour through the painter, whose
-    // transform must be the identity. Only the part within `visible` is filled. False,
-    // with nothing painted, when the area is too large to be worth it; the caller then
-    // fills the path another way.
-    bool fill(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& visible);
+    // Fills `path` (device coordinates) with a solid colour through the painter. Only the
+    // part within `visible` is filled. False, with nothing painted, when the area is too
+    // large to be worth it; the caller then fills the path another way. `clip`, when the
+    // caller knows it, is what the painter's clip lets through: the coverage is then
+    // written straight into the target under a clip too.
+    bool fill(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& visible,
+              const PixelClip* clip = nullptr);
 
     // The coverage (0-255) of each pixel of `area`, for tests.
     std::vector<uint8_t> coverage(const QPainterPath& path, const QRect& area);

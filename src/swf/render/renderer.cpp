@@ -185,6 +185,20 @@ CoverageFiller& filler()
     return f;
 }
 constexpr double kMaxTintedArea = 512.0 * 512.0;
+
+// Copies a picture to the device at whole pixels; the painter's transform must be the
+// identity. While smooth scaling is on the painter takes its general path for any picture,
+// spans handed out to other threads, though one copied at whole pixels is never scaled;
+// without it the picture is blended row by row in one go.
+void drawAtPixel(QPainter& p, const QPoint& at, const QImage& image)
+{
+    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (smooth)
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(at, image);
+    if (smooth)
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
 constexpr int kManyEdges = 24;
 
 } // namespace
@@ -225,6 +239,15 @@ Renderer::Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache
     // A painter clipped to a damaged area (a partial repaint) need not draw the rest.
     if (painter.hasClipping())
         m_visible &= painter.transform().mapRect(painter.clipBoundingRect()).adjusted(-1, -1, 1, 1);
+    // A caller's clip is taken for the region of whole pixels a repaint sets.
+    if (QPaintDevice* d = painter.device()) {
+        const QRect device(0, 0, d->width(), d->height());
+        if (!painter.hasClipping())
+            m_clip.emplace(device);
+        else if (painter.transform().type() == QTransform::TxNone)
+            if ((m_clip = PixelClip::of(painter.clipRegion())))
+                m_clip->intersect(device);
+    }
     m_p.setRenderHint(QPainter::Antialiasing, m_aa);
     m_p.setRenderHint(QPainter::SmoothPixmapTransform, m_aa);
     // Room for about eight screenfuls of pictures: enough for the parts of a busy movie in
@@ -256,6 +279,7 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
     enum class Run { None, Clipped, Layered } run = Run::None;
     std::optional<MaskLayer> layer;
     const QRectF outerVisible = m_visible;
+    const std::optional<PixelClip> outerClip = m_clip;
     auto maskPaths = [&] {
         std::vector<const QPainterPath*> paths;
         for (const Mask& m : masks)
@@ -263,9 +287,10 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
         return paths;
     };
     auto endClip = [&] {
-        if (run == Run::Clipped)
+        if (run == Run::Clipped) {
             m_p.restore();
-        else if (run == Run::Layered) {
+            m_clip = outerClip;
+        } else if (run == Run::Layered) {
             finishMaskLayer(*layer, maskPaths());
             layer.reset();
         }
@@ -320,7 +345,7 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
                         // The same run under the same masks as a short while ago.
                         m_p.save();
                         m_p.resetTransform();
-                        m_p.drawImage(e->offset, e->image);
+                        drawAtPixel(m_p, e->offset, e->image);
                         m_p.restore();
                         layer.reset();
                         it = std::prev(end);
@@ -331,8 +356,10 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
             } else {
                 m_p.save();
                 m_p.resetTransform();
-                for (const Mask& m : masks)
+                for (const Mask& m : masks) {
                     m_p.setClipPath(m.path, Qt::IntersectClip);
+                    clipKnownTo(m.path);
+                }
                 run = Run::Clipped;
             }
             m_visible = area;
@@ -467,6 +494,18 @@ bool isDeviceRect(const QPainterPath& path)
 
 } // namespace
 
+void Renderer::clipKnownTo(const QPainterPath& path)
+{
+    if (!m_clip)
+        return;
+    if (isDeviceRect(path))
+        if (const auto pixels = PixelClip::pixelsOf(path.controlPointRect())) {
+            m_clip->intersect(*pixels);
+            return;
+        }
+    m_clip.reset();
+}
+
 bool Renderer::maskLayerPays(const std::vector<const QPainterPath*>& masks, const QRectF& area) const
 {
     // The painter clips antialiased outlines by rasterising them anew for each run, band by
@@ -547,7 +586,7 @@ void Renderer::finishMaskLayer(MaskLayer& layer, const std::vector<const QPainte
     cutByCoverage(layer.picture, *cut);
     m_p.save();
     m_p.resetTransform();
-    m_p.drawImage(rect.topLeft(), layer.picture);
+    drawAtPixel(m_p, rect.topLeft(), layer.picture);
     m_p.restore();
     if (!fresh.isNull() && m_cache && m_cache->seenBefore(key))
         m_cache->insert(key, {std::move(fresh), QPoint()});
@@ -587,7 +626,7 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
                 if (const ShapeCache::Entry* e = m_cache->find(*layer.key)) {
                     m_p.save();
                     m_p.resetTransform();
-                    m_p.drawImage(e->offset, e->image);
+                    drawAtPixel(m_p, e->offset, e->image);
                     m_p.restore();
                     m_visible = saved;
                     return;
@@ -600,8 +639,11 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
             m_p.save();
             m_p.resetTransform();
             m_p.setClipPath(path, Qt::IntersectClip);
+            const std::optional<PixelClip> savedClip = m_clip;
+            clipKnownTo(path);
             drawUnmasked(o, parentWorld, parentCx);
             m_p.restore();
+            m_clip = savedClip;
         }
         m_visible = saved;
         return;
@@ -624,6 +666,7 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
     // rectangle clips it on the device, and its content is drawn shifted by its corner.
     const QRectF savedVisible = m_visible;
     const bool scrolled = o.scrollRect().has_value();
+    const std::optional<PixelClip> savedClip = scrolled ? m_clip : std::nullopt;
     if (scrolled) {
         const QPainterPath shown = scrollArea(o, world);
         m_visible &= shown.boundingRect().adjusted(-1, -1, 1, 1);
@@ -634,6 +677,7 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
         m_p.save();
         m_p.resetTransform();
         m_p.setClipPath(shown, Qt::IntersectClip);
+        clipKnownTo(shown);
         world = QTransform::fromTranslate(-o.scrollRect()->x(), -o.scrollRect()->y()) * world;
     }
     if (const auto& background = o.opaqueBackground()) {
@@ -656,6 +700,7 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
     if (scrolled) {
         m_p.restore();
         m_visible = savedVisible;
+        m_clip = savedClip;
     }
 }
 
@@ -1114,7 +1159,8 @@ const QImage& ShapeCache::tinted(const Key& k, const ColorTransform& cx)
     const QImage& picture = e.image;
     if (!e.tinted.isNull() && e.tintedBy == cx)
         return e.tinted;
-    if (e.tinted.isNull()) {
+    const bool fresh = e.tinted.isNull();
+    if (fresh) {
         e.tinted = QImage(picture.size(), QImage::Format_ARGB32_Premultiplied);
         m_bytes += size_t(e.tinted.sizeInBytes());
     }
@@ -1136,25 +1182,39 @@ const QImage& ShapeCache::tinted(const Key& k, const ColorTransform& cx)
         for (int v = 0; v < 256; ++v)
             opaque[i][v] = uint8_t(map(i, float(v), opaqueAlpha / 255.0f));
     const QRgb opaqueA = QRgb(int(opaqueAlpha + 0.5f)) << 24;
+    auto tint = [&](QRgb c) -> QRgb {
+        const uint a = c >> 24;
+        if (a == 255)
+            return opaqueA | uint(opaque[0][(c >> 16) & 0xff]) << 16 | uint(opaque[1][(c >> 8) & 0xff]) << 8
+                   | opaque[2][c & 0xff];
+        if (a == 0)
+            return 0;
+        const float alpha = std::min(255.0f, float(a) * aMul);
+        const float toFull = 255.0f / float(a), weigh = alpha / 255.0f;
+        return qRgba(map(0, float(qRed(c)) * toFull, weigh), map(1, float(qGreen(c)) * toFull, weigh),
+                     map(2, float(qBlue(c)) * toFull, weigh), int(alpha + 0.5f));
+    };
+    uchar* bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    if (e.runs) {
+        // Only where the picture has anything: the empty rest stays empty from one tint to
+        // the next.
+        if (fresh)
+            out.fill(0);
+        e.runs->forEach([&](int y, int x, int n, bool) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y)) + x;
+            QRgb* to = reinterpret_cast<QRgb*>(bits + y * bpl) + x;
+            for (int i = 0; i < n; ++i)
+                to[i] = tint(in[i]);
+        });
+        return out;
+    }
     const int w = picture.width(), h = picture.height();
     for (int y = 0; y < h; ++y) {
         const QRgb* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        QRgb* to = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = in[x];
-            const uint a = c >> 24;
-            if (a == 255) {
-                to[x] = opaqueA | uint(opaque[0][(c >> 16) & 0xff]) << 16 | uint(opaque[1][(c >> 8) & 0xff]) << 8
-                         | opaque[2][c & 0xff];
-            } else if (a == 0) {
-                to[x] = 0;
-            } else {
-                const float alpha = std::min(255.0f, float(a) * aMul);
-                const float toFull = 255.0f / float(a), weigh = alpha / 255.0f;
-                to[x] = qRgba(map(0, float(qRed(c)) * toFull, weigh), map(1, float(qGreen(c)) * toFull, weigh),
-                               map(2, float(qBlue(c)) * toFull, weigh), int(alpha + 0.5f));
-            }
-        }
+        QRgb* to = reinterpret_cast<QRgb*>(bits + y * bpl);
+        for (int x = 0; x < w; ++x)
+            to[x] = tint(in[x]);
     }
     return out;
 }
@@ -1218,6 +1278,7 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
         }
         ShapeCache::Entry entry(std::move(image), corner);
         entry.owner = std::move(owner);
+        entry.runs.emplace(entry.image);
         m_cache->insert(key, std::move(entry));
         e = m_cache->find(key);
         if (!e) {
@@ -1229,17 +1290,28 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
     m_p.resetTransform();
     const QPoint at(int(ix) + e->offset.x(), int(iy) + e->offset.y());
     if (!tintLater) {
-        m_p.drawImage(at, e->image);
+        drawKept(*e, at, e->image, true);
     } else if (cx.rMul == 1 && cx.gMul == 1 && cx.bMul == 1 && cx.rAdd == 0 && cx.gAdd == 0 && cx.bAdd == 0) {
         // A fade alone: the painter weighs the picture by it as it blends.
         const double opacity = m_p.opacity();
         m_p.setOpacity(opacity * std::min(1.0, cx.aMul));
-        m_p.drawImage(at, e->image);
+        drawAtPixel(m_p, at, e->image);
         m_p.setOpacity(opacity);
     } else {
-        m_p.drawImage(at, m_cache->tinted(key, cx));
+        // A tint leaves empty pixels empty; full ones stay full unless it fades them.
+        drawKept(*e, at, m_cache->tinted(key, cx), cx.aMul >= 1);
     }
     m_p.setTransform(saved);
+}
+
+void Renderer::drawKept(const ShapeCache::Entry& e, const QPoint& at, const QImage& image, bool opaqueStays)
+{
+    if (e.runs && m_clip)
+        if (QImage* target = writableTarget(m_p)) {
+            e.runs->draw(*target, at, image, *m_clip, opaqueStays);
+            return;
+        }
+    drawAtPixel(m_p, at, image);
 }
 
 std::shared_ptr<const ShapeGeometry> Renderer::morphGeometry(const DisplayObject& o)
@@ -1323,7 +1395,7 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
                 && m_p.compositionMode() == QPainter::CompositionMode_SourceOver) {
                 QPainterPath onDevice = world.map(f.path);
                 onDevice.setFillRule(f.path.fillRule());
-                if (filler().fill(m_p, onDevice, brush.color(), m_visible.toAlignedRect()))
+                if (filler().fill(m_p, onDevice, brush.color(), m_visible.toAlignedRect(), clipOrNull()))
                     continue;
             }
             m_p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
@@ -1373,7 +1445,7 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
                 pen.setBrush(brush);
                 pen.setWidthF(std::max(1.0, s.width * m_stageScale));
                 const QPainterPath onDevice = world.map(l.path);
-                if (ownFill && filler().fill(m_p, QPainterPathStroker(pen).createStroke(onDevice), pen.color(), visible))
+                if (ownFill && filler().fill(m_p, QPainterPathStroker(pen).createStroke(onDevice), pen.color(), visible, clipOrNull()))
                     continue;
                 m_p.strokePath(onDevice, pen);
                 continue;
@@ -1394,7 +1466,7 @@ void Renderer::drawGeometry(const ShapeGeometry& geo, const QTransform& world, c
                         outline.setFillRule(Qt::WindingFill);
                         l.outline = std::make_shared<const QPainterPath>(std::move(outline));
                     }
-                    if (filler().fill(m_p, world.map(*l.outline), pen.color(), visible))
+                    if (filler().fill(m_p, world.map(*l.outline), pen.color(), visible, clipOrNull()))
                         continue;
                 }
             }
@@ -1499,6 +1571,7 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
                         : d.align == 3 ? Qt::AlignJustify : Qt::AlignLeft;
     m_p.save();
     m_p.setClipRect(box, Qt::IntersectClip);
+    const std::optional<PixelClip> savedClip = std::exchange(m_clip, std::nullopt);
     if (d.html && !d.password && !editing) {
         QTextDocument doc;
         doc.setDefaultFont(font);
@@ -1554,6 +1627,7 @@ void Renderer::drawEditText(const DisplayObject& o, const QTransform& world, con
         }
     }
     m_p.restore();
+    m_clip = savedClip;
 }
 
 QString Renderer::shownText(Player& player, const DisplayObject& o)
@@ -1627,10 +1701,12 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         }
         lines << line;
     }
+    std::optional<PixelClip> savedClip;
     if (!outlines) {
         m_p.save();
         m_p.setTransform(world);
         m_p.setClipRect(QRectF(QPointF(d.bounds.xMin, d.bounds.yMin), QPointF(d.bounds.xMax, d.bounds.yMax)), Qt::IntersectClip);
+        savedClip = std::exchange(m_clip, std::nullopt);
     }
     double y = d.bounds.yMin + 40 + ascent;
     for (const QString& line : lines) {
@@ -1653,8 +1729,10 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         }
         y += lineHeight;
     }
-    if (!outlines)
+    if (!outlines) {
         m_p.restore();
+        m_clip = savedClip;
+    }
 }
 
 void Renderer::drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth)

@@ -1,6 +1,7 @@
 #pragma once
 // Draws a display tree with QPainter. One renderer per painted frame.
 #include "swf/player/display_object.h"
+#include "swf/render/pixels.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -45,6 +46,8 @@ public:
         QImage tinted;
         ColorTransform tintedBy;
         std::shared_ptr<const void> owner; // what the key's address points into
+        // Where the picture has anything, for copying it without the painter.
+        std::optional<PictureRuns> runs;
     };
     const Entry* find(const Key& k);
     // True when the key was asked for a short while ago. A picture costs more to make than
@@ -193,6 +196,15 @@ private:
     double m_stageScale;
     double m_targetArea = 0; // pixels of the device painted on
     QRectF m_visible;
+    // The painter's clip, while it is known to be a few rectangles of whole pixels (the
+    // device's own when there is none): fills and pictures are then written straight into
+    // the target, cut to it. Nothing while the clip is an outline.
+    std::optional<PixelClip> m_clip;
+    const PixelClip* clipOrNull() const { return m_clip ? &*m_clip : nullptr; }
+    // Narrows the known clip as the painter's clip to `path` (on the device) narrows it.
+    void clipKnownTo(const QPainterPath& path);
+    // Copies a kept picture to the device at `at`, tinted by `cx` when that is not nothing.
+    void drawKept(const ShapeCache::Entry& e, const QPoint& at, const QImage& image, bool opaqueStays);
     // Drawing into a group's own picture, where alpha and erase have something to act on.
     bool m_inLayer = false;
     // While the children of an object with a nine-slice grid are drawn: the grid and the
