@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
+#include "swf/player/bitmap_object.h"
 #include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
 #include "swf/player/text_field.h"
@@ -1005,6 +1006,104 @@ private slots:
         QImage big(4000, 4000, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&big);
         QVERIFY(!filler.fill(p, huge, Qt::black, big.rect()));
+    }
+
+    // A shape far larger than the target (a backdrop reaching past the stage) is kept as
+    // the part of it that shows. Held still, moved by whole and part pixels, turned or
+    // recoloured, it must show exactly what a player that keeps nothing draws.
+    void keptLargeShapesFollowTheirPose()
+    {
+        const QByteArray bytes = movie({rect(1, -1000, -1000, 50, 1000, kTop), place(1, 1), ShowFrame{}});
+        auto kept = load(bytes, true), plain = load(bytes, true);
+        QVERIFY(kept && plain);
+        plain->setPlainDrawing(true);
+        ColorTransform tint;
+        tint.rMul = 0.5;
+        tint.gAdd = 60;
+        const std::pair<QTransform, ColorTransform> poses[] = {
+            {QTransform(), ColorTransform()},
+            {QTransform::fromTranslate(200, 0), ColorTransform()},  // whole pixels
+            {QTransform::fromTranslate(210, 130), ColorTransform()}, // half a pixel across
+            {QTransform().rotate(10), ColorTransform()},
+            {QTransform::fromTranslate(210, 130), tint},
+        };
+        QImage last;
+        for (const auto& [m, cx] : poses) {
+            for (Player* p : {kept.get(), plain.get()}) {
+                p->root()->displayList().at(1)->setMatrix(m);
+                p->root()->displayList().at(1)->setColorTransform(cx);
+            }
+            const QImage want = plain->render(QSize(100, 100));
+            QVERIFY(want != last);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(kept->render(QSize(100, 100)), want);
+            last = want;
+        }
+    }
+
+    // A script's bitmap shown scaled is kept resampled while its pixels, pose and colours
+    // hold still; new pixels, a move or a tint show at once, as a player that keeps
+    // nothing draws them. See-through pixels are blended over what lies beneath.
+    void keptScaledBitmapsFollowTheirPixels_data()
+    {
+        QTest::addColumn<bool>("smooth");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("enlarged") << false << 7.2;
+        QTest::newRow("enlarged, smoothed") << true << 7.2;
+        QTest::newRow("shrunk, smoothed") << true << 0.45;
+    }
+    void keptScaledBitmapsFollowTheirPixels()
+    {
+        QFETCH(bool, smooth);
+        QFETCH(double, scale);
+        struct Pixels : PixelSource {
+            QImage image{24, 24, QImage::Format_ARGB32_Premultiplied};
+            uint64_t changes = 0;
+            QImage picture() const override { return image; }
+            uint64_t version() const override { return changes; }
+            void paint(int seed)
+            {
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const int a = 80 + (x * 7 + y * 3 + seed) % 176;
+                        image.setPixel(x, y, qPremultiply(qRgba((x * 11 + seed) % 256, (y * 13) % 256, seed % 256, a)));
+                    }
+                ++changes;
+            }
+        };
+        const QByteArray bytes = movie({rect(1, 0, 0, 100, 100, kBackdrop), place(1, 1), ShowFrame{}});
+        auto kept = load(bytes, true), plain = load(bytes, true);
+        QVERIFY(kept && plain);
+        plain->setPlainDrawing(true);
+        std::vector<std::shared_ptr<Pixels>> sources;
+        for (Player* p : {kept.get(), plain.get()}) {
+            auto pixels = std::make_shared<Pixels>();
+            pixels->paint(0);
+            sources.push_back(pixels);
+            DisplayObject* b = p->root()->insertChild(
+                2, std::make_unique<BitmapObject>(*p, pixels, BitmapObject::Snapping::Auto, smooth));
+            b->setMatrix(QTransform(scale, 0, 0, scale, 97, 143));
+        }
+        ColorTransform fade;
+        fade.aMul = 0.5;
+        fade.bAdd = 40;
+        QImage last;
+        for (int step = 0; step < 4; ++step) {
+            for (size_t k = 0; k < 2; ++k) {
+                DisplayObject* b = (k == 0 ? kept : plain)->root()->displayList().at(2).get();
+                if (step == 1)
+                    sources[k]->paint(90);
+                if (step == 2)
+                    b->setMatrix(QTransform(scale, 0, 0, scale, 97 + 20 * 3.5, 143));
+                if (step == 3)
+                    b->setColorTransform(fade);
+            }
+            const QImage want = plain->render(QSize(100, 100));
+            QVERIFY(want != last);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(kept->render(QSize(100, 100)), want);
+            last = want;
+        }
     }
 
     // A script's drawing is kept as a picture while it holds still; the picture must give

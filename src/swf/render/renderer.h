@@ -102,6 +102,8 @@ public:
     // the geometry's address, which a later geometry must not take over.
     void drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx,
                          std::shared_ptr<const void> owner = {});
+    void drawLargeShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx,
+                              const QRectF& bounds, std::shared_ptr<const void> owner);
     // The area an object covers, in device coordinates, for masking.
     QPainterPath coverage(const DisplayObject& object, const QTransform& parentWorld);
     // The same, from the matrix of the object's own space.
@@ -183,7 +185,15 @@ private:
     void drawOutlinedText(const struct FontCharacter& font, const struct DefineEditText& d, const QString& text,
                           const Rgba& color, const QTransform& world, const ColorTransform& cx, bool kerning,
                           QPainterPath* outlines = nullptr);
-    void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
+    // What names a bitmap's pixels from frame to frame, for keeping it resampled: the
+    // character or pixel source, the version of its pixels, and what keeps the name alive.
+    struct Kept {
+        const void* id = nullptr;
+        uint64_t version = 0;
+        std::shared_ptr<const void> owner;
+    };
+    void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth,
+                    const Kept& kept);
     void drawScriptBitmap(const class BitmapObject& b, const QTransform& world, const ColorTransform& cx);
 
     QPainter& m_p;
