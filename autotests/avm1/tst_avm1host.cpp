@@ -596,7 +596,11 @@ void TestAvm1Host::shapeHitTest_data()
     // clip.hitTest(x, y, true) on: "line", a clip holding only a 4 px wide stroke along
     // y = 10 from x = 10 to 90; "layers", a clip whose bar (0..100 x 40..60) lies under a
     // clipping layer covering x < 50; "masked", a bar (0..100 x 70..90) masked by a script
-    // with a clip covering x < 50. `root` moves and scales _root first.
+    // with a clip covering x < 50. "grid", a clip at (0, 100) scaled 3 across with a grid
+    // from 5 to 15 px, holding bars at 0..4, 12..14 and 19..20 px: laid out, the first keeps
+    // its width (0..4) and the middle one stretches to 40..50 (scaled plainly 0..12 and
+    // 36..42). "gridLayers", the same at (0, 130) with a full box under a clipping layer
+    // the shape of the first bar. `root` moves and scales _root first.
     QTest::addColumn<QString>("clip");
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
@@ -611,6 +615,12 @@ void TestAvm1Host::shapeHitTest_data()
     QTest::newRow("outside the script mask") << "masked" << 75.0 << 80.0 << false << false;
     QTest::newRow("root moved: same point") << "line" << 50.0 << 11.5 << true << true;
     QTest::newRow("root moved: where it is drawn now") << "line" << 120.0 << 11.5 << true << false;
+    QTest::newRow("grid: corner bar") << "grid" << 2.0 << 110.0 << false << true;
+    QTest::newRow("grid: past the corner bar") << "grid" << 8.0 << 110.0 << false << false;
+    QTest::newRow("grid: stretched middle bar") << "grid" << 45.0 << 110.0 << false << true;
+    QTest::newRow("grid: middle bar scaled plainly") << "grid" << 38.0 << 110.0 << false << false;
+    QTest::newRow("grid: inside the clipping layer") << "gridLayers" << 2.0 << 140.0 << false << true;
+    QTest::newRow("grid: past the clipping layer") << "gridLayers" << 8.0 << 140.0 << false << false;
 }
 
 void TestAvm1Host::shapeHitTest()
@@ -628,6 +638,13 @@ void TestAvm1Host::shapeHitTest()
     DefineSprite layered = sprite(5, {layer, place(2, 4), ShowFrame{}});
     DefineSprite bar = sprite(7, {place(1, 6), ShowFrame{}});
     DefineSprite maskClip = sprite(9, {place(1, 8), ShowFrame{}});
+    const Rgba blue{0, 0, 255, 255};
+    DefineSprite gridded = sprite(13, {place(1, 10), place(2, 11), place(3, 12), ShowFrame{}});
+    PlaceObject barLayer = place(1, 10);
+    barLayer.clipDepth = 2;
+    DefineSprite griddedLayers = sprite(14, {barLayer, place(2, 15), ShowFrame{}});
+    PlaceObject atGrid = named(place(5, 13, 0, 100), "grid"), atGridLayers = named(place(6, 14, 0, 130), "gridLayers");
+    atGrid.matrix->scaleX = atGridLayers.matrix->scaleX = 3 << 16;
     Asm script;
     script.append(discard(call(path("masked"), "setMask", {path("maskClip")})));
     if (root)
@@ -639,7 +656,11 @@ void TestAvm1Host::shapeHitTest()
                                        rect(6, 0, 70, 100, 90, {255, 0, 0, 255}), bar,
                                        rect(8, 0, 70, 50, 90, {0, 0, 255, 255}), maskClip,
                                        named(place(1, 2), "line"), named(place(2, 5), "layers"),
-                                       named(place(3, 7), "masked"), named(place(4, 9), "maskClip"), code(script),
+                                       named(place(3, 7), "masked"), named(place(4, 9), "maskClip"),
+                                       rect(10, 0, 0, 4, 20, blue), rect(11, 12, 0, 14, 20, blue), rect(12, 19, 0, 20, 20, blue),
+                                       rect(15, 0, 0, 20, 20, blue), gridded, griddedLayers,
+                                       DefineScalingGrid{13, {100, 300, 100, 300}}, DefineScalingGrid{14, {100, 300, 100, 300}},
+                                       atGrid, atGridLayers, code(script),
                                        ShowFrame{}})));
     QCOMPARE(m_traces, QStringList{hit ? "true" : "false"});
 }

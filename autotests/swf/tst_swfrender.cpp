@@ -669,6 +669,60 @@ private slots:
         QCOMPARE(gridded->render(QSize(100, 100)), plain->render(QSize(100, 100)));
     }
 
+    // A clipping layer inside a gridded clip cuts where its shape is drawn: the corner
+    // triangle (0,0)-(5,0)-(0,5) px over the red box, the clip scaled 3 across and 2 down at
+    // (10, 10), keeps its size instead of growing to 15 x 10. As a script's mask it does the
+    // same; antialiased, the masked run is drawn into a picture of its own.
+    void scaleGridLaysOutMasks_data()
+    {
+        QTest::addColumn<bool>("scriptMask");
+        QTest::addColumn<bool>("antialias");
+        QTest::newRow("clipping layer") << false << false;
+        QTest::newRow("clipping layer, antialiased") << false << true;
+        QTest::newRow("script mask") << true << false;
+        QTest::newRow("script mask, antialiased") << true << true;
+    }
+    void scaleGridLaysOutMasks()
+    {
+        QFETCH(bool, scriptMask);
+        QFETCH(bool, antialias);
+        DefineShape corner;
+        corner.version = 3;
+        corner.id = 5;
+        corner.bounds = {0, 100, 0, 100};
+        corner.shape.fillStyles = {FillStyle{}};
+        corner.shape.records = {moveTo(0, 0, std::nullopt, 1u), lineBy(100, 0), lineBy(-100, 100), lineBy(0, -100)};
+        auto build = [&](bool withGrid) {
+            PlaceObject layer = place(1, 5);
+            if (!scriptMask)
+                layer.clipDepth = 2;
+            PlaceObject p = place(1, 3, 10, 10);
+            p.matrix->scaleX = 3 << 16;
+            p.matrix->scaleY = 2 << 16;
+            std::vector<Tag> tags = {rect(1, 0, 0, 20, 20, Rgba{255, 0, 0, 255}), corner,
+                                     sprite(3, {layer, place(2, 1), ShowFrame{}}), p, ShowFrame{}};
+            if (withGrid)
+                tags.insert(tags.begin() + 3, DefineScalingGrid{3, kBoxGrid});
+            auto player = load(movie(std::move(tags)), antialias);
+            if (player && scriptMask) {
+                auto* clip = static_cast<MovieClip*>(player->root()->childAtDepth(1));
+                clip->childAtDepth(2)->setScriptMask(clip->childAtDepth(1));
+            }
+            return player;
+        };
+        auto gridded = build(true), plain = build(false);
+        QVERIFY(gridded && plain);
+        const QImage img = gridded->render(QSize(100, 100));
+        const QImage stretched = plain->render(QSize(100, 100));
+        const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+        QCOMPARE(at(img, 11, 11), red);
+        QCOMPARE(at(stretched, 11, 11), red);
+        for (const QPoint pt : {QPoint(13, 13), QPoint(16, 11), QPoint(11, 16)}) {
+            QCOMPARE(at(stretched, pt.x(), pt.y()), red);
+            QCOMPARE(at(img, pt.x(), pt.y()), white);
+        }
+    }
+
     void scrollRectShowsOnePart()
     {
         // A red square 0..40 with a blue one 40..80 beside it, placed at 10,10.
