@@ -86,6 +86,8 @@ private slots:
     void scriptRemovesOnlyClipsAtScriptDepths_data();
     void scriptRemovesOnlyClipsAtScriptDepths();
     void clipDisplayStateFromScript();
+    void focusRectPerClip_data();
+    void focusRectPerClip();
     void scale9GridFromScript_data();
     void scale9GridFromScript();
     void setMaskShowsTheClipOnlyUnderTheMask_data();
@@ -409,6 +411,44 @@ void TestAvm1Host::clipDisplayStateFromScript()
     QVERIFY(o);
     QCOMPARE(int(o->blendMode()), 8);
     QVERIFY(o->cacheAsBitmap());
+}
+
+void TestAvm1Host::focusRectPerClip_data()
+{
+    // The script reads clip._focusrect, turns the movie-wide one off by property number
+    // and reads both, sets clip._focusrect to true and reads both again, reads it on
+    // another clip, then gives the clip undefined and 0. Before SWF 6 there is only the
+    // movie-wide one, as a number.
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("traces");
+    QTest::addColumn<int>("own"); // what the player keeps for the clip: -1 none, else 0 or 1
+    QTest::newRow("SWF 8") << 8 << QStringList{"null", "null", "false", "true", "false", "null", "null", "false"} << 0;
+    QTest::newRow("SWF 5") << 5 << QStringList{"1", "0", "0", "1", "1", "1", "1", "0"} << -1;
+}
+
+void TestAvm1Host::focusRectPerClip()
+{
+    QFETCH(int, version);
+    QFETCH(QStringList, traces);
+    QFETCH(int, own);
+    auto get = [](const char *clip) { return Asm().getVar(clip).str("_focusrect").op(0x4E).trace(); };
+    auto set = [](Asm value) { return Asm().getVar("clip").str("_focusrect").append(value).op(0x4F); };
+    const Asm global = Asm().str("clip").num(17).op(0x22).trace();
+    Asm script;
+    script.append(get("clip"))
+        .append(Asm().str("").num(17).boolean(false).op(0x23)).append(get("clip")).append(global)
+        .append(set(Asm().boolean(true))).append(get("clip")).append(global)
+        .append(get("other"))
+        .append(set(Asm().undef())).append(get("clip"))
+        .append(set(Asm().num(0))).append(get("clip"));
+    const std::vector<Tag> tags = {rect(1, 0, 0, 20, 20, {255, 0, 0, 255}), sprite(2, {place(1, 1), ShowFrame{}}),
+                                   named(place(1, 2), "clip"), named(place(2, 2), "other"), code(script), ShowFrame{}};
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie(tags, 100, 100, version)));
+    QCOMPARE(m_traces, traces);
+    const swf::DisplayObject *o = m_flash->player().root()->childByName(QStringLiteral("clip"));
+    QVERIFY(o);
+    QCOMPARE(o->focusRect() ? int(*o->focusRect()) : -1, own);
 }
 
 void TestAvm1Host::scale9GridFromScript_data()

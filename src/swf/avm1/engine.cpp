@@ -568,6 +568,16 @@ public:
             o->setScale9Grid(r ? std::optional<QRectF>(QRectF(r->x() * 20.0, r->y() * 20.0, r->width() * 20.0, r->height() * 20.0))
                                : std::nullopt);
     }
+    std::optional<bool> focusRect() const override
+    {
+        auto *o = object();
+        return o ? o->focusRect() : std::nullopt;
+    }
+    void setFocusRect(std::optional<bool> on) override
+    {
+        if (auto *o = object())
+            o->setFocusRect(on);
+    }
     bool setMask(DisplayNode *mask) override
     {
         auto *o = object();
