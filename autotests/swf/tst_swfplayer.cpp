@@ -338,6 +338,27 @@ private slots:
         QCOMPARE(colour(), qc(kRed));
     }
 
+    // A button with a grid, scaled 3 across at (10, 10), is hit where its hit area's shape
+    // is laid out: the 4 px bar at its left edge keeps its width rather than growing to 12.
+    void griddedButtonIsHitWhereItsAreaIsLaidOut()
+    {
+        for (const bool withGrid : {true, false}) {
+            DefineButton b;
+            b.id = 4;
+            b.records = {ButtonRecord{0x07, 1, 1, {}, CxForm{}, {}, {}}, ButtonRecord{0x08, 5, 2, {}, CxForm{}, {}, {}}};
+            PlaceObject at = place(1, 4, 10, 10);
+            at.matrix->scaleX = 3 << 16;
+            std::vector<Tag> tags = {rect(1, 0, 0, 20, 20, kRed), rect(5, 0, 0, 4, 20, kBlue), b, at, ShowFrame{}};
+            if (withGrid)
+                tags.insert(tags.begin() + 3, DefineScalingGrid{4, {100, 300, 100, 300}});
+            auto p = start(movie(std::move(tags)));
+            p->mouseMove(QPointF(12, 20));
+            QVERIFY(p->overButton());
+            p->mouseMove(QPointF(18, 20));
+            QCOMPARE(p->overButton(), !withGrid);
+        }
+    }
+
     void scriptsRunInFlashOrder()
     {
         // Frame 1: init actions for sprite 2, then the scripts in file order: the clip placed

@@ -100,11 +100,11 @@ QByteArray describe(QRgb c) { return QByteArray::number(qRed(c)) + "," + QByteAr
 // the one shape of sprite 3, placed at (10, 10) scaled by `placement`; with a grid when
 // one is given (twips in the box's space). Its content reaches from -1 to 21 pixels.
 // `nested` puts the shape one clip further down, in sprite 4.
-QByteArray gridBoxMovie(std::optional<Rect> grid, const QTransform& placement, bool nested = false)
+DefineShape outlinedBox(uint16_t id)
 {
     DefineShape box;
     box.version = 3;
-    box.id = 1;
+    box.id = id;
     box.bounds = {-20, 420, -20, 420};
     FillStyle red;
     red.color = {255, 0, 0, 255};
@@ -114,6 +114,12 @@ QByteArray gridBoxMovie(std::optional<Rect> grid, const QTransform& placement, b
     box.shape.fillStyles = {red};
     box.shape.lineStyles = {outline};
     box.shape.records = {moveTo(0, 0, std::nullopt, 1u, 1u), lineBy(400, 0), lineBy(0, 400), lineBy(-400, 0), lineBy(0, -400)};
+    return box;
+}
+
+QByteArray gridBoxMovie(std::optional<Rect> grid, const QTransform& placement, bool nested = false)
+{
+    const DefineShape box = outlinedBox(1);
     PlaceObject p = place(1, 3, 10, 10);
     p.matrix->scaleX = Fixed16(std::lround(placement.m11() * 65536));
     p.matrix->rotateSkew0 = Fixed16(std::lround(placement.m12() * 65536));
@@ -668,6 +674,62 @@ private slots:
         QVERIFY(gridded && plain);
         QVERIFY(gridded->root()->childAtDepth(1)->scale9Grid());
         QCOMPARE(gridded->render(QSize(100, 100)), plain->render(QSize(100, 100)));
+    }
+
+    // A clipping layer inside a gridded clip cuts where its shape is drawn: the corner
+    // triangle (0,0)-(8,0)-(0,8) px over the outlined box, the clip scaled 3 across and 2
+    // down at (10, 10) with corners up to 10 px, keeps its size (from (8, 9), where the
+    // content's corner puts it) instead of growing to 24 x 16 from (10, 10), and what shows
+    // through it is laid out too: an outline 2 px thick, not 6 by 4. As a script's mask it
+    // does the same; antialiased, the masked run is drawn into a picture of its own.
+    void scaleGridLaysOutMasks_data()
+    {
+        QTest::addColumn<bool>("scriptMask");
+        QTest::addColumn<bool>("antialias");
+        QTest::newRow("clipping layer") << false << false;
+        QTest::newRow("clipping layer, antialiased") << false << true;
+        QTest::newRow("script mask") << true << false;
+        QTest::newRow("script mask, antialiased") << true << true;
+    }
+    void scaleGridLaysOutMasks()
+    {
+        QFETCH(bool, scriptMask);
+        QFETCH(bool, antialias);
+        DefineShape corner;
+        corner.version = 3;
+        corner.id = 5;
+        corner.bounds = {0, 160, 0, 160};
+        corner.shape.fillStyles = {FillStyle{}};
+        corner.shape.records = {moveTo(0, 0, std::nullopt, 1u), lineBy(160, 0), lineBy(-160, 160), lineBy(0, -160)};
+        auto build = [&](bool withGrid) {
+            PlaceObject layer = place(1, 5);
+            if (!scriptMask)
+                layer.clipDepth = 2;
+            PlaceObject p = place(1, 3, 10, 10);
+            p.matrix->scaleX = 3 << 16;
+            p.matrix->scaleY = 2 << 16;
+            std::vector<Tag> tags = {outlinedBox(1), corner,
+                                     sprite(3, {layer, place(2, 1), ShowFrame{}}), p, ShowFrame{}};
+            if (withGrid)
+                tags.insert(tags.begin() + 3, DefineScalingGrid{3, Rect{200, 300, 200, 300}});
+            auto player = load(movie(std::move(tags)), antialias);
+            if (player && scriptMask) {
+                auto* clip = static_cast<MovieClip*>(player->root()->childAtDepth(1));
+                clip->childAtDepth(2)->setScriptMask(clip->childAtDepth(1));
+            }
+            return player;
+        };
+        auto gridded = build(true), plain = build(false);
+        QVERIFY(gridded && plain);
+        const QImage img = gridded->render(QSize(100, 100));
+        const QImage stretched = plain->render(QSize(100, 100));
+        const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+        QCOMPARE(at(img, 11, 11), red);
+        QCOMPARE(at(stretched, 11, 11), qRgb(0, 0, 0));
+        for (const QPoint pt : {QPoint(14, 14), QPoint(20, 11), QPoint(11, 20)}) {
+            QVERIFY(at(stretched, pt.x(), pt.y()) != white);
+            QCOMPARE(at(img, pt.x(), pt.y()), white);
+        }
     }
 
     void scrollRectShowsOnePart()

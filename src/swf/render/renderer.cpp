@@ -371,6 +371,9 @@ std::optional<ShapeCache::Key> Renderer::runKey(std::map<int, std::unique_ptr<Di
             h.add(v);
     }
     h.add(maskSignature(masks));
+    // The grid's layout follows the bounds of the whole clip, not only of this run.
+    if (m_slicing.grid)
+        h.add(m_slicing.grid->signature());
     for (double v : {area.left(), area.top(), area.right(), area.bottom(), m_stageScale})
         h.add(v);
     auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
@@ -400,6 +403,8 @@ std::optional<ShapeCache::Key> Renderer::maskedKey(const DisplayObject& o, const
         for (double v : {sr->x(), sr->y(), sr->width(), sr->height()})
             h.add(v);
     h.add(maskSignature({&mask}));
+    if (m_slicing.covers(o))
+        h.add(m_slicing.grid->signature());
     for (double v : {area.left(), area.top(), area.right(), area.bottom(), m_stageScale})
         h.add(v);
     auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
@@ -503,6 +508,9 @@ void Renderer::beginMaskLayer(MaskLayer& layer, const QRectF& area)
     inner.m_cache = m_cache;
     inner.m_inLayer = m_inLayer;
     inner.m_plain = m_plain;
+    // Shapes of a clip with a grid are laid out in the picture as they are outside it.
+    inner.m_slicing = m_slicing;
+    inner.m_slicing.world = m_slicing.world * QTransform::fromTranslate(-layer.rect.left(), -layer.rect.top());
     inner.m_visible = area.translated(-layer.rect.topLeft()) & QRectF(QPointF(0, 0), QSizeF(layer.rect.size()));
 }
 
@@ -688,8 +696,7 @@ void Renderer::drawChildrenOf(const DisplayObject& o, const std::map<int, std::u
 
 bool Renderer::Slicing::covers(const DisplayObject& o) const
 {
-    return grid && o.container() == owner
-           && (o.kind() == DisplayObject::Kind::Shape || o.kind() == DisplayObject::Kind::MorphShape);
+    return grid && o.container() == owner && ScaleGrid::laysOut(o);
 }
 
 void Renderer::drawSliced(const DisplayObject& o, const ShapeGeometry& geo, const ColorTransform& cx)
@@ -775,12 +782,7 @@ QRectF Renderer::contentBounds(const DisplayObject& o, const QTransform& world, 
     case DisplayObject::Kind::MorphShape:
         if (m_slicing.covers(o)) {
             std::shared_ptr<const ShapeGeometry> morph;
-            const ShapeGeometry* geo = nullptr;
-            if (o.kind() == DisplayObject::Kind::MorphShape)
-                geo = (morph = morphGeometry(o)).get();
-            else if (o.character())
-                geo = &static_cast<const ShapeCharacter*>(o.character())->geometry();
-            if (geo)
+            if (const ShapeGeometry* geo = shownGeometry(o, morph))
                 out = deviceBounds(*m_slicing.grid->apply(*geo, o.matrix()), m_slicing.grid->unscale() * m_slicing.world);
             break;
         }
@@ -1819,10 +1821,29 @@ QRectF Renderer::deviceBounds(const DisplayObject& o, const QTransform& parentWo
     return {};
 }
 
+const ShapeGeometry* Renderer::shownGeometry(const DisplayObject& o, std::shared_ptr<const ShapeGeometry>& morph)
+{
+    if (o.kind() == DisplayObject::Kind::MorphShape)
+        return (morph = morphGeometry(o)).get();
+    if (o.kind() == DisplayObject::Kind::Shape && o.character())
+        return &static_cast<const ShapeCharacter*>(o.character())->geometry();
+    return nullptr;
+}
+
 QPainterPath Renderer::coverage(const DisplayObject& o, const QTransform& parentWorld)
 {
     // A scrolled mask covers with its content moved by the rectangle's corner, but the
     // rectangle does not cut it: masks are drawn from their shapes alone.
+    // A shape in an object with a grid masks where it is drawn: laid out by the grid.
+    if (ScaleGrid::laysOut(o))
+        if (const auto grid = ScaleGrid::of(*o.container())) {
+            std::shared_ptr<const ShapeGeometry> morph;
+            QPainterPath out;
+            out.setFillRule(Qt::WindingFill);
+            if (const ShapeGeometry* geo = shownGeometry(o, morph))
+                out = (grid->unscale() * parentWorld).map(grid->apply(*geo, o.matrix())->outline);
+            return out;
+        }
     const QTransform world = o.matrix() * parentWorld;
     if (const auto& sr = o.scrollRect())
         return ownCoverage(o, QTransform::fromTranslate(-sr->x(), -sr->y()) * world);

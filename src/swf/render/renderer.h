@@ -129,6 +129,8 @@ public:
     static QTransform scriptMaskWorld(const DisplayObject& o, const QTransform& parentWorld);
     // The shape a morph shows at its ratio, kept per ratio with its character.
     static std::shared_ptr<const ShapeGeometry> morphGeometry(const DisplayObject& o);
+    // The paths a shape or morph shows now (the morph's kept in `morph`); null for others.
+    static const ShapeGeometry* shownGeometry(const DisplayObject& o, std::shared_ptr<const ShapeGeometry>& morph);
     // The text an edit field shows: its own, or the value of the variable it is bound to.
     static QString shownText(Player& player, const DisplayObject& field);
     // Nothing is drawn outside this device rectangle: the target, the painter's clip and
