@@ -424,18 +424,33 @@ private slots:
                     const int a = (img == &object ? x : y) % 256;
                     reinterpret_cast<QRgb*>(img->scanLine(y))[x] = qRgba(next(a + 1), next(a + 1), next(a + 1), a);
                 }
-        QImage direct = below, painted = below;
-        {
-            QPainter p(&direct);
-            blendPicture(p, QPoint(-2, -2), object, uint8_t(mode)); // reaches past the corner
-        }
-        {
-            QPainter p(&painted);
-            p.setClipRect(painted.rect());
-            blendPicture(p, QPoint(-2, -2), object, uint8_t(mode));
-        }
-        QVERIFY(direct != below);
-        QCOMPARE(direct, painted);
+        auto check = [mode](const QImage& object, const QImage& below) {
+            QImage direct = below, painted = below;
+            {
+                QPainter p(&direct);
+                blendPicture(p, QPoint(-2, -2), object, uint8_t(mode)); // reaches past the corner
+            }
+            {
+                QPainter p(&painted);
+                p.setClipRect(painted.rect());
+                blendPicture(p, QPoint(-2, -2), object, uint8_t(mode));
+            }
+            QVERIFY(direct != below);
+            QCOMPARE(direct, painted);
+        };
+        check(object, below);
+        // Flat runs of different lengths on either side, clear pixels among them: one layer's
+        // colour stays while the other's changes, in either order.
+        const QRgb objectColours[] = {qRgba(200, 30, 90, 255), 0, qRgba(20, 60, 10, 128), qRgba(80, 80, 80, 80)};
+        const QRgb belowColours[] = {qRgba(10, 200, 100, 255), qRgba(120, 0, 40, 160), 0};
+        QImage runs(64, 4, QImage::Format_ARGB32_Premultiplied), runsBelow(62, 2, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 64; ++x) {
+                reinterpret_cast<QRgb*>(runs.scanLine(y))[x] = objectColours[(x / (y + 2)) % 4];
+                if (y < 2 && x < 62)
+                    reinterpret_cast<QRgb*>(runsBelow.scanLine(y))[x] = belowColours[(x / (3 - y)) % 3];
+            }
+        check(runs, runsBelow);
     }
 
     // Antialiased masks of any shape but a plain rectangle cut a picture of what they show,
