@@ -1138,14 +1138,17 @@ QImage ShapeCache::newPicture(const QSize& size)
 
 size_t ShapeCache::KeyHash::operator()(const Key& k) const
 {
-    size_t h = std::hash<const void*>()(k.geometry);
-    auto mix = [&h](uint64_t v) { h ^= std::hash<uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    // Every kept picture is looked up every frame it shows: the colour transform goes in
+    // as it is rather than rounded, with zero added so that a negative zero, equal to
+    // zero, sums up alike.
+    Hasher h;
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(k.geometry)));
     for (int64_t v : {k.m11, k.m12, k.m21, k.m22, k.fx, k.fy, k.aa})
-        mix(uint64_t(v));
-    mix(k.content);
+        h.add(uint64_t(v));
+    h.add(k.content);
     for (double v : {k.cx.rMul, k.cx.gMul, k.cx.bMul, k.cx.aMul, k.cx.rAdd, k.cx.gAdd, k.cx.bAdd, k.cx.aAdd})
-        mix(uint64_t(std::llround(v * 4096.0)));
-    return h;
+        h.add(v + 0.0);
+    return size_t(h.h);
 }
 
 const ShapeCache::Entry* ShapeCache::find(const Key& k)
