@@ -86,6 +86,8 @@ private slots:
     void scriptRemovesOnlyClipsAtScriptDepths_data();
     void scriptRemovesOnlyClipsAtScriptDepths();
     void clipDisplayStateFromScript();
+    void focusRectPerClip_data();
+    void focusRectPerClip();
     void scale9GridFromScript_data();
     void scale9GridFromScript();
     void setMaskShowsTheClipOnlyUnderTheMask_data();
@@ -411,6 +413,44 @@ void TestAvm1Host::clipDisplayStateFromScript()
     QVERIFY(o->cacheAsBitmap());
 }
 
+void TestAvm1Host::focusRectPerClip_data()
+{
+    // The script reads clip._focusrect, turns the movie-wide one off by property number
+    // and reads both, sets clip._focusrect to true and reads both again, reads it on
+    // another clip, then gives the clip undefined and 0. Before SWF 6 there is only the
+    // movie-wide one, as a number.
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("traces");
+    QTest::addColumn<int>("own"); // what the player keeps for the clip: -1 none, else 0 or 1
+    QTest::newRow("SWF 8") << 8 << QStringList{"null", "null", "false", "true", "false", "null", "null", "false"} << 0;
+    QTest::newRow("SWF 5") << 5 << QStringList{"1", "0", "0", "1", "1", "1", "1", "0"} << -1;
+}
+
+void TestAvm1Host::focusRectPerClip()
+{
+    QFETCH(int, version);
+    QFETCH(QStringList, traces);
+    QFETCH(int, own);
+    auto get = [](const char *clip) { return Asm().getVar(clip).str("_focusrect").op(0x4E).trace(); };
+    auto set = [](Asm value) { return Asm().getVar("clip").str("_focusrect").append(value).op(0x4F); };
+    const Asm global = Asm().str("clip").num(17).op(0x22).trace();
+    Asm script;
+    script.append(get("clip"))
+        .append(Asm().str("").num(17).boolean(false).op(0x23)).append(get("clip")).append(global)
+        .append(set(Asm().boolean(true))).append(get("clip")).append(global)
+        .append(get("other"))
+        .append(set(Asm().undef())).append(get("clip"))
+        .append(set(Asm().num(0))).append(get("clip"));
+    const std::vector<Tag> tags = {rect(1, 0, 0, 20, 20, {255, 0, 0, 255}), sprite(2, {place(1, 1), ShowFrame{}}),
+                                   named(place(1, 2), "clip"), named(place(2, 2), "other"), code(script), ShowFrame{}};
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie(tags, 100, 100, version)));
+    QCOMPARE(m_traces, traces);
+    const swf::DisplayObject *o = m_flash->player().root()->childByName(QStringLiteral("clip"));
+    QVERIFY(o);
+    QCOMPARE(o->focusRect() ? int(*o->focusRect()) : -1, own);
+}
+
 void TestAvm1Host::scale9GridFromScript_data()
 {
     // Whether the movie gives the clip's sprite a grid (5, 6, 10 x 8 pixels), what the
@@ -596,7 +636,11 @@ void TestAvm1Host::shapeHitTest_data()
     // clip.hitTest(x, y, true) on: "line", a clip holding only a 4 px wide stroke along
     // y = 10 from x = 10 to 90; "layers", a clip whose bar (0..100 x 40..60) lies under a
     // clipping layer covering x < 50; "masked", a bar (0..100 x 70..90) masked by a script
-    // with a clip covering x < 50. `root` moves and scales _root first.
+    // with a clip covering x < 50. "grid", a clip at (0, 100) scaled 3 across with a grid
+    // from 5 to 15 px, holding bars at 0..4, 12..14 and 19..20 px: laid out, the first keeps
+    // its width (0..4) and the middle one stretches to 40..50 (scaled plainly 0..12 and
+    // 36..42). "gridLayers", the same at (0, 130) with a full box under a clipping layer
+    // the shape of the first bar. `root` moves and scales _root first.
     QTest::addColumn<QString>("clip");
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
@@ -611,6 +655,12 @@ void TestAvm1Host::shapeHitTest_data()
     QTest::newRow("outside the script mask") << "masked" << 75.0 << 80.0 << false << false;
     QTest::newRow("root moved: same point") << "line" << 50.0 << 11.5 << true << true;
     QTest::newRow("root moved: where it is drawn now") << "line" << 120.0 << 11.5 << true << false;
+    QTest::newRow("grid: corner bar") << "grid" << 2.0 << 110.0 << false << true;
+    QTest::newRow("grid: past the corner bar") << "grid" << 8.0 << 110.0 << false << false;
+    QTest::newRow("grid: stretched middle bar") << "grid" << 45.0 << 110.0 << false << true;
+    QTest::newRow("grid: middle bar scaled plainly") << "grid" << 38.0 << 110.0 << false << false;
+    QTest::newRow("grid: inside the clipping layer") << "gridLayers" << 2.0 << 140.0 << false << true;
+    QTest::newRow("grid: past the clipping layer") << "gridLayers" << 8.0 << 140.0 << false << false;
 }
 
 void TestAvm1Host::shapeHitTest()
@@ -628,6 +678,13 @@ void TestAvm1Host::shapeHitTest()
     DefineSprite layered = sprite(5, {layer, place(2, 4), ShowFrame{}});
     DefineSprite bar = sprite(7, {place(1, 6), ShowFrame{}});
     DefineSprite maskClip = sprite(9, {place(1, 8), ShowFrame{}});
+    const Rgba blue{0, 0, 255, 255};
+    DefineSprite gridded = sprite(13, {place(1, 10), place(2, 11), place(3, 12), ShowFrame{}});
+    PlaceObject barLayer = place(1, 10);
+    barLayer.clipDepth = 2;
+    DefineSprite griddedLayers = sprite(14, {barLayer, place(2, 15), ShowFrame{}});
+    PlaceObject atGrid = named(place(5, 13, 0, 100), "grid"), atGridLayers = named(place(6, 14, 0, 130), "gridLayers");
+    atGrid.matrix->scaleX = atGridLayers.matrix->scaleX = 3 << 16;
     Asm script;
     script.append(discard(call(path("masked"), "setMask", {path("maskClip")})));
     if (root)
@@ -639,7 +696,11 @@ void TestAvm1Host::shapeHitTest()
                                        rect(6, 0, 70, 100, 90, {255, 0, 0, 255}), bar,
                                        rect(8, 0, 70, 50, 90, {0, 0, 255, 255}), maskClip,
                                        named(place(1, 2), "line"), named(place(2, 5), "layers"),
-                                       named(place(3, 7), "masked"), named(place(4, 9), "maskClip"), code(script),
+                                       named(place(3, 7), "masked"), named(place(4, 9), "maskClip"),
+                                       rect(10, 0, 0, 4, 20, blue), rect(11, 12, 0, 14, 20, blue), rect(12, 19, 0, 20, 20, blue),
+                                       rect(15, 0, 0, 20, 20, blue), gridded, griddedLayers,
+                                       DefineScalingGrid{13, {100, 300, 100, 300}}, DefineScalingGrid{14, {100, 300, 100, 300}},
+                                       atGrid, atGridLayers, code(script),
                                        ShowFrame{}})));
     QCOMPARE(m_traces, QStringList{hit ? "true" : "false"});
 }

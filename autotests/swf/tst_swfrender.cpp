@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
+#include "swf/player/bitmap_object.h"
 #include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
 #include "swf/player/text_field.h"
@@ -100,11 +101,11 @@ QByteArray describe(QRgb c) { return QByteArray::number(qRed(c)) + "," + QByteAr
 // the one shape of sprite 3, placed at (10, 10) scaled by `placement`; with a grid when
 // one is given (twips in the box's space). Its content reaches from -1 to 21 pixels.
 // `nested` puts the shape one clip further down, in sprite 4.
-QByteArray gridBoxMovie(std::optional<Rect> grid, const QTransform& placement, bool nested = false)
+DefineShape outlinedBox(uint16_t id)
 {
     DefineShape box;
     box.version = 3;
-    box.id = 1;
+    box.id = id;
     box.bounds = {-20, 420, -20, 420};
     FillStyle red;
     red.color = {255, 0, 0, 255};
@@ -114,6 +115,12 @@ QByteArray gridBoxMovie(std::optional<Rect> grid, const QTransform& placement, b
     box.shape.fillStyles = {red};
     box.shape.lineStyles = {outline};
     box.shape.records = {moveTo(0, 0, std::nullopt, 1u, 1u), lineBy(400, 0), lineBy(0, 400), lineBy(-400, 0), lineBy(0, -400)};
+    return box;
+}
+
+QByteArray gridBoxMovie(std::optional<Rect> grid, const QTransform& placement, bool nested = false)
+{
+    const DefineShape box = outlinedBox(1);
     PlaceObject p = place(1, 3, 10, 10);
     p.matrix->scaleX = Fixed16(std::lround(placement.m11() * 65536));
     p.matrix->rotateSkew0 = Fixed16(std::lround(placement.m12() * 65536));
@@ -812,6 +819,62 @@ private slots:
         QCOMPARE(gridded->render(QSize(100, 100)), plain->render(QSize(100, 100)));
     }
 
+    // A clipping layer inside a gridded clip cuts where its shape is drawn: the corner
+    // triangle (0,0)-(8,0)-(0,8) px over the outlined box, the clip scaled 3 across and 2
+    // down at (10, 10) with corners up to 10 px, keeps its size (from (8, 9), where the
+    // content's corner puts it) instead of growing to 24 x 16 from (10, 10), and what shows
+    // through it is laid out too: an outline 2 px thick, not 6 by 4. As a script's mask it
+    // does the same; antialiased, the masked run is drawn into a picture of its own.
+    void scaleGridLaysOutMasks_data()
+    {
+        QTest::addColumn<bool>("scriptMask");
+        QTest::addColumn<bool>("antialias");
+        QTest::newRow("clipping layer") << false << false;
+        QTest::newRow("clipping layer, antialiased") << false << true;
+        QTest::newRow("script mask") << true << false;
+        QTest::newRow("script mask, antialiased") << true << true;
+    }
+    void scaleGridLaysOutMasks()
+    {
+        QFETCH(bool, scriptMask);
+        QFETCH(bool, antialias);
+        DefineShape corner;
+        corner.version = 3;
+        corner.id = 5;
+        corner.bounds = {0, 160, 0, 160};
+        corner.shape.fillStyles = {FillStyle{}};
+        corner.shape.records = {moveTo(0, 0, std::nullopt, 1u), lineBy(160, 0), lineBy(-160, 160), lineBy(0, -160)};
+        auto build = [&](bool withGrid) {
+            PlaceObject layer = place(1, 5);
+            if (!scriptMask)
+                layer.clipDepth = 2;
+            PlaceObject p = place(1, 3, 10, 10);
+            p.matrix->scaleX = 3 << 16;
+            p.matrix->scaleY = 2 << 16;
+            std::vector<Tag> tags = {outlinedBox(1), corner,
+                                     sprite(3, {layer, place(2, 1), ShowFrame{}}), p, ShowFrame{}};
+            if (withGrid)
+                tags.insert(tags.begin() + 3, DefineScalingGrid{3, Rect{200, 300, 200, 300}});
+            auto player = load(movie(std::move(tags)), antialias);
+            if (player && scriptMask) {
+                auto* clip = static_cast<MovieClip*>(player->root()->childAtDepth(1));
+                clip->childAtDepth(2)->setScriptMask(clip->childAtDepth(1));
+            }
+            return player;
+        };
+        auto gridded = build(true), plain = build(false);
+        QVERIFY(gridded && plain);
+        const QImage img = gridded->render(QSize(100, 100));
+        const QImage stretched = plain->render(QSize(100, 100));
+        const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+        QCOMPARE(at(img, 11, 11), red);
+        QCOMPARE(at(stretched, 11, 11), qRgb(0, 0, 0));
+        for (const QPoint pt : {QPoint(14, 14), QPoint(20, 11), QPoint(11, 20)}) {
+            QVERIFY(at(stretched, pt.x(), pt.y()) != white);
+            QCOMPARE(at(img, pt.x(), pt.y()), white);
+        }
+    }
+
     void scrollRectShowsOnePart()
     {
         // A red square 0..40 with a blue one 40..80 beside it, placed at 10,10.
@@ -1148,6 +1211,104 @@ private slots:
         QImage big(4000, 4000, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&big);
         QVERIFY(!filler.fill(p, huge, Qt::black, big.rect()));
+    }
+
+    // A shape far larger than the target (a backdrop reaching past the stage) is kept as
+    // the part of it that shows. Held still, moved by whole and part pixels, turned or
+    // recoloured, it must show exactly what a player that keeps nothing draws.
+    void keptLargeShapesFollowTheirPose()
+    {
+        const QByteArray bytes = movie({rect(1, -1000, -1000, 50, 1000, kTop), place(1, 1), ShowFrame{}});
+        auto kept = load(bytes, true), plain = load(bytes, true);
+        QVERIFY(kept && plain);
+        plain->setPlainDrawing(true);
+        ColorTransform tint;
+        tint.rMul = 0.5;
+        tint.gAdd = 60;
+        const std::pair<QTransform, ColorTransform> poses[] = {
+            {QTransform(), ColorTransform()},
+            {QTransform::fromTranslate(200, 0), ColorTransform()},  // whole pixels
+            {QTransform::fromTranslate(210, 130), ColorTransform()}, // half a pixel across
+            {QTransform().rotate(10), ColorTransform()},
+            {QTransform::fromTranslate(210, 130), tint},
+        };
+        QImage last;
+        for (const auto& [m, cx] : poses) {
+            for (Player* p : {kept.get(), plain.get()}) {
+                p->root()->displayList().at(1)->setMatrix(m);
+                p->root()->displayList().at(1)->setColorTransform(cx);
+            }
+            const QImage want = plain->render(QSize(100, 100));
+            QVERIFY(want != last);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(kept->render(QSize(100, 100)), want);
+            last = want;
+        }
+    }
+
+    // A script's bitmap shown scaled is kept resampled while its pixels, pose and colours
+    // hold still; new pixels, a move or a tint show at once, as a player that keeps
+    // nothing draws them. See-through pixels are blended over what lies beneath.
+    void keptScaledBitmapsFollowTheirPixels_data()
+    {
+        QTest::addColumn<bool>("smooth");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("enlarged") << false << 7.2;
+        QTest::newRow("enlarged, smoothed") << true << 7.2;
+        QTest::newRow("shrunk, smoothed") << true << 0.45;
+    }
+    void keptScaledBitmapsFollowTheirPixels()
+    {
+        QFETCH(bool, smooth);
+        QFETCH(double, scale);
+        struct Pixels : PixelSource {
+            QImage image{24, 24, QImage::Format_ARGB32_Premultiplied};
+            uint64_t changes = 0;
+            QImage picture() const override { return image; }
+            uint64_t version() const override { return changes; }
+            void paint(int seed)
+            {
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const int a = 80 + (x * 7 + y * 3 + seed) % 176;
+                        image.setPixel(x, y, qPremultiply(qRgba((x * 11 + seed) % 256, (y * 13) % 256, seed % 256, a)));
+                    }
+                ++changes;
+            }
+        };
+        const QByteArray bytes = movie({rect(1, 0, 0, 100, 100, kBackdrop), place(1, 1), ShowFrame{}});
+        auto kept = load(bytes, true), plain = load(bytes, true);
+        QVERIFY(kept && plain);
+        plain->setPlainDrawing(true);
+        std::vector<std::shared_ptr<Pixels>> sources;
+        for (Player* p : {kept.get(), plain.get()}) {
+            auto pixels = std::make_shared<Pixels>();
+            pixels->paint(0);
+            sources.push_back(pixels);
+            DisplayObject* b = p->root()->insertChild(
+                2, std::make_unique<BitmapObject>(*p, pixels, BitmapObject::Snapping::Auto, smooth));
+            b->setMatrix(QTransform(scale, 0, 0, scale, 97, 143));
+        }
+        ColorTransform fade;
+        fade.aMul = 0.5;
+        fade.bAdd = 40;
+        QImage last;
+        for (int step = 0; step < 4; ++step) {
+            for (size_t k = 0; k < 2; ++k) {
+                DisplayObject* b = (k == 0 ? kept : plain)->root()->displayList().at(2).get();
+                if (step == 1)
+                    sources[k]->paint(90);
+                if (step == 2)
+                    b->setMatrix(QTransform(scale, 0, 0, scale, 97 + 20 * 3.5, 143));
+                if (step == 3)
+                    b->setColorTransform(fade);
+            }
+            const QImage want = plain->render(QSize(100, 100));
+            QVERIFY(want != last);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(kept->render(QSize(100, 100)), want);
+            last = want;
+        }
     }
 
     // A script's drawing is kept as a picture while it holds still; the picture must give

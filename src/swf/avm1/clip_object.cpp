@@ -153,6 +153,14 @@ DisplayNode *ClipObject::live() const
     return n && n->alive() ? n : nullptr;
 }
 
+// From SWF 6 on a clip or button named in a script has a _focusrect of its own, null until
+// set, that overrides the movie-wide one for it alone; the movie-wide one is what the
+// property's number (GetProperty, SetProperty) reaches, and all there was before.
+static bool ownFocusRect(Vm &vm, int prop)
+{
+    return prop == int(ClipProp::FocusRect) && vm.swfVersion() >= 6;
+}
+
 Value ClipObject::get(Vm &vm, const QString &name)
 {
     DisplayNode *node = live();
@@ -164,6 +172,10 @@ Value ClipObject::get(Vm &vm, const QString &name)
                 for (DisplayNode *c : node->children())
                     if (c->isScriptable() && vm.sameName(c->name(), name))
                         return vm.clipValue(c);
+            if (ownFocusRect(vm, p)) {
+                const std::optional<bool> own = node->focusRect();
+                return own ? Value(*own) : Value::null();
+            }
             return getClipProperty(vm, node, p);
         }
         if (vm.sameName(name, QStringLiteral("_parent"))) {
@@ -199,7 +211,10 @@ void ClipObject::set(Vm &vm, const QString &name, const Value &v)
     if (node) {
         const int p = clipPropIndex(name);
         if (p >= 0) {
-            setClipProperty(vm, node, p, v);
+            if (ownFocusRect(vm, p))
+                node->setFocusRect(v.isNullish() ? std::nullopt : std::optional<bool>(vm.toBool(v)));
+            else
+                setClipProperty(vm, node, p, v);
             return;
         }
     }

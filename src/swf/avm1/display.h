@@ -118,6 +118,10 @@ public:
     // The nine-slice grid of a clip (pixels, in its own space), none when it has none.
     virtual std::optional<QRectF> scale9Grid() const { return std::nullopt; }
     virtual void setScale9Grid(const std::optional<QRectF> &r) { (void)r; }
+    // Whether a focus rectangle marks the object while it has the keyboard focus; none
+    // leaves it to the movie-wide _focusrect.
+    virtual std::optional<bool> focusRect() const { return std::nullopt; }
+    virtual void setFocusRect(std::optional<bool> on) { (void)on; }
     // Whether a stage point (pixels) lies on the object's filled shapes (shapeFlag) or in
     // its bounds.
     virtual bool hitsPoint(double x, double y, bool shapeFlag) const { (void)x; (void)y; (void)shapeFlag; return false; }

@@ -11,6 +11,7 @@
 #include "swf/player/text_field.h"
 #include "swf/render/morph.h"
 #include "swf/render/renderer.h"
+#include "swf/render/scale_grid.h"
 #include "swf/render/shape_geometry.h"
 
 #include <QClipboard>
@@ -567,6 +568,16 @@ public:
             o->setScale9Grid(r ? std::optional<QRectF>(QRectF(r->x() * 20.0, r->y() * 20.0, r->width() * 20.0, r->height() * 20.0))
                                : std::nullopt);
     }
+    std::optional<bool> focusRect() const override
+    {
+        auto *o = object();
+        return o ? o->focusRect() : std::nullopt;
+    }
+    void setFocusRect(std::optional<bool> on) override
+    {
+        if (auto *o = object())
+            o->setFocusRect(on);
+    }
     bool setMask(DisplayNode *mask) override
     {
         auto *o = object();
@@ -650,6 +661,19 @@ private:
         return geometry;
     }
 
+    // The paths a shape or morph shows now; null for other objects.
+    std::shared_ptr<const ShapeGeometry> geometryOf(const DisplayObject *o) const
+    {
+        if (!o->character())
+            return nullptr;
+        if (o->kind() == DisplayObject::Kind::Shape)
+            return std::shared_ptr<const ShapeGeometry>(std::shared_ptr<const ShapeGeometry>(),
+                                                        &static_cast<const ShapeCharacter *>(o->character())->geometry());
+        if (o->kind() == DisplayObject::Kind::MorphShape)
+            return morphGeometryAt(o, m_engine.shownRatio(*o));
+        return nullptr;
+    }
+
     // Whether a point (twips, in a shape's space) lies in one of its fills or on one of its
     // lines, a line covering half its width on either side (a hairline at least a pixel).
     static bool hitsGeometry(const ShapeGeometry &g, const QPointF &p)
@@ -722,11 +746,19 @@ private:
     {
         if (o->kind() == DisplayObject::Kind::MovieClip) {
             const auto *c = static_cast<const MovieClip *>(o);
-            if (const Drawing *d = c->drawing(); d && !d->isEmpty() && hitsGeometry(*d->geometry(), p))
+            // A clip with a grid is hit where its shapes are drawn: laid out by the grid.
+            const auto grid = ScaleGrid::of(*o);
+            if (const Drawing *d = c->drawing(); d && !d->isEmpty()
+                && (grid ? hitsGeometry(*grid->apply(*d->geometry(), QTransform()), grid->scaled(p))
+                         : hitsGeometry(*d->geometry(), p)))
                 return true;
             // A clipping layer is not hit itself; what it clips is hit only inside it.
             const auto kids = c->children();
-            auto hitsChild = [this, &p](const DisplayObject *child) {
+            auto hitsChild = [this, &p, &grid](const DisplayObject *child) {
+                if (grid && ScaleGrid::laysOut(*child)) {
+                    const auto geo = geometryOf(child);
+                    return geo && hitsGeometry(*grid->apply(*geo, child->matrix()), grid->scaled(p));
+                }
                 bool ok = false;
                 const QPointF q = child->matrix().inverted(&ok).map(p);
                 return ok && hitsShape(child, q);
@@ -744,10 +776,8 @@ private:
             }
             return false;
         }
-        if (o->kind() == DisplayObject::Kind::Shape && o->character())
-            return hitsGeometry(static_cast<const ShapeCharacter *>(o->character())->geometry(), p);
-        if (o->kind() == DisplayObject::Kind::MorphShape && o->character())
-            return hitsGeometry(*morphGeometryAt(o, m_engine.shownRatio(*o)), p);
+        if (const auto geo = geometryOf(o))
+            return hitsGeometry(*geo, p);
         if (o->kind() == DisplayObject::Kind::StaticText && o->character())
             return hitsStaticText(o, p);
         return o->localBounds().contains(p);

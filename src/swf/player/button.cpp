@@ -1,6 +1,7 @@
 #include "swf/player/button.h"
 #include "swf/player/movie.h"
 #include "swf/player/player.h"
+#include "swf/render/scale_grid.h"
 #include "swf/render/shape_geometry.h"
 
 namespace swf {
@@ -114,24 +115,34 @@ bool Button::hitTest(const QPointF& local) const
     const ButtonCharacter* b = buttonDef(m_character);
     if (!b)
         return false;
+    // A button with a grid lays out its hit area's shapes the way it lays out the ones it
+    // shows.
+    const auto grid = ScaleGrid::of(*this);
     for (const ButtonRecord& r : b->def->records) {
         if (!(r.states & 0x08))
-            continue;
-        bool ok = false;
-        const QPointF p = toTransform(r.matrix).inverted(&ok).map(local);
-        if (!ok)
             continue;
         const Character* c = m_player->movie()->character(r.characterId);
         if (!c)
             continue;
+        const QTransform placement = toTransform(r.matrix);
         if (c->type == Character::Type::Shape) {
-            const auto* sc = static_cast<const ShapeCharacter*>(c);
-            if (sc->geometry().outline.contains(p))
+            const ShapeGeometry& drawn = static_cast<const ShapeCharacter*>(c)->geometry();
+            const std::shared_ptr<const ShapeGeometry> laidOut = grid ? grid->apply(drawn, placement) : nullptr;
+            const ShapeGeometry& geo = laidOut ? *laidOut : drawn;
+            bool ok = true;
+            const QPointF p = laidOut ? grid->scaled(local) : placement.inverted(&ok).map(local);
+            if (!ok)
+                continue;
+            if (geo.outline.contains(p))
                 return true;
             // Hit areas drawn with lines only still catch the mouse inside their bounds.
-            if (sc->geometry().outline.isEmpty() && sc->geometry().bounds.contains(p))
+            if (geo.outline.isEmpty() && geo.bounds.contains(p))
                 return true;
         } else {
+            bool ok = false;
+            const QPointF p = placement.inverted(&ok).map(local);
+            if (!ok)
+                continue;
             std::unique_ptr<DisplayObject> probe = m_player->instantiate(r.characterId);
             if (probe && probe->kind() == Kind::MovieClip)
                 static_cast<MovieClip*>(probe.get())->enterFirstFrame();

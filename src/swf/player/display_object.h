@@ -99,6 +99,10 @@ public:
     // renderer leaves out a grid it cannot use.
     const std::optional<QRectF>& scale9Grid() const { return m_scale9Grid; }
     void setScale9Grid(std::optional<QRectF> r);
+    // Whether a focus rectangle marks the object while it has the keyboard focus; none (as
+    // placed) leaves it to the movie-wide setting.
+    const std::optional<bool>& focusRect() const { return m_focusRect; }
+    void setFocusRect(std::optional<bool> on) { m_focusRect = on; }
     // A mask a script set: only where `mask` covers does this object show, and the mask
     // itself is not drawn. An object masks one other at a time; giving it to another
     // takes it from the first. Null takes the mask away. The pairing ends when either
@@ -178,6 +182,7 @@ protected:
     std::optional<Rgba> m_opaqueBackground;
     std::optional<QRectF> m_scrollRect;
     std::optional<QRectF> m_scale9Grid;
+    std::optional<bool> m_focusRect;
     DisplayObject* m_mask = nullptr;
     DisplayObject* m_maskOf = nullptr;
     bool m_scriptTransformed = false;

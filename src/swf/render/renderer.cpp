@@ -19,6 +19,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -373,6 +374,9 @@ std::optional<ShapeCache::Key> Renderer::runKey(std::map<int, std::unique_ptr<Di
             h.add(v);
     }
     h.add(maskSignature(masks));
+    // The grid's layout follows the bounds of the whole clip, not only of this run.
+    if (m_slicing.grid)
+        h.add(m_slicing.grid->signature());
     for (double v : {area.left(), area.top(), area.right(), area.bottom(), m_stageScale})
         h.add(v);
     auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
@@ -402,6 +406,8 @@ std::optional<ShapeCache::Key> Renderer::maskedKey(const DisplayObject& o, const
         for (double v : {sr->x(), sr->y(), sr->width(), sr->height()})
             h.add(v);
     h.add(maskSignature({&mask}));
+    if (m_slicing.covers(o))
+        h.add(m_slicing.grid->signature());
     for (double v : {area.left(), area.top(), area.right(), area.bottom(), m_stageScale})
         h.add(v);
     auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
@@ -505,6 +511,9 @@ void Renderer::beginMaskLayer(MaskLayer& layer, const QRectF& area)
     inner.m_cache = m_cache;
     inner.m_inLayer = m_inLayer;
     inner.m_plain = m_plain;
+    // Shapes of a clip with a grid are laid out in the picture as they are outside it.
+    inner.m_slicing = m_slicing;
+    inner.m_slicing.world = m_slicing.world * QTransform::fromTranslate(-layer.rect.left(), -layer.rect.top());
     inner.m_visible = area.translated(-layer.rect.topLeft()) & QRectF(QPointF(0, 0), QSizeF(layer.rect.size()));
 }
 
@@ -692,8 +701,7 @@ void Renderer::drawChildrenOf(const DisplayObject& o, const std::map<int, std::u
 
 bool Renderer::Slicing::covers(const DisplayObject& o) const
 {
-    return grid && o.container() == owner
-           && (o.kind() == DisplayObject::Kind::Shape || o.kind() == DisplayObject::Kind::MorphShape);
+    return grid && o.container() == owner && ScaleGrid::laysOut(o);
 }
 
 void Renderer::drawSliced(const DisplayObject& o, const ShapeGeometry& geo, const ColorTransform& cx)
@@ -738,7 +746,8 @@ void Renderer::drawContent(const DisplayObject& o, const QTransform& world, cons
         break;
     case DisplayObject::Kind::Bitmap:
         if (c)
-            drawBitmap(static_cast<const BitmapCharacter*>(c)->image, QTransform::fromScale(20, 20) * world, cx, true);
+            drawBitmap(static_cast<const BitmapCharacter*>(c)->image, QTransform::fromScale(20, 20) * world, cx, true,
+                       Kept{c, 0, nullptr});
         else if (const auto* b = dynamic_cast<const BitmapObject*>(&o))
             drawScriptBitmap(*b, world, cx);
         break;
@@ -754,7 +763,7 @@ void Renderer::drawScriptBitmap(const BitmapObject& b, const QTransform& world, 
     const bool ownSize = upright && qFuzzyCompare(m.m11(), 1.0) && qFuzzyCompare(m.m22(), 1.0);
     if (b.snapping() == BitmapObject::Snapping::Always ? upright : b.snapping() == BitmapObject::Snapping::Auto && ownSize)
         m = QTransform(m.m11(), 0, 0, m.m22(), std::round(m.dx()), std::round(m.dy()));
-    drawBitmap(b.source().picture(), m, cx, b.smoothing());
+    drawBitmap(b.source().picture(), m, cx, b.smoothing(), Kept{&b.source(), b.source().version(), b.sharedSource()});
 }
 
 QRectF Renderer::contentBounds(const DisplayObject& o, const QTransform& world, bool tight) const
@@ -778,12 +787,7 @@ QRectF Renderer::contentBounds(const DisplayObject& o, const QTransform& world, 
     case DisplayObject::Kind::MorphShape:
         if (m_slicing.covers(o)) {
             std::shared_ptr<const ShapeGeometry> morph;
-            const ShapeGeometry* geo = nullptr;
-            if (o.kind() == DisplayObject::Kind::MorphShape)
-                geo = (morph = morphGeometry(o)).get();
-            else if (o.character())
-                geo = &static_cast<const ShapeCharacter*>(o.character())->geometry();
-            if (geo)
+            if (const ShapeGeometry* geo = shownGeometry(o, morph))
                 out = deviceBounds(*m_slicing.grid->apply(*geo, o.matrix()), m_slicing.grid->unscale() * m_slicing.world);
             break;
         }
@@ -1279,9 +1283,12 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
     // A shape as large as the target is kept too: a still background or a detailed drawing
     // filling the screen costs far more to fill again than to copy.
     const double maxArea = std::max(kMaxCachedArea, m_targetArea);
-    if (!m_cache || local.isEmpty() || local.width() * local.height() > maxArea
-        || std::abs(world.dx()) > 1e7 || std::abs(world.dy()) > 1e7) {
+    if (!m_cache || local.isEmpty() || std::abs(world.dx()) > 1e7 || std::abs(world.dy()) > 1e7) {
         drawGeometry(geo, world, cx);
+        return;
+    }
+    if (local.width() * local.height() > maxArea) {
+        drawLargeShapeCached(geo, world, cx, local.translated(world.dx(), world.dy()), owner);
         return;
     }
     // Tints and fades change from frame to frame while the shape holds still. The picture
@@ -1341,6 +1348,53 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
     } else {
         m_p.drawImage(at, m_cache->tinted(key, cx));
     }
+    m_p.setTransform(saved);
+}
+
+void Renderer::drawLargeShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx,
+                                    const QRectF& bounds, std::shared_ptr<const void> owner)
+{
+    // A shape larger than the target, a backdrop reaching past the stage's edges or a
+    // gradient spread wider than what shows, is kept as the part of it that shows, at
+    // that place only: a whole picture of it could take more memory than the cache holds.
+    const QRect shown = (bounds & m_visible).toAlignedRect();
+    if (shown.isEmpty() || double(shown.width()) * shown.height() > std::max(kMaxCachedArea, m_targetArea)) {
+        drawGeometry(geo, world, cx);
+        return;
+    }
+    Hasher h;
+    h.add(uint64_t(uint32_t(shown.left())) << 32 | uint32_t(shown.top()));
+    h.add(uint64_t(uint32_t(shown.width())) << 32 | uint32_t(shown.height()));
+    auto bits = [](double v) { return std::bit_cast<int64_t>(v); };
+    // The whole translation goes into the key (and 8 sets these keys apart from the
+    // shared pictures' quarter pixels).
+    const ShapeCache::Key key{&geo, bits(world.m11()), bits(world.m12()), bits(world.m21()), bits(world.m22()),
+                              bits(world.dx()), bits(world.dy()), 8 | (m_aa ? 1 : 0), cx, h.h};
+    const ShapeCache::Entry* e = m_cache->find(key);
+    if (!e) {
+        if (!m_cache->seenBefore(key)) {
+            drawGeometry(geo, world, cx);
+            return;
+        }
+        QImage image = m_cache->newPicture(shown.size());
+        {
+            QPainter p(&image);
+            Renderer inner(p, m_player, m_aa);
+            inner.m_stageScale = m_stageScale;
+            inner.drawGeometry(geo, world * QTransform::fromTranslate(-shown.left(), -shown.top()), cx);
+        }
+        ShapeCache::Entry entry(std::move(image), shown.topLeft());
+        entry.owner = std::move(owner);
+        m_cache->insert(key, std::move(entry));
+        e = m_cache->find(key);
+        if (!e) {
+            drawGeometry(geo, world, cx);
+            return;
+        }
+    }
+    const QTransform saved = m_p.transform();
+    m_p.resetTransform();
+    m_p.drawImage(e->offset, e->image);
     m_p.setTransform(saved);
 }
 
@@ -1759,10 +1813,57 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         m_p.restore();
 }
 
-void Renderer::drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth)
+void Renderer::drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth,
+                          const Kept& kept)
 {
     if (image.isNull())
         return;
+    // A picture resampled to another size or angle costs a lookup, often a blend and with
+    // smoothing a weighing of four pixels for every device pixel it covers, where copying
+    // it already resampled costs one blend. A bitmap shown at the same pose, colours and
+    // pixels as a short while ago is kept resampled at device resolution. Drawn at its own
+    // size on whole pixels it is copied anyway.
+    const bool ownPlace = world.type() <= QTransform::TxTranslate && world.dx() == std::floor(world.dx())
+                          && world.dy() == std::floor(world.dy());
+    if (m_cache && !m_plain && kept.id && !ownPlace && std::abs(world.dx()) < 1e7 && std::abs(world.dy()) < 1e7) {
+        const QRectF local = QTransform(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0)
+                                 .mapRect(QRectF(0, 0, image.width(), image.height()));
+        if (!local.isEmpty() && local.width() * local.height() <= std::max(kMaxCachedArea, m_targetArea)) {
+            // Whole-pixel moves share one picture; the fraction of a pixel left over decides
+            // which source pixel each device pixel shows, so it is kept exactly.
+            const double ix = std::floor(world.dx()), iy = std::floor(world.dy());
+            const double fx = world.dx() - ix, fy = world.dy() - iy;
+            auto bits = [](double v) { return std::bit_cast<int64_t>(v); };
+            ShapeCache::Key key{kept.id, bits(world.m11()), bits(world.m12()), bits(world.m21()), bits(world.m22()),
+                                bits(fx), bits(fy), int64_t(4 | (smooth ? 2 : 0) | (m_aa ? 1 : 0)), cx, kept.version};
+            const ShapeCache::Entry* e = m_cache->find(key);
+            if (!e && m_cache->seenBefore(key)) {
+                // A pixel spare on every side for a smoothed or antialiased edge.
+                const QRectF b = local.translated(fx, fy);
+                const QPoint corner(int(std::floor(b.left())) - 1, int(std::floor(b.top())) - 1);
+                const QSize size(int(std::ceil(b.right())) + 1 - corner.x(), int(std::ceil(b.bottom())) + 1 - corner.y());
+                QImage picture = m_cache->newPicture(size);
+                {
+                    QPainter p(&picture);
+                    p.setRenderHint(QPainter::Antialiasing, m_aa);
+                    p.setTransform(QTransform(world.m11(), world.m12(), world.m21(), world.m22(), fx - corner.x(),
+                                              fy - corner.y()));
+                    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && m_aa);
+                    p.drawImage(QPointF(0, 0), applyColorTransform(image, cx));
+                }
+                ShapeCache::Entry entry(std::move(picture), corner);
+                entry.owner = kept.owner;
+                m_cache->insert(key, std::move(entry));
+                e = m_cache->find(key);
+            }
+            if (e) {
+                m_p.resetTransform();
+                m_p.drawImage(QPoint(int(ix) + e->offset.x(), int(iy) + e->offset.y()), e->image);
+                m_p.setTransform(world);
+                return;
+            }
+        }
+    }
     m_p.setTransform(world);
     m_p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && m_aa);
     m_p.drawImage(QPointF(0, 0), applyColorTransform(image, cx));
@@ -1822,10 +1923,29 @@ QRectF Renderer::deviceBounds(const DisplayObject& o, const QTransform& parentWo
     return {};
 }
 
+const ShapeGeometry* Renderer::shownGeometry(const DisplayObject& o, std::shared_ptr<const ShapeGeometry>& morph)
+{
+    if (o.kind() == DisplayObject::Kind::MorphShape)
+        return (morph = morphGeometry(o)).get();
+    if (o.kind() == DisplayObject::Kind::Shape && o.character())
+        return &static_cast<const ShapeCharacter*>(o.character())->geometry();
+    return nullptr;
+}
+
 QPainterPath Renderer::coverage(const DisplayObject& o, const QTransform& parentWorld)
 {
     // A scrolled mask covers with its content moved by the rectangle's corner, but the
     // rectangle does not cut it: masks are drawn from their shapes alone.
+    // A shape in an object with a grid masks where it is drawn: laid out by the grid.
+    if (ScaleGrid::laysOut(o))
+        if (const auto grid = ScaleGrid::of(*o.container())) {
+            std::shared_ptr<const ShapeGeometry> morph;
+            QPainterPath out;
+            out.setFillRule(Qt::WindingFill);
+            if (const ShapeGeometry* geo = shownGeometry(o, morph))
+                out = (grid->unscale() * parentWorld).map(grid->apply(*geo, o.matrix())->outline);
+            return out;
+        }
     const QTransform world = o.matrix() * parentWorld;
     if (const auto& sr = o.scrollRect())
         return ownCoverage(o, QTransform::fromTranslate(-sr->x(), -sr->y()) * world);

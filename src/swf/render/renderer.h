@@ -106,6 +106,8 @@ public:
     // the geometry's address, which a later geometry must not take over.
     void drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx,
                          std::shared_ptr<const void> owner = {});
+    void drawLargeShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx,
+                              const QRectF& bounds, std::shared_ptr<const void> owner);
     // The area an object covers, in device coordinates, for masking.
     QPainterPath coverage(const DisplayObject& object, const QTransform& parentWorld);
     // The same, from the matrix of the object's own space.
@@ -131,6 +133,8 @@ public:
     static QTransform scriptMaskWorld(const DisplayObject& o, const QTransform& parentWorld);
     // The shape a morph shows at its ratio, kept per ratio with its character.
     static std::shared_ptr<const ShapeGeometry> morphGeometry(const DisplayObject& o);
+    // The paths a shape or morph shows now (the morph's kept in `morph`); null for others.
+    static const ShapeGeometry* shownGeometry(const DisplayObject& o, std::shared_ptr<const ShapeGeometry>& morph);
     // The text an edit field shows: its own, or the value of the variable it is bound to.
     static QString shownText(Player& player, const DisplayObject& field);
     // Nothing is drawn outside this device rectangle: the target, the painter's clip and
@@ -193,7 +197,15 @@ private:
     void drawOutlinedText(const struct FontCharacter& font, const struct DefineEditText& d, const QString& text,
                           const Rgba& color, const QTransform& world, const ColorTransform& cx, bool kerning,
                           QPainterPath* outlines = nullptr);
-    void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
+    // What names a bitmap's pixels from frame to frame, for keeping it resampled: the
+    // character or pixel source, the version of its pixels, and what keeps the name alive.
+    struct Kept {
+        const void* id = nullptr;
+        uint64_t version = 0;
+        std::shared_ptr<const void> owner;
+    };
+    void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth,
+                    const Kept& kept);
     void drawScriptBitmap(const class BitmapObject& b, const QTransform& world, const ColorTransform& cx);
 
     QPainter& m_p;

@@ -100,6 +100,12 @@ std::optional<ScaleGrid> ScaleGrid::of(const DisplayObject& object)
     return make(*grid, object.localBounds(), sx, sy);
 }
 
+bool ScaleGrid::laysOut(const DisplayObject& child)
+{
+    return child.container()
+           && (child.kind() == DisplayObject::Kind::Shape || child.kind() == DisplayObject::Kind::MorphShape);
+}
+
 std::shared_ptr<ShapeGeometry> ScaleGrid::apply(const ShapeGeometry& geo, const QTransform& placement) const
 {
     auto out = std::make_shared<ShapeGeometry>();

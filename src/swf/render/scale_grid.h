@@ -37,9 +37,15 @@ public:
     // Undoes the object's scale. Line widths drawn under it keep their size, as an
     // object laid out by a grid keeps its outline as thin as drawn.
     QTransform unscale() const { return QTransform::fromScale(1 / m_x.scale, 1 / m_y.scale); }
+    // A point of the object's own space in the units of map(), where unscale() took it from:
+    // what is tested against shapes laid out by apply().
+    QPointF scaled(const QPointF& p) const { return {p.x() * m_x.scale, p.y() * m_y.scale}; }
     // A shape placed in the object by `placement`, laid out by the grid, in the units of
     // map(). Gradient and bitmap fills stretch with their shapes.
     std::shared_ptr<ShapeGeometry> apply(const ShapeGeometry& geo, const QTransform& placement) const;
+    // Whether `child` is one of the shapes the grid of the object holding it lays out: the
+    // shapes and morphs right below it. Clips, text and bitmaps scale as usual.
+    static bool laysOut(const DisplayObject& child);
     // Changes whenever the layout does.
     uint64_t signature() const;
 
