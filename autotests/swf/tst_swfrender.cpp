@@ -425,18 +425,169 @@ private slots:
                     const int a = (img == &object ? x : y) % 256;
                     reinterpret_cast<QRgb*>(img->scanLine(y))[x] = qRgba(next(a + 1), next(a + 1), next(a + 1), a);
                 }
-        QImage direct = below, painted = below;
-        {
-            QPainter p(&direct);
-            blendPicture(p, QPoint(-2, -2), object, uint8_t(mode)); // reaches past the corner
+        auto check = [mode](const QImage& object, const QImage& below) {
+            QImage direct = below, painted = below;
+            {
+                QPainter p(&direct);
+                blendPicture(p, QPoint(-2, -2), object, uint8_t(mode)); // reaches past the corner
+            }
+            {
+                QPainter p(&painted);
+                p.setClipRect(painted.rect());
+                blendPicture(p, QPoint(-2, -2), object, uint8_t(mode));
+            }
+            QVERIFY(direct != below);
+            QCOMPARE(direct, painted);
+        };
+        check(object, below);
+        // Flat runs of different lengths on either side, clear pixels among them: one layer's
+        // colour stays while the other's changes, in either order.
+        const QRgb objectColours[] = {qRgba(200, 30, 90, 255), 0, qRgba(20, 60, 10, 128), qRgba(80, 80, 80, 80)};
+        const QRgb belowColours[] = {qRgba(10, 200, 100, 255), qRgba(120, 0, 40, 160), 0};
+        QImage runs(64, 4, QImage::Format_ARGB32_Premultiplied), runsBelow(62, 2, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 64; ++x) {
+                reinterpret_cast<QRgb*>(runs.scanLine(y))[x] = objectColours[(x / (y + 2)) % 4];
+                if (y < 2 && x < 62)
+                    reinterpret_cast<QRgb*>(runsBelow.scanLine(y))[x] = belowColours[(x / (3 - y)) % 3];
+            }
+        check(runs, runsBelow);
+    }
+
+    // Kept pictures go straight into a plain target, skipping what they leave see-through
+    // and copying what they cover whole: the pixels must be the painter's, wherever the
+    // picture lies, for stretches of every length between the kinds of pixels.
+    void keptPicturesCopyLikeThePainter_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("inside") << QPoint(20, 10);
+        QTest::newRow("past the top left corner") << QPoint(-37, -5);
+        QTest::newRow("past the bottom right corner") << QPoint(300, 150);
+        QTest::newRow("wholly outside") << QPoint(700, 0);
+    }
+    void keptPicturesCopyLikeThePainter()
+    {
+        QFETCH(QPoint, at);
+        uint32_t seed = 11;
+        auto next = [&seed](int below) { seed = seed * 1103515245u + 12345u; return int((seed >> 8) % uint32_t(below)); };
+        const int lengths[] = {1, 2, 7, 8, 9, 31, 33, 255, 256, 300};
+        QImage picture(600, 180, QImage::Format_ARGB32_Premultiplied), below(520, 200, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width();) {
+                const int n = lengths[next(10)], kind = next(3);
+                for (int end = std::min(picture.width(), x + n); x < end; ++x) {
+                    const int a = kind == 0 ? 0 : kind == 1 ? 255 : next(256);
+                    row[x] = qRgba(next(a + 1), next(a + 1), next(a + 1), a);
+                }
+            }
         }
+        for (int y = 0; y < below.height(); ++y)
+            for (int x = 0; x < below.width(); ++x) {
+                const int a = next(2) ? 255 : next(256);
+                reinterpret_cast<QRgb*>(below.scanLine(y))[x] = qRgba(next(a + 1), next(a + 1), next(a + 1), a);
+            }
+        const PictureRuns runs(picture);
+        int64_t full = 0, mixed = 0;
+        runs.forEach([&](int, int, int n, bool whole) { (whole ? full : mixed) += n; });
+        QVERIFY(full > 0 && mixed > 0);
+        // The copy writes into the target's pixels in place, as a painter's device is written:
+        // the target must not share them.
+        QImage direct = below.copy(), painted = below;
+        runs.draw(direct, at, picture, PixelClip(direct.rect()), true);
         {
             QPainter p(&painted);
-            p.setClipRect(painted.rect());
-            blendPicture(p, QPoint(-2, -2), object, uint8_t(mode));
+            p.drawImage(at, picture);
         }
-        QVERIFY(direct != below);
         QCOMPARE(direct, painted);
+    }
+
+    // A still clip of many parts is copied from one picture kept of them all; whatever
+    // changes in it or about it shows at once, as a player drawing it afresh shows it (but
+    // for the rounding of mixing the parts' edges in another order).
+    void keptGroupsFollowTheirParts_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("nothing") << 0;
+        QTest::newRow("part recoloured") << 1;
+        QTest::newRow("part moved") << 2;
+        QTest::newRow("part hidden") << 3;
+        QTest::newRow("part replaced") << 4;
+        QTest::newRow("clip moved a fraction") << 5;
+        QTest::newRow("clip tinted") << 6;
+    }
+    void keptGroupsFollowTheirParts()
+    {
+        QFETCH(int, change);
+        // A board of 5 x 5 squares, 18 pixels apart, drawn at 1.3 times its size so that
+        // the edges fall between pixels.
+        std::vector<Tag> parts;
+        for (int i = 0; i < 25; ++i)
+            parts.push_back(place(uint16_t(i + 1), uint16_t(1 + i % 2), (i % 5) * 18, (i / 5) * 18));
+        parts.push_back(ShowFrame{});
+        const QByteArray bytes = movie({rect(1, 0, 0, 18, 18, {90, 90, 90, 255}), rect(2, 0, 0, 18, 18, {250, 250, 250, 255}),
+                                        rect(3, 2, 2, 14, 14, {200, 30, 30, 255}), sprite(10, parts), place(1, 10, 3, 4),
+                                        ShowFrame{}});
+        const QSize size(130, 130);
+        auto apply = [&](Player& player) {
+            auto* board = static_cast<MovieClip*>(player.root()->displayList().at(1).get());
+            auto& children = board->displayList();
+            DisplayObject* part = children.at(7).get();
+            ColorTransform c;
+            switch (change) {
+            case 1:
+                c.gMul = 0.3;
+                c.rAdd = 60;
+                part->setColorTransform(c);
+                break;
+            case 2: part->setMatrix(QTransform::fromTranslate(37, 71)); break;
+            case 3: part->setVisible(false); break;
+            case 4:
+                children[7] = DisplayObject::makeGraphic(DisplayObject::Kind::Shape, player,
+                                                         player.movie()->characterAs<ShapeCharacter>(3));
+                children[7]->attach(board, 7);
+                children[7]->setMatrix(QTransform::fromTranslate(36 * 20, 18 * 20));
+                break;
+            case 5: board->setMatrix(QTransform::fromTranslate(3 * 20 + 7, 4 * 20)); break;
+            case 6:
+                c.bMul = 0.2;
+                c.gAdd = -40;
+                board->setColorTransform(c);
+                break;
+            }
+        };
+        auto maxDifference = [](const QImage& a, const QImage& b) {
+            int most = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                     std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                }
+            return most;
+        };
+        // Pictures are made from the second frame that asks for the same; by the fourth the
+        // board is copied whole.
+        auto kept = load(bytes, true);
+        QVERIFY(kept);
+        QImage before;
+        for (int i = 0; i < 4; ++i)
+            before = kept->render(size);
+        apply(*kept);
+        auto fresh = load(bytes, true);
+        apply(*fresh);
+        QImage want;
+        for (int i = 0; i < 4; ++i)
+            want = fresh->render(size);
+        const int changed = maxDifference(want, before);
+        if (change != 0)
+            QVERIFY(changed > 20);
+        // The frame of the change draws what changed part by part, some of it not yet from
+        // kept pictures, which are placed to a quarter of a pixel; then the board is kept
+        // anew and matches.
+        QVERIFY(maxDifference(kept->render(size), want) <= std::max(1, changed / 2));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(maxDifference(kept->render(size), want) <= 1);
     }
 
     // Antialiased masks of any shape but a plain rectangle cut a picture of what they show,

@@ -233,6 +233,7 @@ Renderer::Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache
     m_stageScale = std::sqrt(std::abs(s.determinant()));
     if (QPaintDevice* d = painter.device()) {
         m_visible = QRectF(0, 0, d->width(), d->height());
+        m_device = QRect(0, 0, d->width(), d->height());
         m_targetArea = double(d->width()) * d->height();
     }
     else
@@ -704,7 +705,7 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
     }
     if (effects)
         drawWithEffects(o, world, cx);
-    else
+    else if (scrolled || !drawKeptGroup(o, world, cx))
         drawContent(o, world, cx);
     if (scrolled) {
         m_p.restore();
@@ -922,7 +923,12 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
                                   q(world.dx()), q(world.dy()), m_aa ? 1 : 0, cx, h.h};
             if (const ShapeCache::Entry* e = m_cache->find(*key)) {
                 const QTransform saved = m_p.transform();
-                blendPicture(m_p, rect.topLeft(), e->image, mode);
+                if (!blendNeedsLayer(mode) || mode == BlendLayer) {
+                    m_p.resetTransform();
+                    drawKept(*e, rect.topLeft(), e->image, true);
+                } else {
+                    blendPicture(m_p, rect.topLeft(), e->image, mode);
+                }
                 m_p.setTransform(saved);
                 return;
             }
@@ -946,8 +952,97 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
     const QTransform saved = m_p.transform();
     blendPicture(m_p, rect.topLeft(), picture, mode);
     m_p.setTransform(saved);
-    if (key && m_cache->seenBefore(*key))
-        m_cache->insert(*key, {std::move(picture), rect.topLeft()});
+    if (key && m_cache->seenBefore(*key)) {
+        ShapeCache::Entry entry(std::move(picture), rect.topLeft());
+        entry.runs.emplace(entry.image);
+        m_cache->insert(*key, std::move(entry));
+    }
+}
+
+bool Renderer::keptGroupAllowed(const DisplayObject& o)
+{
+    if (o.blendMode() > BlendLayer || o.scale9Grid() || o.scriptMask() || o.isScriptMask())
+        return false;
+    switch (o.kind()) {
+    case DisplayObject::Kind::EditText:
+    case DisplayObject::Kind::Button:
+        return false;
+    case DisplayObject::Kind::MovieClip: {
+        const auto& clip = static_cast<const MovieClip&>(o);
+        if (const Drawing* d = clip.drawing(); d && !d->isEmpty())
+            return false;
+        for (const auto& [depth, child] : clip.displayList())
+            if (!keptGroupAllowed(*child))
+                return false;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool Renderer::drawKeptGroup(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
+{
+    // Each part costs its own lookup and copy, however small: a clip holding many still
+    // parts (a tiled background, a detailed drawing built of pieces) costs far less copied
+    // as one picture. A clip of few parts gains little and would only hold more memory, and
+    // looking through every clip's parts every frame would cost more than it saves.
+    constexpr size_t kMinParts = 16;
+    if (!m_cache || m_plain || m_inKeptGroup || m_inLayer || o.kind() != DisplayObject::Kind::MovieClip
+        || static_cast<const MovieClip&>(o).displayList().size() < kMinParts || m_slicing.covers(o)
+        || !world.isAffine() || m_device.isEmpty() || !keptGroupAllowed(o))
+        return false;
+    const auto content = contentSignature(o);
+    if (!content)
+        return false;
+    // The picture's place follows from the group's content and matrix and the target's
+    // size, which the key holds: the group's extent is found only when it is drawn.
+    auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
+    Hasher h;
+    h.add(*content);
+    h.add(uint64_t(uint32_t(m_device.width())) << 32 | uint32_t(m_device.height()));
+    h.add(m_stageScale);
+    static const char groupTag = 0;
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(&groupTag)));
+    const ShapeCache::Key key{&o, q(world.m11()), q(world.m12()), q(world.m21()), q(world.m22()),
+                              q(world.dx()), q(world.dy()), m_aa ? 1 : 0, cx, h.h};
+    const ShapeCache::Entry* e = m_cache->find(key);
+    if (!e) {
+        // Made the second time the group shows the same: a group that changes from frame
+        // to frame is drawn part by part, as it would be anyway.
+        if (!m_cache->seenBefore(key))
+            return false;
+        const QRectF bounds = contentBounds(o, world, false);
+        if (bounds.isNull())
+            return false;
+        // The whole group as far as the target reaches, whatever else hides part of it
+        // now: the same picture serves when that changes.
+        const QRect rect = bounds.toAlignedRect() & m_device;
+        if (rect.isEmpty() || double(rect.width()) * rect.height() > std::max(kMaxCachedArea, m_targetArea))
+            return false;
+        QImage picture = m_cache->newPicture(rect.size());
+        {
+            QPainter p(&picture);
+            Renderer inner(p, m_player, m_aa);
+            inner.m_stageScale = m_stageScale;
+            inner.m_targetArea = m_targetArea;
+            inner.m_cache = m_cache;
+            inner.m_inKeptGroup = true;
+            inner.m_visible = QRectF(QPointF(0, 0), QSizeF(rect.size()));
+            inner.drawContent(o, world * QTransform::fromTranslate(-rect.left(), -rect.top()), cx);
+        }
+        ShapeCache::Entry entry(std::move(picture), rect.topLeft());
+        entry.runs.emplace(entry.image);
+        m_cache->insert(key, std::move(entry));
+        e = m_cache->find(key);
+        if (!e)
+            return false;
+    }
+    const QTransform saved = m_p.transform();
+    m_p.resetTransform();
+    drawKept(*e, e->offset, e->image, true);
+    m_p.setTransform(saved);
+    return true;
 }
 
 std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
@@ -969,6 +1064,10 @@ std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
         return std::nullopt;
     if (const auto& bg = o.opaqueBackground())
         h.add(uint64_t(bg->r) << 16 | uint64_t(bg->g) << 8 | bg->b | uint64_t(1) << 32);
+    // A script scrolls an object by moving the rectangle it shows.
+    if (const auto& r = o.scrollRect())
+        for (double v : {r->x(), r->y(), r->width(), r->height()})
+            h.add(v);
     switch (o.kind()) {
     case DisplayObject::Kind::EditText:
     case DisplayObject::Kind::Button:
@@ -1089,14 +1188,17 @@ QImage ShapeCache::newPicture(const QSize& size)
 
 size_t ShapeCache::KeyHash::operator()(const Key& k) const
 {
-    size_t h = std::hash<const void*>()(k.geometry);
-    auto mix = [&h](uint64_t v) { h ^= std::hash<uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    // Every kept picture is looked up every frame it shows: the colour transform goes in
+    // as it is rather than rounded, with zero added so that a negative zero, equal to
+    // zero, sums up alike.
+    Hasher h;
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(k.geometry)));
     for (int64_t v : {k.m11, k.m12, k.m21, k.m22, k.fx, k.fy, k.aa})
-        mix(uint64_t(v));
-    mix(k.content);
+        h.add(uint64_t(v));
+    h.add(k.content);
     for (double v : {k.cx.rMul, k.cx.gMul, k.cx.bMul, k.cx.aMul, k.cx.rAdd, k.cx.gAdd, k.cx.bAdd, k.cx.aAdd})
-        mix(uint64_t(std::llround(v * 4096.0)));
-    return h;
+        h.add(v + 0.0);
+    return size_t(h.h);
 }
 
 const ShapeCache::Entry* ShapeCache::find(const Key& k)

@@ -176,6 +176,12 @@ private:
     // may change without the display list telling (text fields, buttons, script drawings,
     // script masks), so that such an object is never kept as a picture.
     static std::optional<uint64_t> contentSignature(const DisplayObject& o);
+    // A still clip of many parts drawn from one kept picture of them all; false when it is
+    // not kept (yet), and the caller draws it part by part.
+    bool drawKeptGroup(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
+    // False when a clip's picture may not be kept whole: some part mixes with what lies
+    // below or may change without the display list telling.
+    static bool keptGroupAllowed(const DisplayObject& o);
     // The object itself, without its filters and blend mode; `world` and `cx` are its own.
     void drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     // The object drawn into a picture of its own, filtered, then mixed into the target.
@@ -219,6 +225,9 @@ private:
     void drawKept(const ShapeCache::Entry& e, const QPoint& at, const QImage& image, bool opaqueStays);
     // Drawing into a group's own picture, where alpha and erase have something to act on.
     bool m_inLayer = false;
+    // Drawing a kept group's picture: the groups within it are not kept again.
+    bool m_inKeptGroup = false;
+    QRect m_device; // the target's pixels
     // While the children of an object with a nine-slice grid are drawn: the grid and the
     // object's matrix to the device. Its shapes are laid out by the grid; anything drawn
     // further down is not.
