@@ -795,7 +795,8 @@ void TestAvm1Host::clipsWithHandlersTakeTheMouse_data()
     // gives it every press, release, roll and drag handler, and inner an onPress. "area" (a
     // square at 60..90 x 0..30) and "top" (20..40 px, above clip) have no handlers unless the
     // row's setup says so; "placed" (0..20 x 80..100) has on(press) and on(release) on its
-    // instance. Steps: "m x y" moves the mouse there, "d" presses, "u" releases.
+    // instance; "drag" drags top and makes clip's onPress trace top's _droptarget. Steps:
+    // "m x y" moves the mouse there, "d" presses, "u" releases.
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QStringList>("traces");
@@ -817,6 +818,8 @@ void TestAvm1Host::clipsWithHandlersTakeTheMouse_data()
         << "top" << "m 30 30;d;u;m 10 10" << QStringList{"top press", "clip rollOver"} << true;
     QTest::newRow("no hand when useHandCursor is false")
         << "noHand" << "m 10 10" << QStringList{"clip rollOver"} << false;
+    QTest::newRow("_droptarget: the innermost clip under a dragged one")
+        << "drag" << "m 60 60;d;u;m 10 10;d" << QStringList{"clip rollOver", "/clip/inner", "clip release", "/clip"} << true;
     QTest::newRow("button events placed on the instance")
         << "" << "m 10 90;d;u" << QStringList{"placed press", "placed release"} << true;
 }
@@ -845,6 +848,9 @@ void TestAvm1Host::clipsWithHandlersTakeTheMouse()
         script.append(setMember(path("clip"), "hitArea", path("area")));
     else if (setup == "top")
         script.append(handler("top", "press"));
+    else if (setup == "drag")
+        script.append(discard(call(path("top"), "startDrag", {boolean(true)})))
+            .append(setMember(path("clip"), "onPress", fn({}, traceOf(path("top._droptarget")))));
     else if (setup == "noHand")
         script.append(setMember(path("clip"), "useHandCursor", boolean(false)));
     const Rgba red{255, 0, 0, 255};

@@ -493,6 +493,11 @@ public:
         if (auto *o = object())
             o->player().stopDrag();
     }
+    DisplayNode *dropTarget() const override
+    {
+        auto *o = object();
+        return o ? m_engine.adapterFor(o->player().dropTarget(*o)) : nullptr;
+    }
     int blendMode() const override
     {
         auto *o = object();

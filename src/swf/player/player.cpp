@@ -121,6 +121,7 @@ void Player::unload()
     m_ticks = 0;
     m_hover = m_pressed = m_focus = 0;
     m_hoverHand = false;
+    m_dropTargets.clear();
     markDirty();
 }
 
@@ -1148,6 +1149,35 @@ void Player::followDrag()
     }
     o->setX(p.x());
     o->setY(p.y());
+
+    // What the object is over now: searched from the top, leaving out the object and what it
+    // holds; a shape counts for the clip holding it. The root is no drop target.
+    if (!m_script || !m_root)
+        return;
+    std::function<MovieClip*(MovieClip&)> under = [&](MovieClip& clip) -> MovieClip* {
+        const std::vector<DisplayObject*> list = clip.children();
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            DisplayObject& c = **it;
+            if (&c == o || c.isRemoved() || !c.isVisible() || c.clipDepth() > 0)
+                continue;
+            if (c.kind() == DisplayObject::Kind::MovieClip) {
+                if (MovieClip* hit = under(static_cast<MovieClip&>(c)))
+                    return hit;
+            } else if (m_script->hitsStagePoint(*this, c, m_mouse * 20.0)) {
+                return &clip;
+            }
+        }
+        return nullptr;
+    };
+    MovieClip* target = under(*m_root);
+    m_dropTargets[o->id()] = target && target != m_root.get() ? target->id() : 0;
+}
+
+DisplayObject* Player::dropTarget(const DisplayObject& object) const
+{
+    const auto it = m_dropTargets.find(object.id());
+    DisplayObject* t = it != m_dropTargets.end() ? objectById(it->second) : nullptr;
+    return t && !t->isRemoved() ? t : nullptr;
 }
 
 } // namespace swf

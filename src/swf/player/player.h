@@ -148,6 +148,9 @@ public:
     void startDrag(DisplayObject& object, bool lockCenter, const QRectF& limits);
     void stopDrag();
     DisplayObject* dragged() const;
+    // The clip the object was last dragged over (its _droptarget): the innermost clip drawing
+    // under the pointer, apart from the object itself; null when none.
+    DisplayObject* dropTarget(const DisplayObject& object) const;
     // The player's clock for script timers: advances by one frame's time each tick, so a
     // movie's intervals run the same however fast it is played.
     double scriptClockMs() const { return m_ticks * 1000.0 / frameRate(); }
@@ -288,6 +291,7 @@ private:
     QPointF m_dragOffset; // parent pixels from the pointer to the object's origin
     QRectF m_dragLimits;
     void followDrag();
+    std::unordered_map<uint64_t, uint64_t> m_dropTargets; // by the dragged object's id
     struct StreamState {
         uint64_t instance = 0;
         int lastFrame = 0;
