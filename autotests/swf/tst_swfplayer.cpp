@@ -459,6 +459,9 @@ private slots:
         QTest::newRow("not smoothed") << QByteArray() << true << QPoint(10, 5) << qc(kBlue);
         QTest::newRow("smoothed") << Asm().boolean(true).str("auto").num(5 - 16384).getVar("b").integer(4).getVar("c").str("attachBitmap").op(0x52).op(0x17).bytes()
                                   << true << QPoint(10, 5) << QColor(128, 0, 127);
+        // The opaque green bitmap t over the stage's corner turns see-through where the
+        // script clears a pixel: the red below shows there.
+        QTest::newRow("made see-through") << call("t", "setPixel32", {0, 0, 0}).bytes() << false << QPoint(0, 0) << qc(kRed);
     }
 
     void attachedBitmapsShowTheirPixelsLive()
@@ -472,15 +475,23 @@ private slots:
         a.num(1).str("c").integer(2).getVar("_root").str("createEmptyMovieClip").op(0x52).op(0x17);
         a.str("c").op(0x1C).str("_xscale").num(1000).op(0x4F);
         a.str("c").op(0x1C).str("_yscale").num(1000).op(0x4F);
-        for (auto [name, w, colour] : {std::tuple{"b", 2, 0xFF0000}, std::tuple{"g", 1, 0x00FF00}})
-            a.str(name).num(colour).boolean(false).num(1).num(w).integer(4).getVar("flash").str("display").op(0x4E)
+        for (auto [name, w, colour, see] : {std::tuple{"b", 2, 0xFF0000u, false}, std::tuple{"g", 1, 0x00FF00u, false},
+                                            std::tuple{"t", 2, 0xFF00FF00u, true}})
+            a.str(name).num(colour).boolean(see).num(1).num(w).integer(4).getVar("flash").str("display").op(0x4E)
                 .str("BitmapData").op(0x53).op(0x1D);
         a.num(0x0000FF).num(0).num(1).integer(3).getVar("b").str("setPixel").op(0x52).op(0x17);
         a.num(5 - 16384).getVar("b").integer(2).getVar("c").str("attachBitmap").op(0x52).op(0x17);
-        const QByteArray code = a.bytes() + after + QByteArray(1, 0);
+        a.num(10).getVar("t").integer(2).getVar("_root").str("attachBitmap").op(0x52).op(0x17);
+        // The change comes a frame later, after the bitmaps were drawn often enough for
+        // the player to keep what it drew of them.
+        const QByteArray code = a.bytes() + QByteArray(1, 0), later = after + QByteArray(1, 0);
         auto p = std::make_unique<swf::Player>();
         p->setAntialiasing(antialias);
-        QVERIFY(p->loadBytes(movie({DoAction{std::vector<uint8_t>(code.begin(), code.end())}, ShowFrame{}})));
+        QVERIFY(p->loadBytes(movie({DoAction{std::vector<uint8_t>(code.begin(), code.end())}, ShowFrame{},
+                                    DoAction{std::vector<uint8_t>(later.begin(), later.end())}, ShowFrame{}})));
+        p->advance();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(px(p->render(QSize(100, 100)), 0, 0), qc(kGreen));
         p->advance();
         const QColor got = px(p->render(QSize(100, 100)), at.x(), at.y());
         const int off = std::max({std::abs(got.red() - expected.red()), std::abs(got.green() - expected.green()),

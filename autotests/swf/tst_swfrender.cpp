@@ -5,11 +5,13 @@
 #include "fixtures.h"
 #include "swf/format/reader.h"
 #include "swf/format/writer.h"
+#include "swf/player/bitmap_object.h"
 #include "swf/player/movie.h"
 #include "swf/player/movie_clip.h"
 #include "swf/player/text_field.h"
 #include "swf/player/drawing.h"
 #include "swf/player/player.h"
+#include "swf/render/compose.h"
 #include "swf/render/coverage.h"
 #include "swf/render/shape_geometry.h"
 #include "swf/render/effects.h"
@@ -423,18 +425,175 @@ private slots:
                     const int a = (img == &object ? x : y) % 256;
                     reinterpret_cast<QRgb*>(img->scanLine(y))[x] = qRgba(next(a + 1), next(a + 1), next(a + 1), a);
                 }
+        auto check = [mode](const QImage& object, const QImage& below) {
+            QImage direct = below, painted = below;
+            {
+                QPainter p(&direct);
+                blendPicture(p, QPoint(-2, -2), object, uint8_t(mode)); // reaches past the corner
+            }
+            {
+                QPainter p(&painted);
+                p.setClipRect(painted.rect());
+                blendPicture(p, QPoint(-2, -2), object, uint8_t(mode));
+            }
+            QVERIFY(direct != below);
+            QCOMPARE(direct, painted);
+        };
+        check(object, below);
+        // Flat runs of different lengths on either side, clear pixels among them: one layer's
+        // colour stays while the other's changes, in either order.
+        const QRgb objectColours[] = {qRgba(200, 30, 90, 255), 0, qRgba(20, 60, 10, 128), qRgba(80, 80, 80, 80)};
+        const QRgb belowColours[] = {qRgba(10, 200, 100, 255), qRgba(120, 0, 40, 160), 0};
+        QImage runs(64, 4, QImage::Format_ARGB32_Premultiplied), runsBelow(62, 2, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 64; ++x) {
+                reinterpret_cast<QRgb*>(runs.scanLine(y))[x] = objectColours[(x / (y + 2)) % 4];
+                if (y < 2 && x < 62)
+                    reinterpret_cast<QRgb*>(runsBelow.scanLine(y))[x] = belowColours[(x / (3 - y)) % 3];
+            }
+        check(runs, runsBelow);
+    }
+
+    // Kept pictures go straight into a plain target, skipping what they leave see-through
+    // and copying what they cover whole: the pixels must be the painter's, wherever the
+    // picture lies, for stretches of every length between the kinds of pixels.
+    void keptPicturesCopyLikeThePainter_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("inside") << QPoint(20, 10);
+        QTest::newRow("past the top left corner") << QPoint(-37, -5);
+        QTest::newRow("past the bottom right corner") << QPoint(300, 150);
+        QTest::newRow("wholly outside") << QPoint(700, 0);
+    }
+    void keptPicturesCopyLikeThePainter()
+    {
+        QFETCH(QPoint, at);
+        uint32_t seed = 11;
+        auto next = [&seed](int below) { seed = seed * 1103515245u + 12345u; return int((seed >> 8) % uint32_t(below)); };
+        const int lengths[] = {1, 2, 7, 8, 9, 31, 33, 255, 256, 300};
+        QImage picture(600, 180, QImage::Format_ARGB32_Premultiplied), below(520, 200, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width();) {
+                const int n = lengths[next(10)], kind = next(3);
+                for (int end = std::min(picture.width(), x + n); x < end; ++x) {
+                    const int a = kind == 0 ? 0 : kind == 1 ? 255 : next(256);
+                    row[x] = qRgba(next(a + 1), next(a + 1), next(a + 1), a);
+                }
+            }
+        }
+        for (int y = 0; y < below.height(); ++y)
+            for (int x = 0; x < below.width(); ++x) {
+                const int a = next(2) ? 255 : next(256);
+                reinterpret_cast<QRgb*>(below.scanLine(y))[x] = qRgba(next(a + 1), next(a + 1), next(a + 1), a);
+            }
+        PictureRuns runs(picture);
+        QVERIFY(runs.solidPixels() > 0 && runs.mixedPixels() > 0);
         QImage direct = below, painted = below;
         {
             QPainter p(&direct);
-            blendPicture(p, QPoint(-2, -2), object, uint8_t(mode)); // reaches past the corner
+            QVERIFY(drawOverDirectly(p, at, picture, runs));
         }
         {
             QPainter p(&painted);
-            p.setClipRect(painted.rect());
-            blendPicture(p, QPoint(-2, -2), object, uint8_t(mode));
+            p.drawImage(at, picture);
         }
-        QVERIFY(direct != below);
         QCOMPARE(direct, painted);
+        // A clip is the painter's to honour.
+        QImage clipped = below;
+        QPainter p(&clipped);
+        p.setClipRect(0, 0, 50, 50);
+        QVERIFY(!drawOverDirectly(p, at, picture, runs));
+        p.end();
+        QCOMPARE(clipped, below);
+    }
+
+    // A still clip of many parts is copied from one picture kept of them all; whatever
+    // changes in it or about it shows at once, as a player drawing it afresh shows it (but
+    // for the rounding of mixing the parts' edges in another order).
+    void keptGroupsFollowTheirParts_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("nothing") << 0;
+        QTest::newRow("part recoloured") << 1;
+        QTest::newRow("part moved") << 2;
+        QTest::newRow("part hidden") << 3;
+        QTest::newRow("part replaced") << 4;
+        QTest::newRow("clip moved a fraction") << 5;
+        QTest::newRow("clip tinted") << 6;
+    }
+    void keptGroupsFollowTheirParts()
+    {
+        QFETCH(int, change);
+        // A board of 5 x 5 squares, 18 pixels apart, drawn at 1.3 times its size so that
+        // the edges fall between pixels.
+        std::vector<Tag> parts;
+        for (int i = 0; i < 25; ++i)
+            parts.push_back(place(uint16_t(i + 1), uint16_t(1 + i % 2), (i % 5) * 18, (i / 5) * 18));
+        parts.push_back(ShowFrame{});
+        const QByteArray bytes = movie({rect(1, 0, 0, 18, 18, {90, 90, 90, 255}), rect(2, 0, 0, 18, 18, {250, 250, 250, 255}),
+                                        rect(3, 2, 2, 14, 14, {200, 30, 30, 255}), sprite(10, parts), place(1, 10, 3, 4),
+                                        ShowFrame{}});
+        const QSize size(130, 130);
+        auto apply = [&](Player& player) {
+            auto* board = static_cast<MovieClip*>(player.root()->displayList().at(1).get());
+            auto& children = board->displayList();
+            DisplayObject* part = children.at(7).get();
+            ColorTransform c;
+            switch (change) {
+            case 1:
+                c.gMul = 0.3;
+                c.rAdd = 60;
+                part->setColorTransform(c);
+                break;
+            case 2: part->setMatrix(QTransform::fromTranslate(37, 71)); break;
+            case 3: part->setVisible(false); break;
+            case 4:
+                children[7] = DisplayObject::makeGraphic(DisplayObject::Kind::Shape, player,
+                                                         player.movie()->characterAs<ShapeCharacter>(3));
+                children[7]->attach(board, 7);
+                children[7]->setMatrix(QTransform::fromTranslate(36 * 20, 18 * 20));
+                break;
+            case 5: board->setMatrix(QTransform::fromTranslate(3 * 20 + 7, 4 * 20)); break;
+            case 6:
+                c.bMul = 0.2;
+                c.gAdd = -40;
+                board->setColorTransform(c);
+                break;
+            }
+        };
+        auto maxDifference = [](const QImage& a, const QImage& b) {
+            int most = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                     std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                }
+            return most;
+        };
+        // Pictures are made from the second frame that asks for the same; by the fourth the
+        // board is copied whole.
+        auto kept = load(bytes, true);
+        QVERIFY(kept);
+        QImage before;
+        for (int i = 0; i < 4; ++i)
+            before = kept->render(size);
+        apply(*kept);
+        auto fresh = load(bytes, true);
+        apply(*fresh);
+        QImage want;
+        for (int i = 0; i < 4; ++i)
+            want = fresh->render(size);
+        const int changed = maxDifference(want, before);
+        if (change != 0)
+            QVERIFY(changed > 20);
+        // The frame of the change draws what changed part by part, some of it not yet from
+        // kept pictures, which are placed to a quarter of a pixel; then the board is kept
+        // anew and matches.
+        QVERIFY(maxDifference(kept->render(size), want) <= std::max(1, changed / 2));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(maxDifference(kept->render(size), want) <= 1);
     }
 
     // Antialiased masks of any shape but a plain rectangle cut a picture of what they show,
@@ -1067,6 +1226,104 @@ private slots:
         QImage big(4000, 4000, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&big);
         QVERIFY(!filler.fill(p, huge, Qt::black, big.rect()));
+    }
+
+    // A shape far larger than the target (a backdrop reaching past the stage) is kept as
+    // the part of it that shows. Held still, moved by whole and part pixels, turned or
+    // recoloured, it must show exactly what a player that keeps nothing draws.
+    void keptLargeShapesFollowTheirPose()
+    {
+        const QByteArray bytes = movie({rect(1, -1000, -1000, 50, 1000, kTop), place(1, 1), ShowFrame{}});
+        auto kept = load(bytes, true), plain = load(bytes, true);
+        QVERIFY(kept && plain);
+        plain->setPlainDrawing(true);
+        ColorTransform tint;
+        tint.rMul = 0.5;
+        tint.gAdd = 60;
+        const std::pair<QTransform, ColorTransform> poses[] = {
+            {QTransform(), ColorTransform()},
+            {QTransform::fromTranslate(200, 0), ColorTransform()},  // whole pixels
+            {QTransform::fromTranslate(210, 130), ColorTransform()}, // half a pixel across
+            {QTransform().rotate(10), ColorTransform()},
+            {QTransform::fromTranslate(210, 130), tint},
+        };
+        QImage last;
+        for (const auto& [m, cx] : poses) {
+            for (Player* p : {kept.get(), plain.get()}) {
+                p->root()->displayList().at(1)->setMatrix(m);
+                p->root()->displayList().at(1)->setColorTransform(cx);
+            }
+            const QImage want = plain->render(QSize(100, 100));
+            QVERIFY(want != last);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(kept->render(QSize(100, 100)), want);
+            last = want;
+        }
+    }
+
+    // A script's bitmap shown scaled is kept resampled while its pixels, pose and colours
+    // hold still; new pixels, a move or a tint show at once, as a player that keeps
+    // nothing draws them. See-through pixels are blended over what lies beneath.
+    void keptScaledBitmapsFollowTheirPixels_data()
+    {
+        QTest::addColumn<bool>("smooth");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("enlarged") << false << 7.2;
+        QTest::newRow("enlarged, smoothed") << true << 7.2;
+        QTest::newRow("shrunk, smoothed") << true << 0.45;
+    }
+    void keptScaledBitmapsFollowTheirPixels()
+    {
+        QFETCH(bool, smooth);
+        QFETCH(double, scale);
+        struct Pixels : PixelSource {
+            QImage image{24, 24, QImage::Format_ARGB32_Premultiplied};
+            uint64_t changes = 0;
+            QImage picture() const override { return image; }
+            uint64_t version() const override { return changes; }
+            void paint(int seed)
+            {
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const int a = 80 + (x * 7 + y * 3 + seed) % 176;
+                        image.setPixel(x, y, qPremultiply(qRgba((x * 11 + seed) % 256, (y * 13) % 256, seed % 256, a)));
+                    }
+                ++changes;
+            }
+        };
+        const QByteArray bytes = movie({rect(1, 0, 0, 100, 100, kBackdrop), place(1, 1), ShowFrame{}});
+        auto kept = load(bytes, true), plain = load(bytes, true);
+        QVERIFY(kept && plain);
+        plain->setPlainDrawing(true);
+        std::vector<std::shared_ptr<Pixels>> sources;
+        for (Player* p : {kept.get(), plain.get()}) {
+            auto pixels = std::make_shared<Pixels>();
+            pixels->paint(0);
+            sources.push_back(pixels);
+            DisplayObject* b = p->root()->insertChild(
+                2, std::make_unique<BitmapObject>(*p, pixels, BitmapObject::Snapping::Auto, smooth));
+            b->setMatrix(QTransform(scale, 0, 0, scale, 97, 143));
+        }
+        ColorTransform fade;
+        fade.aMul = 0.5;
+        fade.bAdd = 40;
+        QImage last;
+        for (int step = 0; step < 4; ++step) {
+            for (size_t k = 0; k < 2; ++k) {
+                DisplayObject* b = (k == 0 ? kept : plain)->root()->displayList().at(2).get();
+                if (step == 1)
+                    sources[k]->paint(90);
+                if (step == 2)
+                    b->setMatrix(QTransform(scale, 0, 0, scale, 97 + 20 * 3.5, 143));
+                if (step == 3)
+                    b->setColorTransform(fade);
+            }
+            const QImage want = plain->render(QSize(100, 100));
+            QVERIFY(want != last);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(kept->render(QSize(100, 100)), want);
+            last = want;
+        }
     }
 
     // A script's drawing is kept as a picture while it holds still; the picture must give

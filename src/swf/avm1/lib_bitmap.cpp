@@ -9,6 +9,7 @@
 #include "swf/player/bitmap_object.h"
 
 #include <QImage>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -29,6 +30,14 @@ struct ShownPixels : swf::PixelSource {
     int width = 0, height = 0;
     std::vector<quint32> kept; // the pixels once the owner is gone
     uint64_t lastVersion = 0;
+    // Whether every pixel was opaque at the version last looked at: the stage draws such a
+    // picture as a plain copy instead of blending each pixel over what lies beneath.
+    mutable struct {
+        const quint32 *data = nullptr;
+        size_t size = 0;
+        uint64_t version = 0;
+        bool opaque = false;
+    } seen;
 
     QImage picture() const override;
     uint64_t version() const override;
@@ -72,7 +81,14 @@ QImage ShownPixels::picture() const
     const int w = owner ? owner->width : width, h = owner ? owner->height : height;
     if (p.empty() || size_t(w) * size_t(h) != p.size())
         return {}; // disposed
-    return QImage(reinterpret_cast<const uchar *>(p.data()), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
+    const uint64_t v = version();
+    if (seen.data != p.data() || seen.size != p.size() || seen.version != v) {
+        seen = {p.data(), p.size(), v,
+                std::all_of(p.begin(), p.end(), [](quint32 c) { return c >= 0xFF000000u; })};
+    }
+    // An opaque premultiplied pixel is laid out as the same word in the plain RGB format.
+    return QImage(reinterpret_cast<const uchar *>(p.data()), w, h, w * 4,
+                  seen.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
 }
 
 uint64_t ShownPixels::version() const

@@ -14,8 +14,9 @@ namespace swf {
 class PixelSource {
 public:
     virtual ~PixelSource() = default;
-    // The pixels as premultiplied ARGB, valid until the source next changes; a null
-    // picture once the pixels are gone (the bitmap was disposed or collected).
+    // The pixels as premultiplied ARGB (or as RGB32 when none of them can be seen through),
+    // valid until the source next changes; a null picture once the pixels are gone (the
+    // bitmap was disposed or collected).
     virtual QImage picture() const = 0;
     // Moves on with every change a script may have made, so a viewer can tell new pixels
     // from the ones it showed.
@@ -31,6 +32,7 @@ public:
     BitmapObject(Player& player, std::shared_ptr<PixelSource> source, Snapping snapping, bool smoothing);
 
     const PixelSource& source() const { return *m_source; }
+    std::shared_ptr<const PixelSource> sharedSource() const { return m_source; }
     Snapping snapping() const { return m_snapping; }
     bool smoothing() const { return m_smoothing; }
     QRectF localBounds() const override;

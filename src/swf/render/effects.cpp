@@ -717,11 +717,21 @@ static void blendRows(QImage& target, const QRect& area, const QPoint& at, const
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* d = reinterpret_cast<QRgb*>(bits + y * bpl) + area.left();
         const auto* s = reinterpret_cast<const QRgb*>(picture.constScanLine(y - at.y())) + (area.left() - at.x());
+        // Objects and what lies below them are mostly flat fills, so a pixel usually meets the
+        // same pair of colours as the one before it: the last result is kept for that pair.
+        QRgb lastA = d[0], lastB = s[0];
+        QRgb last = skipClear && lastB == 0 ? lastA : mix(lastA, lastB);
         for (int x = 0; x < n; ++x) {
             const QRgb b = s[x];
             if (skipClear && b == 0)
                 continue;
-            d[x] = mix(d[x], b);
+            const QRgb a = d[x];
+            if (a != lastA || b != lastB) {
+                lastA = a;
+                lastB = b;
+                last = mix(a, b);
+            }
+            d[x] = last;
         }
     }
 }

@@ -1,12 +1,16 @@
 #pragma once
-// Sums up values into 64 bits (FNV-1a over their bytes). The renderer keys the pictures it
-// keeps between frames by it, and the damage tracker what each object looked like.
+// Sums up values into 64 bits. The renderer keys the pictures it keeps between frames by
+// it, and the damage tracker what each object looked like. Numbers go in a word at a time:
+// a still clip of many parts is summed up every frame, and a byte at a time (FNV-1a, as
+// text still goes in) cost more than copying the clip's picture. Each step maps the words
+// one to one, so that two sums told one different number differ.
 #include "swf/player/display_object.h"
 
 #include <QString>
 #include <QTransform>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace swf {
 
@@ -20,8 +24,17 @@ struct Hasher {
             h *= 1099511628211ull;
         }
     }
-    void add(double v) { bytes(&v, sizeof v); }
-    void add(uint64_t v) { bytes(&v, sizeof v); }
+    void add(uint64_t v)
+    {
+        h = (h ^ v) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 32;
+    }
+    void add(double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
     void add(const QString& s) { bytes(s.constData(), size_t(s.size()) * sizeof(QChar)); }
     void add(const QTransform& t)
     {

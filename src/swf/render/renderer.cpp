@@ -19,6 +19,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -218,6 +219,7 @@ Renderer::Renderer(QPainter& painter, Player& player, bool antialias, ShapeCache
     m_stageScale = std::sqrt(std::abs(s.determinant()));
     if (QPaintDevice* d = painter.device()) {
         m_visible = QRectF(0, 0, d->width(), d->height());
+        m_device = QRect(0, 0, d->width(), d->height());
         m_targetArea = double(d->width()) * d->height();
     }
     else
@@ -318,10 +320,12 @@ void Renderer::drawChildren(const std::map<int, std::unique_ptr<DisplayObject>>&
                 if (layer->key)
                     if (const ShapeCache::Entry* e = m_cache->find(*layer->key)) {
                         // The same run under the same masks as a short while ago.
-                        m_p.save();
-                        m_p.resetTransform();
-                        m_p.drawImage(e->offset, e->image);
-                        m_p.restore();
+                        if (!drawOverDirectly(m_p, e->offset, e->image, e->runs)) {
+                            m_p.save();
+                            m_p.resetTransform();
+                            m_p.drawImage(e->offset, e->image);
+                            m_p.restore();
+                        }
                         layer.reset();
                         it = std::prev(end);
                         continue;
@@ -593,10 +597,12 @@ void Renderer::drawObject(const DisplayObject& o, const QTransform& parentWorld,
             layer.key = maskedKey(o, parentWorld, parentCx, path, m_visible);
             if (layer.key)
                 if (const ShapeCache::Entry* e = m_cache->find(*layer.key)) {
-                    m_p.save();
-                    m_p.resetTransform();
-                    m_p.drawImage(e->offset, e->image);
-                    m_p.restore();
+                    if (!drawOverDirectly(m_p, e->offset, e->image, e->runs)) {
+                        m_p.save();
+                        m_p.resetTransform();
+                        m_p.drawImage(e->offset, e->image);
+                        m_p.restore();
+                    }
                     m_visible = saved;
                     return;
                 }
@@ -659,7 +665,7 @@ void Renderer::drawUnmasked(const DisplayObject& o, const QTransform& parentWorl
     }
     if (effects)
         drawWithEffects(o, world, cx);
-    else
+    else if (scrolled || !drawKeptGroup(o, world, cx))
         drawContent(o, world, cx);
     if (scrolled) {
         m_p.restore();
@@ -740,7 +746,8 @@ void Renderer::drawContent(const DisplayObject& o, const QTransform& world, cons
         break;
     case DisplayObject::Kind::Bitmap:
         if (c)
-            drawBitmap(static_cast<const BitmapCharacter*>(c)->image, QTransform::fromScale(20, 20) * world, cx, true);
+            drawBitmap(static_cast<const BitmapCharacter*>(c)->image, QTransform::fromScale(20, 20) * world, cx, true,
+                       Kept{c, 0, nullptr});
         else if (const auto* b = dynamic_cast<const BitmapObject*>(&o))
             drawScriptBitmap(*b, world, cx);
         break;
@@ -756,7 +763,7 @@ void Renderer::drawScriptBitmap(const BitmapObject& b, const QTransform& world, 
     const bool ownSize = upright && qFuzzyCompare(m.m11(), 1.0) && qFuzzyCompare(m.m22(), 1.0);
     if (b.snapping() == BitmapObject::Snapping::Always ? upright : b.snapping() == BitmapObject::Snapping::Auto && ownSize)
         m = QTransform(m.m11(), 0, 0, m.m22(), std::round(m.dx()), std::round(m.dy()));
-    drawBitmap(b.source().picture(), m, cx, b.smoothing());
+    drawBitmap(b.source().picture(), m, cx, b.smoothing(), Kept{&b.source(), b.source().version(), b.sharedSource()});
 }
 
 QRectF Renderer::contentBounds(const DisplayObject& o, const QTransform& world, bool tight) const
@@ -874,6 +881,9 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
             key = ShapeCache::Key{&o, q(world.m11()), q(world.m12()), q(world.m21()), q(world.m22()),
                                   q(world.dx()), q(world.dy()), m_aa ? 1 : 0, cx, h.h};
             if (const ShapeCache::Entry* e = m_cache->find(*key)) {
+                if (!blendNeedsLayer(mode) || mode == BlendLayer)
+                    if (drawOverDirectly(m_p, rect.topLeft(), e->image, e->runs))
+                        return;
                 const QTransform saved = m_p.transform();
                 blendPicture(m_p, rect.topLeft(), e->image, mode);
                 m_p.setTransform(saved);
@@ -903,6 +913,92 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
         m_cache->insert(*key, {std::move(picture), rect.topLeft()});
 }
 
+bool Renderer::keptGroupAllowed(const DisplayObject& o)
+{
+    if (o.blendMode() > BlendLayer || o.scale9Grid() || o.scriptMask() || o.isScriptMask())
+        return false;
+    switch (o.kind()) {
+    case DisplayObject::Kind::EditText:
+    case DisplayObject::Kind::Button:
+        return false;
+    case DisplayObject::Kind::MovieClip: {
+        const auto& clip = static_cast<const MovieClip&>(o);
+        if (const Drawing* d = clip.drawing(); d && !d->isEmpty())
+            return false;
+        for (const auto& [depth, child] : clip.displayList())
+            if (!keptGroupAllowed(*child))
+                return false;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool Renderer::drawKeptGroup(const DisplayObject& o, const QTransform& world, const ColorTransform& cx)
+{
+    // Each part costs its own lookup and copy, however small: a clip holding many still
+    // parts (a tiled background, a detailed drawing built of pieces) costs far less copied
+    // as one picture. A clip of few parts gains little and would only hold more memory, and
+    // looking through every clip's parts every frame would cost more than it saves.
+    constexpr size_t kMinParts = 16;
+    if (!m_cache || m_plain || m_inKeptGroup || m_inLayer || o.kind() != DisplayObject::Kind::MovieClip
+        || static_cast<const MovieClip&>(o).displayList().size() < kMinParts || m_slicing.covers(o)
+        || !world.isAffine() || m_device.isEmpty() || !keptGroupAllowed(o))
+        return false;
+    const auto content = contentSignature(o);
+    if (!content)
+        return false;
+    // The picture's place follows from the group's content and matrix and the target's
+    // size, which the key holds: the group's extent is found only when it is drawn.
+    auto q = [](double v) { return int64_t(std::llround(v * 4096.0)); };
+    Hasher h;
+    h.add(*content);
+    h.add(uint64_t(uint32_t(m_device.width())) << 32 | uint32_t(m_device.height()));
+    h.add(m_stageScale);
+    static const char groupTag = 0;
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(&groupTag)));
+    const ShapeCache::Key key{&o, q(world.m11()), q(world.m12()), q(world.m21()), q(world.m22()),
+                              q(world.dx()), q(world.dy()), m_aa ? 1 : 0, cx, h.h};
+    const ShapeCache::Entry* e = m_cache->find(key);
+    if (!e) {
+        // Made the second time the group shows the same: a group that changes from frame
+        // to frame is drawn part by part, as it would be anyway.
+        if (!m_cache->seenBefore(key))
+            return false;
+        const QRectF bounds = contentBounds(o, world, false);
+        if (bounds.isNull())
+            return false;
+        // The whole group as far as the target reaches, whatever else hides part of it
+        // now: the same picture serves when that changes.
+        const QRect rect = bounds.toAlignedRect() & m_device;
+        if (rect.isEmpty() || double(rect.width()) * rect.height() > std::max(kMaxCachedArea, m_targetArea))
+            return false;
+        QImage picture = m_cache->newPicture(rect.size());
+        {
+            QPainter p(&picture);
+            Renderer inner(p, m_player, m_aa);
+            inner.m_stageScale = m_stageScale;
+            inner.m_targetArea = m_targetArea;
+            inner.m_cache = m_cache;
+            inner.m_inKeptGroup = true;
+            inner.m_visible = QRectF(QPointF(0, 0), QSizeF(rect.size()));
+            inner.drawContent(o, world * QTransform::fromTranslate(-rect.left(), -rect.top()), cx);
+        }
+        m_cache->insert(key, {std::move(picture), rect.topLeft()});
+        e = m_cache->find(key);
+        if (!e)
+            return false;
+    }
+    if (!drawOverDirectly(m_p, e->offset, e->image, e->runs)) {
+        m_p.save();
+        m_p.resetTransform();
+        m_p.drawImage(e->offset, e->image);
+        m_p.restore();
+    }
+    return true;
+}
+
 std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
 {
     Hasher h;
@@ -922,6 +1018,10 @@ std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
         return std::nullopt;
     if (const auto& bg = o.opaqueBackground())
         h.add(uint64_t(bg->r) << 16 | uint64_t(bg->g) << 8 | bg->b | uint64_t(1) << 32);
+    // A script scrolls an object by moving the rectangle it shows.
+    if (const auto& r = o.scrollRect())
+        for (double v : {r->x(), r->y(), r->width(), r->height()})
+            h.add(v);
     switch (o.kind()) {
     case DisplayObject::Kind::EditText:
     case DisplayObject::Kind::Button:
@@ -1042,14 +1142,17 @@ QImage ShapeCache::newPicture(const QSize& size)
 
 size_t ShapeCache::KeyHash::operator()(const Key& k) const
 {
-    size_t h = std::hash<const void*>()(k.geometry);
-    auto mix = [&h](uint64_t v) { h ^= std::hash<uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    // Every kept picture is looked up every frame it shows: the colour transform goes in
+    // as it is rather than rounded, with zero added so that a negative zero, equal to
+    // zero, sums up alike.
+    Hasher h;
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(k.geometry)));
     for (int64_t v : {k.m11, k.m12, k.m21, k.m22, k.fx, k.fy, k.aa})
-        mix(uint64_t(v));
-    mix(k.content);
+        h.add(uint64_t(v));
+    h.add(k.content);
     for (double v : {k.cx.rMul, k.cx.gMul, k.cx.bMul, k.cx.aMul, k.cx.rAdd, k.cx.gAdd, k.cx.bAdd, k.cx.aAdd})
-        mix(uint64_t(std::llround(v * 4096.0)));
-    return h;
+        h.add(v + 0.0);
+    return size_t(h.h);
 }
 
 const ShapeCache::Entry* ShapeCache::find(const Key& k)
@@ -1180,9 +1283,12 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
     // A shape as large as the target is kept too: a still background or a detailed drawing
     // filling the screen costs far more to fill again than to copy.
     const double maxArea = std::max(kMaxCachedArea, m_targetArea);
-    if (!m_cache || local.isEmpty() || local.width() * local.height() > maxArea
-        || std::abs(world.dx()) > 1e7 || std::abs(world.dy()) > 1e7) {
+    if (!m_cache || local.isEmpty() || std::abs(world.dx()) > 1e7 || std::abs(world.dy()) > 1e7) {
         drawGeometry(geo, world, cx);
+        return;
+    }
+    if (local.width() * local.height() > maxArea) {
+        drawLargeShapeCached(geo, world, cx, local.translated(world.dx(), world.dy()), owner);
         return;
     }
     // Tints and fades change from frame to frame while the shape holds still. The picture
@@ -1231,7 +1337,8 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
     m_p.resetTransform();
     const QPoint at(int(ix) + e->offset.x(), int(iy) + e->offset.y());
     if (!tintLater) {
-        m_p.drawImage(at, e->image);
+        if (!drawOverDirectly(m_p, at, e->image, e->runs))
+            m_p.drawImage(at, e->image);
     } else if (cx.rMul == 1 && cx.gMul == 1 && cx.bMul == 1 && cx.rAdd == 0 && cx.gAdd == 0 && cx.bAdd == 0) {
         // A fade alone: the painter weighs the picture by it as it blends.
         const double opacity = m_p.opacity();
@@ -1241,6 +1348,53 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
     } else {
         m_p.drawImage(at, m_cache->tinted(key, cx));
     }
+    m_p.setTransform(saved);
+}
+
+void Renderer::drawLargeShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx,
+                                    const QRectF& bounds, std::shared_ptr<const void> owner)
+{
+    // A shape larger than the target, a backdrop reaching past the stage's edges or a
+    // gradient spread wider than what shows, is kept as the part of it that shows, at
+    // that place only: a whole picture of it could take more memory than the cache holds.
+    const QRect shown = (bounds & m_visible).toAlignedRect();
+    if (shown.isEmpty() || double(shown.width()) * shown.height() > std::max(kMaxCachedArea, m_targetArea)) {
+        drawGeometry(geo, world, cx);
+        return;
+    }
+    Hasher h;
+    h.add(uint64_t(uint32_t(shown.left())) << 32 | uint32_t(shown.top()));
+    h.add(uint64_t(uint32_t(shown.width())) << 32 | uint32_t(shown.height()));
+    auto bits = [](double v) { return std::bit_cast<int64_t>(v); };
+    // The whole translation goes into the key (and 8 sets these keys apart from the
+    // shared pictures' quarter pixels).
+    const ShapeCache::Key key{&geo, bits(world.m11()), bits(world.m12()), bits(world.m21()), bits(world.m22()),
+                              bits(world.dx()), bits(world.dy()), 8 | (m_aa ? 1 : 0), cx, h.h};
+    const ShapeCache::Entry* e = m_cache->find(key);
+    if (!e) {
+        if (!m_cache->seenBefore(key)) {
+            drawGeometry(geo, world, cx);
+            return;
+        }
+        QImage image = m_cache->newPicture(shown.size());
+        {
+            QPainter p(&image);
+            Renderer inner(p, m_player, m_aa);
+            inner.m_stageScale = m_stageScale;
+            inner.drawGeometry(geo, world * QTransform::fromTranslate(-shown.left(), -shown.top()), cx);
+        }
+        ShapeCache::Entry entry(std::move(image), shown.topLeft());
+        entry.owner = std::move(owner);
+        m_cache->insert(key, std::move(entry));
+        e = m_cache->find(key);
+        if (!e) {
+            drawGeometry(geo, world, cx);
+            return;
+        }
+    }
+    const QTransform saved = m_p.transform();
+    m_p.resetTransform();
+    m_p.drawImage(e->offset, e->image);
     m_p.setTransform(saved);
 }
 
@@ -1659,10 +1813,57 @@ void Renderer::drawOutlinedText(const FontCharacter& font, const DefineEditText&
         m_p.restore();
 }
 
-void Renderer::drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth)
+void Renderer::drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth,
+                          const Kept& kept)
 {
     if (image.isNull())
         return;
+    // A picture resampled to another size or angle costs a lookup, often a blend and with
+    // smoothing a weighing of four pixels for every device pixel it covers, where copying
+    // it already resampled costs one blend. A bitmap shown at the same pose, colours and
+    // pixels as a short while ago is kept resampled at device resolution. Drawn at its own
+    // size on whole pixels it is copied anyway.
+    const bool ownPlace = world.type() <= QTransform::TxTranslate && world.dx() == std::floor(world.dx())
+                          && world.dy() == std::floor(world.dy());
+    if (m_cache && !m_plain && kept.id && !ownPlace && std::abs(world.dx()) < 1e7 && std::abs(world.dy()) < 1e7) {
+        const QRectF local = QTransform(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0)
+                                 .mapRect(QRectF(0, 0, image.width(), image.height()));
+        if (!local.isEmpty() && local.width() * local.height() <= std::max(kMaxCachedArea, m_targetArea)) {
+            // Whole-pixel moves share one picture; the fraction of a pixel left over decides
+            // which source pixel each device pixel shows, so it is kept exactly.
+            const double ix = std::floor(world.dx()), iy = std::floor(world.dy());
+            const double fx = world.dx() - ix, fy = world.dy() - iy;
+            auto bits = [](double v) { return std::bit_cast<int64_t>(v); };
+            ShapeCache::Key key{kept.id, bits(world.m11()), bits(world.m12()), bits(world.m21()), bits(world.m22()),
+                                bits(fx), bits(fy), int64_t(4 | (smooth ? 2 : 0) | (m_aa ? 1 : 0)), cx, kept.version};
+            const ShapeCache::Entry* e = m_cache->find(key);
+            if (!e && m_cache->seenBefore(key)) {
+                // A pixel spare on every side for a smoothed or antialiased edge.
+                const QRectF b = local.translated(fx, fy);
+                const QPoint corner(int(std::floor(b.left())) - 1, int(std::floor(b.top())) - 1);
+                const QSize size(int(std::ceil(b.right())) + 1 - corner.x(), int(std::ceil(b.bottom())) + 1 - corner.y());
+                QImage picture = m_cache->newPicture(size);
+                {
+                    QPainter p(&picture);
+                    p.setRenderHint(QPainter::Antialiasing, m_aa);
+                    p.setTransform(QTransform(world.m11(), world.m12(), world.m21(), world.m22(), fx - corner.x(),
+                                              fy - corner.y()));
+                    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && m_aa);
+                    p.drawImage(QPointF(0, 0), applyColorTransform(image, cx));
+                }
+                ShapeCache::Entry entry(std::move(picture), corner);
+                entry.owner = kept.owner;
+                m_cache->insert(key, std::move(entry));
+                e = m_cache->find(key);
+            }
+            if (e) {
+                m_p.resetTransform();
+                m_p.drawImage(QPoint(int(ix) + e->offset.x(), int(iy) + e->offset.y()), e->image);
+                m_p.setTransform(world);
+                return;
+            }
+        }
+    }
     m_p.setTransform(world);
     m_p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && m_aa);
     m_p.drawImage(QPointF(0, 0), applyColorTransform(image, cx));

@@ -1,6 +1,7 @@
 #pragma once
 // Draws a display tree with QPainter. One renderer per painted frame.
 #include "swf/player/display_object.h"
+#include "swf/render/compose.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -40,6 +41,9 @@ public:
         Entry(QImage picture, QPoint corner) : image(std::move(picture)), offset(corner) {}
         QImage image;
         QPoint offset; // of the picture's corner from the whole-pixel translation
+        // Where the picture is see-through, covered or in between; found the first time
+        // it is copied without the painter.
+        mutable PictureRuns runs;
         uint64_t lastUse = 0;
         // The picture as last tinted, and by what: a tint holds for many frames.
         QImage tinted;
@@ -102,6 +106,8 @@ public:
     // the geometry's address, which a later geometry must not take over.
     void drawShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx,
                          std::shared_ptr<const void> owner = {});
+    void drawLargeShapeCached(const ShapeGeometry& geo, const QTransform& world, const ColorTransform& cx,
+                              const QRectF& bounds, std::shared_ptr<const void> owner);
     // The area an object covers, in device coordinates, for masking.
     QPainterPath coverage(const DisplayObject& object, const QTransform& parentWorld);
     // The same, from the matrix of the object's own space.
@@ -171,6 +177,12 @@ private:
     // may change without the display list telling (text fields, buttons, script drawings,
     // script masks), so that such an object is never kept as a picture.
     static std::optional<uint64_t> contentSignature(const DisplayObject& o);
+    // A still clip of many parts drawn from one kept picture of them all; false when it is
+    // not kept (yet), and the caller draws it part by part.
+    bool drawKeptGroup(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
+    // False when a clip's picture may not be kept whole: some part mixes with what lies
+    // below or may change without the display list telling.
+    static bool keptGroupAllowed(const DisplayObject& o);
     // The object itself, without its filters and blend mode; `world` and `cx` are its own.
     void drawContent(const DisplayObject& o, const QTransform& world, const ColorTransform& cx);
     // The object drawn into a picture of its own, filtered, then mixed into the target.
@@ -185,7 +197,15 @@ private:
     void drawOutlinedText(const struct FontCharacter& font, const struct DefineEditText& d, const QString& text,
                           const Rgba& color, const QTransform& world, const ColorTransform& cx, bool kerning,
                           QPainterPath* outlines = nullptr);
-    void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth);
+    // What names a bitmap's pixels from frame to frame, for keeping it resampled: the
+    // character or pixel source, the version of its pixels, and what keeps the name alive.
+    struct Kept {
+        const void* id = nullptr;
+        uint64_t version = 0;
+        std::shared_ptr<const void> owner;
+    };
+    void drawBitmap(const QImage& image, const QTransform& world, const ColorTransform& cx, bool smooth,
+                    const Kept& kept);
     void drawScriptBitmap(const class BitmapObject& b, const QTransform& world, const ColorTransform& cx);
 
     QPainter& m_p;
@@ -197,6 +217,9 @@ private:
     QRectF m_visible;
     // Drawing into a group's own picture, where alpha and erase have something to act on.
     bool m_inLayer = false;
+    // Drawing a kept group's picture: the groups within it are not kept again.
+    bool m_inKeptGroup = false;
+    QRect m_device; // the target's pixels
     // While the children of an object with a nine-slice grid are drawn: the grid and the
     // object's matrix to the device. Its shapes are laid out by the grid; anything drawn
     // further down is not.
