@@ -100,6 +100,8 @@ private slots:
     void staticTextIsHitOnItsGlyphs();
     void shapeHitTest();
     void soundFindsItsOwnerByPath();
+    void clipsWithHandlersTakeTheMouse_data();
+    void clipsWithHandlersTakeTheMouse();
 
 private:
     QString write(const QByteArray &bytes);
@@ -785,6 +787,99 @@ void TestAvm1Host::staticTextIsHitOnItsGlyphs()
                                        code(traceOf(call(path("t"), "hitTest", {num(x), num(y), boolean(true)}))),
                                        ShowFrame{}})));
     QCOMPARE(m_traces, QStringList{hit ? "true" : "false"});
+}
+
+void TestAvm1Host::clipsWithHandlersTakeTheMouse_data()
+{
+    // Clip "clip" draws a square at 0..40 px and holds "inner", a square at 50..70 px; a script
+    // gives it every press, release, roll and drag handler, and inner an onPress. "area" (a
+    // square at 60..90 x 0..30) and "top" (20..40 px, above clip) have no handlers unless the
+    // row's setup says so; "placed" (0..20 x 80..100) has on(press) and on(release) on its
+    // instance; "drag" drags top and makes clip's onPress trace top's _droptarget. Steps:
+    // "m x y" moves the mouse there, "d" presses, "u" releases.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("traces");
+    QTest::addColumn<bool>("hand");
+    QTest::newRow("roll over, press, release, roll out")
+        << "" << "m 10 10;d;u;m 90 90" << QStringList{"clip rollOver", "clip press", "clip release", "clip rollOut"} << false;
+    QTest::newRow("a child's content is the clip's; the child hears nothing")
+        << "" << "m 60 60;d;u" << QStringList{"clip rollOver", "clip press", "clip release"} << true;
+    QTest::newRow("drag out and back, release outside")
+        << "" << "m 10 10;d;m 90 90;m 10 10;m 90 90;u"
+        << QStringList{"clip rollOver", "clip press", "clip dragOut", "clip dragOver", "clip dragOut", "clip releaseOutside"}
+        << false;
+    QTest::newRow("disabled: its children take the mouse instead")
+        << "disabled" << "m 10 10;d;u;m 60 60;d;u" << QStringList{"inner press"} << true;
+    QTest::newRow("hit where its hitArea is, not where it draws")
+        << "hitArea" << "m 10 10;m 75 15;d;u;m 90 90"
+        << QStringList{"clip rollOver", "clip press", "clip release", "clip rollOut"} << false;
+    QTest::newRow("the topmost clip with handlers wins")
+        << "top" << "m 30 30;d;u;m 10 10" << QStringList{"top press", "clip rollOver"} << true;
+    QTest::newRow("no hand when useHandCursor is false")
+        << "noHand" << "m 10 10" << QStringList{"clip rollOver"} << false;
+    QTest::newRow("_droptarget: the innermost clip under a dragged one")
+        << "drag" << "m 60 60;d;u;m 10 10;d" << QStringList{"clip rollOver", "/clip/inner", "clip release", "/clip"} << true;
+    QTest::newRow("button events placed on the instance")
+        << "" << "m 10 90;d;u" << QStringList{"placed press", "placed release"} << true;
+}
+
+void TestAvm1Host::clipsWithHandlersTakeTheMouse()
+{
+    using namespace avm1test;
+    QFETCH(QString, setup);
+    QFETCH(QString, steps);
+    QFETCH(QStringList, traces);
+    QFETCH(bool, hand);
+    auto traceCode = [](const QString &text) {
+        const QByteArray b = Asm().str(text).trace().op(0).bytes();
+        return std::vector<uint8_t>(b.begin(), b.end());
+    };
+    auto handler = [](const QString &clip, const QString &event) {
+        return setMember(path(clip), "on" + event.left(1).toUpper() + event.mid(1), fn({}, traceOf(str(clip.section('.', -1) + " " + event))));
+    };
+    Asm script;
+    for (const char *e : {"press", "release", "releaseOutside", "rollOver", "rollOut", "dragOver", "dragOut"})
+        script.append(handler("clip", QString::fromLatin1(e)));
+    script.append(handler("clip.inner", "press"));
+    if (setup == "disabled")
+        script.append(setMember(path("clip"), "enabled", boolean(false)));
+    else if (setup == "hitArea")
+        script.append(setMember(path("clip"), "hitArea", path("area")));
+    else if (setup == "top")
+        script.append(handler("top", "press"));
+    else if (setup == "drag")
+        script.append(discard(call(path("top"), "startDrag", {boolean(true)})))
+            .append(setMember(path("clip"), "onPress", fn({}, traceOf(path("top._droptarget")))));
+    else if (setup == "noHand")
+        script.append(setMember(path("clip"), "useHandCursor", boolean(false)));
+    const Rgba red{255, 0, 0, 255};
+    PlaceObject placed = named(place(4, 8), "placed");
+    placed.clipActions = std::vector<ClipAction>{ClipAction{uint32_t(ClipEvent::Press), 0, traceCode("placed press")},
+                                                 ClipAction{uint32_t(ClipEvent::Release), 0, traceCode("placed release")}};
+    placed.allEventFlags = uint32_t(ClipEvent::Press) | uint32_t(ClipEvent::Release);
+    m_flash->player().traceSink = [this](const QString &s) { m_traces << s; };
+    m_flash->LoadMovie(0, write(movie({rect(1, 0, 0, 40, 40, red), rect(2, 50, 50, 70, 70, red), rect(3, 60, 0, 90, 30, red),
+                                       rect(4, 20, 20, 40, 40, red), rect(5, 0, 80, 20, 100, red),
+                                       sprite(6, {place(1, 2), ShowFrame{}}),
+                                       sprite(7, {place(1, 1), named(place(2, 6), "inner"), ShowFrame{}}),
+                                       sprite(8, {place(1, 5), ShowFrame{}}), sprite(9, {place(1, 3), ShowFrame{}}),
+                                       sprite(10, {place(1, 4), ShowFrame{}}), named(place(1, 7), "clip"),
+                                       named(place(2, 9), "area"), named(place(3, 10), "top"), placed, code(script),
+                                       ShowFrame{}})));
+    Player &player = m_flash->player();
+    for (const QString &step : steps.split(';')) {
+        const QStringList w = step.split(' ');
+        const QPointF at = w.size() == 3 ? QPointF(w[1].toDouble(), w[2].toDouble()) : player.mousePosition();
+        if (w[0] == "m")
+            player.mouseMove(at);
+        else if (w[0] == "d")
+            player.mouseDown(at);
+        else
+            player.mouseUp(at);
+    }
+    QCOMPARE(m_traces.join('|'), traces.join('|'));
+    QCOMPARE(player.overButton(), hand);
 }
 
 QTEST_MAIN(TestAvm1Host)

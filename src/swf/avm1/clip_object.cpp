@@ -36,7 +36,10 @@ Value getClipProperty(Vm &vm, DisplayNode *node, int prop)
     case ClipProp::Visible: return Value(node->number(ClipProp::Visible) != 0);
     case ClipProp::Target: return Value(vm.targetPath(node, true));
     case ClipProp::Name: return Value(node->name());
-    case ClipProp::DropTarget: return Value(QString());
+    case ClipProp::DropTarget: {
+        DisplayNode *target = node->dropTarget();
+        return Value(target ? vm.targetPath(target, true) : QString());
+    }
     case ClipProp::Url: return Value(node->url());
     case ClipProp::HighQuality: return Value(double(vm.quality == 3 ? 2 : vm.quality == 0 ? 0 : 1));
     // SWF 5 had no booleans here yet.

@@ -132,6 +132,8 @@ public:
     // has left the stage.
     virtual bool setMask(DisplayNode *mask) { (void)mask; return false; }
     virtual void stopDrag() {}
+    // The clip this one was last dragged over, or null.
+    virtual DisplayNode *dropTarget() const { return nullptr; }
 
     // ---- text fields (lib_text.cpp) ----
     // The player's edit text behind this node, or null for anything else.

@@ -467,6 +467,22 @@ public:
         }
         return true;
     }
+    // The same shape test for a point of the stage (twips): where the mouse hits a clip.
+    bool hitsStage(const QPointF &stage) const
+    {
+        auto *o = object();
+        if (!o)
+            return false;
+        bool ok = false;
+        const QPointF local = o->worldMatrix().inverted(&ok).map(stage);
+        if (!ok || !hitsShape(o, local))
+            return false;
+        if (const DisplayObject *mask = o->scriptMask()) {
+            const QPointF m = mask->worldMatrix().inverted(&ok).map(stage);
+            return ok && hitsShape(mask, m);
+        }
+        return true;
+    }
     void startDrag(bool lockCenter, const QRectF &limits) override
     {
         if (auto *o = object())
@@ -476,6 +492,11 @@ public:
     {
         if (auto *o = object())
             o->player().stopDrag();
+    }
+    DisplayNode *dropTarget() const override
+    {
+        auto *o = object();
+        return o ? m_engine.adapterFor(o->player().dropTarget(*o)) : nullptr;
     }
     int blendMode() const override
     {
@@ -1066,6 +1087,8 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
     case ClipEvent::ReleaseOutside: name = "onReleaseOutside"; break;
     case ClipEvent::RollOver: name = "onRollOver"; break;
     case ClipEvent::RollOut: name = "onRollOut"; break;
+    case ClipEvent::DragOver: name = "onDragOver"; break;
+    case ClipEvent::DragOut: name = "onDragOut"; break;
     case ClipEvent::Data: name = "onData"; break;
     case ClipEvent::KeyDown: name = "onKeyDown"; break;
     case ClipEvent::KeyUp: name = "onKeyUp"; break;
@@ -1079,6 +1102,47 @@ void Avm1Engine::dispatchEvent(Player &p, DisplayObject &o, ClipEvent e)
         ++m_unloading;
     m_vm->callHandler(c, QString::fromLatin1(name));
     m_unloading = wasUnloading;
+}
+
+ScriptEngine::MouseTarget Avm1Engine::mouseTarget(Player &p, MovieClip &clip)
+{
+    MouseTarget t;
+    if (clip.isRemoved())
+        return t;
+    // on(press) and the other button events placed on the clip's instance count as handlers.
+    constexpr uint32_t buttonEvents = uint32_t(ClipEvent::Press) | uint32_t(ClipEvent::Release)
+        | uint32_t(ClipEvent::ReleaseOutside) | uint32_t(ClipEvent::RollOver) | uint32_t(ClipEvent::RollOut)
+        | uint32_t(ClipEvent::DragOver) | uint32_t(ClipEvent::DragOut);
+    const bool placedHandlers = std::any_of(clip.clipActions().begin(), clip.clipActions().end(), [&](const ClipActionBlock &a) {
+        return a.events & clip.clipEventMask() & buttonEvents;
+    });
+    ClipObject *c = nullptr;
+    if (placedHandlers) {
+        frameCheck(p);
+        c = m_vm->clipObject(adapterFor(&clip));
+    } else {
+        // Without a script object no script has given the clip a handler.
+        auto it = m_adapters.constFind(clip.id());
+        if (!m_vm || it == m_adapters.constEnd() || !(c = m_vm->existingClipObject(it.value())))
+            return t;
+        frameCheck(p);
+    }
+    // The handlers and properties may be getters a script defined: they run here.
+    if (!placedHandlers && !lib::hasButtonHandler(*m_vm, c))
+        return t;
+    if (!m_vm->toBool(c->get(*m_vm, QStringLiteral("enabled"))))
+        return t;
+    t.active = true;
+    t.handCursor = m_vm->toBool(c->get(*m_vm, QStringLiteral("useHandCursor")));
+    if (auto *area = dynamic_cast<NodeAdapter *>(lib::nodeOf(c->get(*m_vm, QStringLiteral("hitArea")))))
+        t.hitArea = area->object();
+    return t;
+}
+
+bool Avm1Engine::hitsStagePoint(Player &, DisplayObject &object, const QPointF &stageTwips)
+{
+    NodeAdapter *a = adapterFor(&object);
+    return a && a->hitsStage(stageTwips);
 }
 
 void Avm1Engine::tickStarted(Player &p)

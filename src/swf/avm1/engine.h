@@ -27,6 +27,8 @@ public:
     void objectPlaced(DisplayObject &) override;
     void dispatchEvent(Player &, DisplayObject &, ClipEvent) override;
     std::optional<QString> variableValue(Player &, MovieClip &scope, const QString &name) override;
+    MouseTarget mouseTarget(Player &, MovieClip &clip) override;
+    bool hitsStagePoint(Player &, DisplayObject &object, const QPointF &stageTwips) override;
     void tickStarted(Player &) override;
     void inputEvent(Player &, ClipEvent) override;
     void focusChanged(Player &, DisplayObject *from, DisplayObject *to) override;

@@ -180,6 +180,9 @@ void installGeom(Vm &vm);
 void installDate(Vm &vm);
 void installArray(Vm &vm);
 void installClip(Vm &vm);
+// Whether a clip has a press, release, roll or drag handler of its own or of its class: such
+// a clip acts as a button for the mouse and the keyboard focus.
+bool hasButtonHandler(Vm &vm, Object *clip);
 // A clip has just been made: when its symbol has a registered class it takes that class's
 // prototype at once, and the constructor waits for runClipConstructor (its construct event,
 // or attachMovie once the init object is copied).

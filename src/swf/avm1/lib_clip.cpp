@@ -153,6 +153,16 @@ void giveClass(Vm &vm, DisplayNode *node, Object *ctor)
 
 } // namespace
 
+bool hasButtonHandler(Vm &vm, Object *clip)
+{
+    for (const char *h : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"}) {
+        const Value v = clip->get(vm, QString::fromLatin1(h));
+        if (v.isObject() && v.asObject()->isCallable())
+            return true;
+    }
+    return false;
+}
+
 void clipMade(Vm &vm, DisplayNode *node)
 {
     if (!node || !vm.lib)

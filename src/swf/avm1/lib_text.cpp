@@ -763,12 +763,7 @@ bool focusable(Vm &vm, DisplayNode *n)
     ClipObject *c = vm.clipObject(n);
     if (vm.toBool(c->get(vm, QStringLiteral("focusEnabled"))))
         return true;
-    for (const char *h : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"}) {
-        const Value v = c->get(vm, QString::fromLatin1(h));
-        if (v.isObject() && v.asObject()->isCallable())
-            return true;
-    }
-    return false;
+    return hasButtonHandler(vm, c);
 }
 
 // Selection: the keyboard focus and the selection in the focused field. Indices are -1

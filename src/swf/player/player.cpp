@@ -120,6 +120,8 @@ void Player::unload()
     m_movieBytes = 0;
     m_ticks = 0;
     m_hover = m_pressed = m_focus = 0;
+    m_hoverHand = false;
+    m_dropTargets.clear();
     markDirty();
 }
 
@@ -709,21 +711,37 @@ void Player::callFrame(MovieClip& clip, int frame)
     endOfTick();
 }
 
-Button* Player::buttonAt(const QPointF& stageTwips) const
+DisplayObject* Player::mouseTargetAt(const QPointF& stageTwips, bool* handCursor)
 {
-    std::function<Button*(const MovieClip&, const QTransform&)> search =
-        [&](const MovieClip& clip, const QTransform& world) -> Button* {
-        const auto& list = clip.displayList();
+    *handCursor = true;
+    // The children are copied before each visit: asking a clip whether it acts as a button
+    // may run a script's getter, and that may change the display list being searched (what
+    // it removes stays alive until the tick ends).
+    std::function<DisplayObject*(MovieClip&, const QTransform&)> search =
+        [&](MovieClip& clip, const QTransform& world) -> DisplayObject* {
+        const std::vector<DisplayObject*> list = clip.children();
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            const DisplayObject& o = *it->second;
-            if (!o.isVisible() || o.clipDepth() > 0)
+            DisplayObject& o = **it;
+            if (o.isRemoved() || !o.isVisible() || o.clipDepth() > 0)
                 continue;
             const QTransform w = o.matrix() * world;
             if (o.kind() == DisplayObject::Kind::MovieClip) {
-                if (Button* b = search(static_cast<const MovieClip&>(o), w))
-                    return b;
+                auto& c = static_cast<MovieClip&>(o);
+                const ScriptEngine::MouseTarget t = m_script ? m_script->mouseTarget(*this, c)
+                                                             : ScriptEngine::MouseTarget{};
+                if (!t.active) {
+                    if (DisplayObject* hit = search(c, w))
+                        return hit;
+                    continue;
+                }
+                // A clip acting as a button takes the mouse for everything inside it.
+                DisplayObject* area = t.hitArea && !t.hitArea->isRemoved() ? t.hitArea : &c;
+                if (m_script->hitsStagePoint(*this, *area, stageTwips)) {
+                    *handCursor = t.handCursor;
+                    return &c;
+                }
             } else if (o.kind() == DisplayObject::Kind::Button) {
-                auto& b = const_cast<Button&>(static_cast<const Button&>(o));
+                auto& b = static_cast<Button&>(o);
                 bool ok = false;
                 const QPointF local = w.inverted(&ok).map(stageTwips);
                 if (ok && b.enabled() && b.hitTest(local))
@@ -735,59 +753,84 @@ Button* Player::buttonAt(const QPointF& stageTwips) const
     return m_root ? search(*m_root, m_root->matrix()) : nullptr;
 }
 
+// The transitions of a button and of a clip acting as one: a button shows its state, runs
+// its condition actions and plays its sounds; both then hear the event.
+void Player::mouseTransition(DisplayObject& target, ClipEvent event)
+{
+    if (auto* b = dynamic_cast<Button*>(&target)) {
+        switch (event) {
+        case ClipEvent::RollOut:
+            b->setState(Button::State::Up);
+            queueButtonActions(*b, OverUpToIdle);
+            buttonSound(*b, 0);
+            break;
+        case ClipEvent::DragOut:
+            b->setState(Button::State::Over);
+            queueButtonActions(*b, OverDownToOutDown);
+            break;
+        case ClipEvent::DragOver:
+            b->setState(Button::State::Down);
+            queueButtonActions(*b, OutDownToOverDown);
+            break;
+        case ClipEvent::RollOver:
+            b->setState(Button::State::Over);
+            queueButtonActions(*b, IdleToOverUp);
+            buttonSound(*b, 1);
+            break;
+        case ClipEvent::Press:
+            b->setState(Button::State::Down);
+            queueButtonActions(*b, OverUpToOverDown);
+            buttonSound(*b, 2);
+            break;
+        case ClipEvent::Release:
+            b->setState(Button::State::Over);
+            queueButtonActions(*b, OverDownToOverUp);
+            buttonSound(*b, 3);
+            break;
+        case ClipEvent::ReleaseOutside:
+            b->setState(Button::State::Up);
+            queueButtonActions(*b, OutDownToIdle);
+            break;
+        default:
+            break;
+        }
+    }
+    queueClipEvent(target, event);
+}
+
 void Player::updateHover(bool pressed, bool released)
 {
     if (!m_root)
         return;
-    Button* over = buttonAt(m_mouse * 20.0);
-    auto* hover = dynamic_cast<Button*>(objectById(m_hover));
-    auto* down = dynamic_cast<Button*>(objectById(m_pressed));
+    bool hand = true;
+    DisplayObject* over = mouseTargetAt(m_mouse * 20.0, &hand);
+    DisplayObject* hover = objectById(m_hover);
+    DisplayObject* down = objectById(m_pressed);
     if (hover && hover->isRemoved())
         hover = nullptr;
     if (down && down->isRemoved())
         down = nullptr;
     if (over != hover) {
-        if (hover && hover != down) {
-            hover->setState(Button::State::Up);
-            queueButtonActions(*hover, OverUpToIdle);
-            buttonSound(*hover, 0);
-            queueClipEvent(*hover, ClipEvent::RollOut);
-        }
-        if (down && hover == down) {
-            down->setState(Button::State::Over);
-            queueButtonActions(*down, OverDownToOutDown);
-            queueClipEvent(*down, ClipEvent::DragOut);
-        }
-        if (over && over == down) {
-            over->setState(Button::State::Down);
-            queueButtonActions(*over, OutDownToOverDown);
-            queueClipEvent(*over, ClipEvent::DragOver);
-        } else if (over && !down) {
-            over->setState(Button::State::Over);
-            queueButtonActions(*over, IdleToOverUp);
-            buttonSound(*over, 1);
-            queueClipEvent(*over, ClipEvent::RollOver);
-        }
+        if (hover && hover != down)
+            mouseTransition(*hover, ClipEvent::RollOut);
+        if (down && hover == down)
+            mouseTransition(*down, ClipEvent::DragOut);
+        if (over && over == down)
+            mouseTransition(*over, ClipEvent::DragOver);
+        else if (over && !down)
+            mouseTransition(*over, ClipEvent::RollOver);
         m_hover = over ? over->id() : 0;
     }
+    m_hoverHand = over && hand;
     if (pressed && over) {
-        over->setState(Button::State::Down);
-        queueButtonActions(*over, OverUpToOverDown);
-        buttonSound(*over, 2);
-        queueClipEvent(*over, ClipEvent::Press);
+        mouseTransition(*over, ClipEvent::Press);
         m_pressed = over->id();
     }
     if (released) {
-        if (down && down == over) {
-            down->setState(Button::State::Over);
-            queueButtonActions(*down, OverDownToOverUp);
-            buttonSound(*down, 3);
-            queueClipEvent(*down, ClipEvent::Release);
-        } else if (down) {
-            down->setState(Button::State::Up);
-            queueButtonActions(*down, OutDownToIdle);
-            queueClipEvent(*down, ClipEvent::ReleaseOutside);
-        }
+        if (down && down == over)
+            mouseTransition(*down, ClipEvent::Release);
+        else if (down)
+            mouseTransition(*down, ClipEvent::ReleaseOutside);
         m_pressed = 0;
     }
     runQueuedActions();
@@ -1106,6 +1149,35 @@ void Player::followDrag()
     }
     o->setX(p.x());
     o->setY(p.y());
+
+    // What the object is over now: searched from the top, leaving out the object and what it
+    // holds; a shape counts for the clip holding it. The root is no drop target.
+    if (!m_script || !m_root)
+        return;
+    std::function<MovieClip*(MovieClip&)> under = [&](MovieClip& clip) -> MovieClip* {
+        const std::vector<DisplayObject*> list = clip.children();
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            DisplayObject& c = **it;
+            if (&c == o || c.isRemoved() || !c.isVisible() || c.clipDepth() > 0)
+                continue;
+            if (c.kind() == DisplayObject::Kind::MovieClip) {
+                if (MovieClip* hit = under(static_cast<MovieClip&>(c)))
+                    return hit;
+            } else if (m_script->hitsStagePoint(*this, c, m_mouse * 20.0)) {
+                return &clip;
+            }
+        }
+        return nullptr;
+    };
+    MovieClip* target = under(*m_root);
+    m_dropTargets[o->id()] = target && target != m_root.get() ? target->id() : 0;
+}
+
+DisplayObject* Player::dropTarget(const DisplayObject& object) const
+{
+    const auto it = m_dropTargets.find(object.id());
+    DisplayObject* t = it != m_dropTargets.end() ? objectById(it->second) : nullptr;
+    return t && !t->isRemoved() ? t : nullptr;
 }
 
 } // namespace swf

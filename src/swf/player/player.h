@@ -107,8 +107,9 @@ public:
     void mouseUp(const QPointF& stagePixels);
     QPointF mousePosition() const { return m_mouse; } // stage pixels
     bool isMouseDown() const { return m_mouseDown; }
-    // Whether the cursor is over an enabled button (the widget shows a hand then).
-    bool overButton() const { return m_hover != 0; }
+    // Whether the cursor is over an enabled button, or over a clip acting as one whose
+    // useHandCursor is true: the widget shows a hand then.
+    bool overButton() const { return m_hover != 0 && m_hoverHand; }
 
     // Keyboard. The widget (or a test) reports each key with the key code scripts know
     // (Key.LEFT is 37, letters are their upper-case codes) and the character it types (0
@@ -147,6 +148,9 @@ public:
     void startDrag(DisplayObject& object, bool lockCenter, const QRectF& limits);
     void stopDrag();
     DisplayObject* dragged() const;
+    // The clip the object was last dragged over (its _droptarget): the innermost clip drawing
+    // under the pointer, apart from the object itself; null when none.
+    DisplayObject* dropTarget(const DisplayObject& object) const;
     // The player's clock for script timers: advances by one frame's time each tick, so a
     // movie's intervals run the same however fast it is played.
     double scriptClockMs() const { return m_ticks * 1000.0 / frameRate(); }
@@ -243,7 +247,10 @@ private:
         ClipEvent event = ClipEvent::Load;
     };
     void updateHover(bool pressed, bool released);
-    Button* buttonAt(const QPointF& stageTwips) const;
+    // The button, or the clip acting as one, the mouse would hit at a stage point; whether it
+    // shows the hand goes to handCursor.
+    DisplayObject* mouseTargetAt(const QPointF& stageTwips, bool* handCursor);
+    void mouseTransition(DisplayObject& target, ClipEvent event);
     TextField* inputFieldAt(const QPointF& stageTwips) const;
     bool onStage(const DisplayObject& object) const;
     // Live clips in the order the player visits them each frame: the newest first.
@@ -272,7 +279,8 @@ private:
     uint64_t m_lastId = 0;
     QPointF m_mouse;
     bool m_mouseDown = false;
-    uint64_t m_hover = 0;   // button under the mouse
+    uint64_t m_hover = 0;   // button (or clip acting as one) under the mouse
+    bool m_hoverHand = false; // ... and it shows the hand
     uint64_t m_pressed = 0; // button pressed and not yet released
     std::vector<int> m_keysDown;
     int m_lastKeyCode = 0;
@@ -283,6 +291,7 @@ private:
     QPointF m_dragOffset; // parent pixels from the pointer to the object's origin
     QRectF m_dragLimits;
     void followDrag();
+    std::unordered_map<uint64_t, uint64_t> m_dropTargets; // by the dragged object's id
     struct StreamState {
         uint64_t instance = 0;
         int lastFrame = 0;

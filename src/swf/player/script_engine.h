@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <QPointF>
 #include <QString>
 
 namespace swf {
@@ -81,6 +82,28 @@ public:
     // Every event of every live clip and button, so that handlers assigned by scripts
     // (onEnterFrame, onRelease, ...) can run. Called after any onClipEvent blocks of it.
     virtual void dispatchEvent(Player&, DisplayObject&, ClipEvent) {}
+
+    // How a clip answers the mouse. A clip acts as a button while a script has given it a
+    // press, release, roll or drag handler (its own or its class's) and its `enabled` is true;
+    // it is then hit where its own content is drawn, or where its `hitArea` clip is.
+    struct MouseTarget {
+        bool active = false;
+        bool handCursor = true;
+        DisplayObject* hitArea = nullptr;
+    };
+    virtual MouseTarget mouseTarget(Player&, MovieClip& clip)
+    {
+        (void)clip;
+        return {};
+    }
+    // Whether an object's drawn content covers a point of the stage (in twips), shape by
+    // shape, the way a script's hitTest(x, y, true) tests it.
+    virtual bool hitsStagePoint(Player&, DisplayObject& object, const QPointF& stageTwips)
+    {
+        (void)object;
+        (void)stageTwips;
+        return false;
+    }
 
     // A tick begins, before any frame moves: timers due by the player's clock run.
     virtual void tickStarted(Player&) {}
