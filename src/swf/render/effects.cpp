@@ -1,4 +1,5 @@
 #include "swf/render/effects.h"
+#include "swf/render/pixels.h"
 
 #include <algorithm>
 #include <array>
@@ -694,16 +695,6 @@ static inline int div255(int x)
     return (x + (x >> 8) + 0x80) >> 8;
 }
 
-// Each byte of a premultiplied pixel times a / 255.
-static inline QRgb byteTimes(QRgb x, uint a)
-{
-    uint rb = (x & 0xff00ff) * a;
-    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint ag = ((x >> 8) & 0xff00ff) * a;
-    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return ag | rb;
-}
-
 // Runs `mix` over every pixel of the object that the target holds, writing the result in place.
 // `skipClear` leaves the target as it is where the object is wholly see-through, for the modes
 // where that changes nothing.
@@ -834,13 +825,13 @@ static bool blendDirectly(QPainter& p, const QPoint& at, const QImage& picture, 
         // Where the object is see-through what lies below goes too.
         blendRows<false>(t, area, at, picture, [](QRgb a, QRgb b) {
             const uint sa = qAlpha(b);
-            return sa == 255 ? a : byteTimes(a, sa);
+            return sa == 255 ? a : byteMul(a, sa);
         });
         break;
     case BlendErase:
         blendRows<true>(t, area, at, picture, [](QRgb a, QRgb b) {
             const uint sa = qAlpha(b);
-            return sa == 255 ? 0 : byteTimes(a, 255 - sa);
+            return sa == 255 ? 0 : byteMul(a, 255 - sa);
         });
         break;
     }
@@ -856,7 +847,7 @@ void cutByCoverage(QImage& picture, const QImage& coverage)
         // Most of a mask is wholly in or wholly out; only its edges scale.
         for (int x = 0; x < size.width(); ++x)
             if (c[x] != 255)
-                s[x] = c[x] ? byteTimes(s[x], c[x]) : 0;
+                s[x] = c[x] ? byteMul(s[x], c[x]) : 0;
     }
 }
 

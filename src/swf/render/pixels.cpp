@@ -90,7 +90,12 @@ __attribute__((target("avx2"))) int sourceOverWide(QRgb* dst, const QRgb* src, i
     return i;
 }
 
-const bool kWideMix = __builtin_cpu_supports("avx2");
+// Asked while the library's statics are set up, which may come before the compiler's own
+// start-up code has looked at the processor.
+const bool kWideMix = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 } // namespace

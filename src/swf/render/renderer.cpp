@@ -953,9 +953,7 @@ void Renderer::drawWithEffects(const DisplayObject& o, const QTransform& placedA
     blendPicture(m_p, rect.topLeft(), picture, mode);
     m_p.setTransform(saved);
     if (key && m_cache->seenBefore(*key)) {
-        ShapeCache::Entry entry(std::move(picture), rect.topLeft());
-        entry.runs.emplace(entry.image);
-        m_cache->insert(*key, std::move(entry));
+        keep(*key, std::move(picture), rect.topLeft());
     }
 }
 
@@ -1031,10 +1029,7 @@ bool Renderer::drawKeptGroup(const DisplayObject& o, const QTransform& world, co
             inner.m_visible = QRectF(QPointF(0, 0), QSizeF(rect.size()));
             inner.drawContent(o, world * QTransform::fromTranslate(-rect.left(), -rect.top()), cx);
         }
-        ShapeCache::Entry entry(std::move(picture), rect.topLeft());
-        entry.runs.emplace(entry.image);
-        m_cache->insert(key, std::move(entry));
-        e = m_cache->find(key);
+        e = keep(key, std::move(picture), rect.topLeft());
         if (!e)
             return false;
     }
@@ -1385,11 +1380,7 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
             inner.m_stageScale = m_stageScale;
             inner.drawGeometry(geo, linear * QTransform::fromTranslate(fx - corner.x(), fy - corner.y()), drawnCx);
         }
-        ShapeCache::Entry entry(std::move(image), corner);
-        entry.owner = std::move(owner);
-        entry.runs.emplace(entry.image);
-        m_cache->insert(key, std::move(entry));
-        e = m_cache->find(key);
+        e = keep(key, std::move(image), corner, std::move(owner));
         if (!e) {
             drawGeometry(geo, world, cx);
             return;
@@ -1411,6 +1402,16 @@ void Renderer::drawShapeCached(const ShapeGeometry& geo, const QTransform& world
         drawKept(*e, at, m_cache->tinted(key, cx), cx.aMul >= 1);
     }
     m_p.setTransform(saved);
+}
+
+const ShapeCache::Entry* Renderer::keep(const ShapeCache::Key& key, QImage picture, const QPoint& corner,
+                                        std::shared_ptr<const void> owner)
+{
+    ShapeCache::Entry entry(std::move(picture), corner);
+    entry.owner = std::move(owner);
+    entry.runs.emplace(entry.image);
+    m_cache->insert(key, std::move(entry));
+    return m_cache->find(key); // nothing when the cache had no room for it
 }
 
 void Renderer::drawKept(const ShapeCache::Entry& e, const QPoint& at, const QImage& image, bool opaqueStays)
@@ -1455,11 +1456,7 @@ void Renderer::drawLargeShapeCached(const ShapeGeometry& geo, const QTransform& 
             inner.m_stageScale = m_stageScale;
             inner.drawGeometry(geo, world * QTransform::fromTranslate(-shown.left(), -shown.top()), cx);
         }
-        ShapeCache::Entry entry(std::move(image), shown.topLeft());
-        entry.owner = std::move(owner);
-        entry.runs.emplace(entry.image);
-        m_cache->insert(key, std::move(entry));
-        e = m_cache->find(key);
+        e = keep(key, std::move(image), shown.topLeft(), std::move(owner));
         if (!e) {
             drawGeometry(geo, world, cx);
             return;
@@ -1930,11 +1927,7 @@ void Renderer::drawBitmap(const QImage& image, const QTransform& world, const Co
                     p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && m_aa);
                     p.drawImage(QPointF(0, 0), applyColorTransform(image, cx));
                 }
-                ShapeCache::Entry entry(std::move(picture), corner);
-                entry.owner = kept.owner;
-                entry.runs.emplace(entry.image);
-                m_cache->insert(key, std::move(entry));
-                e = m_cache->find(key);
+                e = keep(key, std::move(picture), corner, kept.owner);
             }
             if (e) {
                 m_p.resetTransform();

@@ -223,6 +223,10 @@ private:
     void clipKnownTo(const QPainterPath& path);
     // Copies a kept picture to the device at `at`, tinted by `cx` when that is not nothing.
     void drawKept(const ShapeCache::Entry& e, const QPoint& at, const QImage& image, bool opaqueStays);
+    // Puts a picture into the cache with where it has anything found for drawKept; the entry
+    // as kept.
+    const ShapeCache::Entry* keep(const ShapeCache::Key& key, QImage picture, const QPoint& corner,
+                                  std::shared_ptr<const void> owner = {});
     // Drawing into a group's own picture, where alpha and erase have something to act on.
     bool m_inLayer = false;
     // Drawing a kept group's picture: the groups within it are not kept again.
