@@ -391,12 +391,8 @@ std::optional<ShapeCache::Key> Renderer::runKey(std::map<int, std::unique_ptr<Di
             return std::nullopt;
         h.add(uint64_t(uint32_t(it->first)) << 1 | uint64_t(c.isVisible()));
         h.add(*content);
-        const QTransform& m = c.matrix();
-        for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
-            h.add(v);
-        const ColorTransform& k = c.colorTransform();
-        for (double v : {k.rMul, k.gMul, k.bMul, k.aMul, k.rAdd, k.gAdd, k.bAdd, k.aAdd})
-            h.add(v);
+        h.add(c.matrix());
+        h.add(c.colorTransform());
     }
     h.add(maskSignature(masks));
     // The grid's layout follows the bounds of the whole clip, not only of this run.
@@ -421,12 +417,8 @@ std::optional<ShapeCache::Key> Renderer::maskedKey(const DisplayObject& o, const
     Hasher h;
     h.add(*content);
     h.add(uint64_t(o.isVisible()));
-    const QTransform& m = o.matrix();
-    for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
-        h.add(v);
-    const ColorTransform& k = o.colorTransform();
-    for (double v : {k.rMul, k.gMul, k.bMul, k.aMul, k.rAdd, k.gAdd, k.bAdd, k.aAdd})
-        h.add(v);
+    h.add(o.matrix());
+    h.add(o.colorTransform());
     if (const auto& sr = o.scrollRect())
         for (double v : {sr->x(), sr->y(), sr->width(), sr->height()})
             h.add(v);
@@ -1080,12 +1072,8 @@ std::optional<uint64_t> Renderer::contentSignature(const DisplayObject& o)
             h.add(uint64_t(uint32_t(depth)));
             h.add(*inner);
             h.add(uint64_t(uint32_t(child->clipDepth())) << 1 | uint64_t(child->isVisible()));
-            const QTransform& m = child->matrix();
-            for (double v : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()})
-                h.add(v);
-            const ColorTransform& c = child->colorTransform();
-            for (double v : {c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd, c.gAdd, c.bAdd, c.aAdd})
-                h.add(v);
+            h.add(child->matrix());
+            h.add(child->colorTransform());
         }
         break;
     }
